@@ -1,0 +1,44 @@
+# Compiler settings shared by every target, as INTERFACE targets that each
+# target links privately.
+
+add_library(bench_warnings INTERFACE)
+target_compile_options(bench_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  $<$<BOOL:${BENCH_WERROR}>:-Werror>)
+
+add_library(bench_sanitizers INTERFACE)
+if(BENCH_SANITIZE)
+  target_compile_options(bench_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(bench_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# bench_project_options: what every library, program and test links.
+add_library(bench_project_options INTERFACE)
+target_link_libraries(bench_project_options INTERFACE bench_warnings bench_sanitizers)
+
+# bench_add_library(NAME): a library of all the .cpp files in the current
+# folder, with the folder's parent as include root ("console/line_input.h").
+function(bench_add_library name)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PRIVATE bench_project_options)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+  endif()
+  add_library(bench::${name} ALIAS ${name})
+endfunction()
+
+# bench_add_program(NAME LIBS...): one deliverable from the .cpp files of its
+# folder, named exactly as the deliverable.
+function(bench_add_program name)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE bench_project_options ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  add_dependencies(bench_all_programs ${name})
+endfunction()

@@ -1,0 +1,287 @@
+// The table of builds of the loop workload: one row per deliverable.
+//
+// A row names the widths (Number for K and J, Scaled for A, Cell for the
+// cells), the cell bounds, the pass subroutine's kind, the loop test's place,
+// the state's lifetime, and the arithmetic of each statement of a pass:
+//   add_j(K, J)        K + J in K's width
+//   scale(K)           K / 2 * 3 + 4 - 5 stored in A's width
+//   limit_reached(K)   the loop test K >= 90,000,000
+//   fill_cells(state)  the inner loop, which also decides the left-over J
+//   add_count(C)       C + 1 of the counting subroutine
+//   after_statement()  a build's check after a statement (none in most)
+//   before_pass_call() a build's check before the pass subroutine is called
+#pragma once
+
+#include <cfenv>    // FE_* flags tested after the checked double arithmetic
+#include <cmath>    // std::lrint, std::nearbyint: rounding in the current mode
+#include <cstdint>  // fixed widths of every variable
+
+#include "workloads/loop_workload.h"
+#include "workloads/run_time_error.h"
+
+namespace workloads {
+
+namespace detail {
+
+// Nothing to check: the hooks of the unchecked builds.
+struct NoChecks {
+  static void after_statement() {}
+  static void before_pass_call() {}
+};
+
+// 32-bit K, J and A; A from the exact 1.5 * K - 1 in 64-bit-significand
+// arithmetic, rounded to the nearest integer (ties to even) in the current
+// rounding mode. Cells hold A; the inner loop leaves J at 6.
+struct Int32Plain : NoChecks {
+  using Number = std::int32_t;
+  using Scaled = std::int32_t;
+  using Cell = std::int32_t;
+  static constexpr bool pass_takes_j = false;
+  static constexpr int leftover_j = 6;
+
+  static Number add_j(Number k, Number j) { return k + j; }
+  static Scaled scale(Number k) {
+    return static_cast<Scaled>(std::lrint(static_cast<long double>(k) / 2 * 3 + 4 - 5));
+  }
+  static bool limit_reached(Number k) { return k >= loop_limit; }
+  static std::int32_t add_count(std::int32_t c) { return c + 1; }
+
+  template <class State>
+  static void fill_cells(State& s) {
+    s.J = 1;
+    while (s.J <= 5) {
+      s.cell(s.J) = s.A;
+      s.J = s.J + 1;
+    }
+  }
+};
+
+// The windowed builds: the same arithmetic with every test the run makes.
+// K + J, J + 1 and C + 1 are tested for overflow, A is computed in double
+// precision and its status tested, the conversion of A is range-tested, and
+// every cell store is bounds-tested. A failed test raises RunTimeError.
+template <bool body_first_inner_loop>
+struct Int32Checked : NoChecks {
+  using Number = std::int32_t;
+  using Scaled = std::int32_t;
+  using Cell = std::int32_t;
+  static constexpr bool pass_takes_j = false;
+  static constexpr int leftover_j = 6;
+
+  static std::int32_t checked_add(std::int32_t a, std::int32_t b) {
+    std::int32_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) raise_run_time_error(RunTimeErrorKind::overflow);
+    return sum;
+  }
+  static Number add_j(Number k, Number j) { return checked_add(k, j); }
+  static Scaled scale(Number k) {
+    const double a = static_cast<double>(k) / 2.0 * 3.0 + 4.0 - 5.0;
+    if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
+      raise_run_time_error(RunTimeErrorKind::floating_point);
+    }
+    const double rounded = std::nearbyint(a);  // halves to even in the default mode
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+      raise_run_time_error(RunTimeErrorKind::overflow);
+    }
+    return static_cast<Scaled>(rounded);
+  }
+  static bool limit_reached(Number k) { return k >= loop_limit; }
+  static std::int32_t add_count(std::int32_t c) { return checked_add(c, 1); }
+
+  template <class State>
+  static void store(State& s, std::int32_t index) {
+    using Row = typename State::RowType;
+    if (index < Row::cell_low || index > Row::cell_high) {
+      raise_run_time_error(RunTimeErrorKind::subscript_out_of_range);
+    }
+    s.cell(index) = s.A;
+  }
+
+  template <class State>
+  static void fill_cells(State& s) {
+    s.J = 1;
+    if constexpr (body_first_inner_loop) {
+      do {
+        store(s, s.J);
+        s.J = checked_add(s.J, 1);
+      } while (s.J <= 5);
+    } else {
+      while (s.J <= 5) {
+        store(s, s.J);
+        s.J = checked_add(s.J, 1);
+      }
+    }
+  }
+};
+
+// Rounds a single-precision index to the nearest 16-bit integer, ties to even.
+inline std::int16_t index_of(float j) { return static_cast<std::int16_t>(std::lrint(j)); }
+
+// Single-precision K, J, A and cells, with the first build's constants: every
+// expression in 64-bit-significand arithmetic, one rounding to single on each
+// store, the limit a double, A = (K * 3.0) / 2.0 + (-1.0) in that order.
+struct SingleFirst : NoChecks {
+  using Number = float;
+  using Scaled = float;
+  using Cell = float;
+  static constexpr bool pass_takes_j = false;
+  static constexpr int leftover_j = 6;
+  static constexpr float zero = 0.0F, one = 1.0F, two = 2.0F, three = 3.0F, five = 5.0F;
+  static constexpr float minus_one = -1.0F;
+  static constexpr double limit = 90'000'000.0;
+
+  static Number add_j(Number k, Number j) {
+    return static_cast<float>(static_cast<long double>(k) + j);
+  }
+  static Scaled scale(Number k) {
+    return static_cast<float>(static_cast<long double>(k) * three / two + minus_one);
+  }
+  static bool limit_reached(Number k) { return static_cast<long double>(k) >= limit; }
+  static std::int32_t add_count(std::int32_t c) { return c + 1; }
+
+  template <class State>
+  static void fill_cells(State& s) {
+    s.J = one;
+    while (static_cast<long double>(s.J) <= five) {
+      s.cell(index_of(s.J)) = s.A;
+      s.J = static_cast<float>(static_cast<long double>(s.J) + one);
+    }
+  }
+};
+
+// The second single-precision build: 16-bit integer constants, A = K / 2 * 3
+// + 4 - 5 in that order, the limit a 32-bit integer, and its checks. After
+// every assignment and every loop test it looks at the pending-error word (15
+// looks per pass); before every call of the pass subroutine it checks the free
+// stack; every cell store checks its index against the bounds.
+struct SingleSecond {
+  using Number = float;
+  using Scaled = float;
+  using Cell = float;
+  static constexpr bool pass_takes_j = false;
+  static constexpr int leftover_j = 6;
+  static constexpr std::int16_t two = 2, three = 3, four = 4, five = 5;
+  static constexpr std::int32_t limit = loop_limit;
+
+  // Set only by an arithmetic-error handler; volatile so every look is a read.
+  static inline volatile std::uint16_t pending_error = 0;
+  // The lowest stack address a pass-subroutine call may start from; set at
+  // start-up by the program (0 checks nothing but still compares).
+  static inline volatile std::uintptr_t stack_floor = 0;
+
+  static void after_statement() {
+    if (pending_error != 0) raise_run_time_error(RunTimeErrorKind::floating_point);
+  }
+  static void before_pass_call() {
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_floor) {
+      raise_run_time_error(RunTimeErrorKind::out_of_stack);
+    }
+  }
+
+  static Number add_j(Number k, Number j) {
+    return static_cast<float>(static_cast<long double>(j) + k);
+  }
+  static Scaled scale(Number k) {
+    return static_cast<float>(static_cast<long double>(k) / two * three + four - five);
+  }
+  static bool limit_reached(Number k) {
+    const bool reached = limit <= static_cast<long double>(k);
+    after_statement();
+    return reached;
+  }
+  static std::int32_t add_count(std::int32_t c) { return c + 1; }
+
+  template <class State>
+  static void fill_cells(State& s) {
+    using Row = typename State::RowType;
+    // The loop's last value and step, stored as singles when the loop starts.
+    volatile float last = five;
+    volatile float step = 1;
+    s.J = 1;
+    after_statement();
+    for (;;) {
+      const bool more = static_cast<long double>(s.J) <= last;
+      after_statement();
+      if (!more) break;
+      const std::int16_t index = index_of(s.J);
+      if (index < Row::cell_low || index > Row::cell_high) {
+        raise_run_time_error(RunTimeErrorKind::subscript_out_of_range);
+      }
+      s.cell(index) = s.A;
+      after_statement();
+      s.J = static_cast<float>(static_cast<long double>(step) + s.J);
+    }
+  }
+};
+
+// 32-bit K and J, single-precision A from ((K / 2.0) * 3.0 + 4.0) - 5.0 in
+// 64-bit-significand arithmetic; the cells hold J itself, and the inner loop
+// stops at 5 without incrementing, so J is left at 5.
+struct DosClock : NoChecks {
+  using Number = std::int32_t;
+  using Scaled = float;
+  using Cell = std::int32_t;
+  static constexpr bool pass_takes_j = true;
+  static constexpr int leftover_j = 5;
+
+  static Number add_j(Number k, Number j) { return k + j; }
+  static Scaled scale(Number k) {
+    return static_cast<float>(((static_cast<long double>(k) / 2.0L) * 3.0L + 4.0L) - 5.0L);
+  }
+  static bool limit_reached(Number k) { return k >= loop_limit; }
+  static std::int32_t add_count(std::int32_t c) { return c + 1; }
+
+  template <class State>
+  static void fill_cells(State& s) {
+    s.J = 1;
+    for (;;) {
+      s.cell(s.J) = s.J;
+      if (s.J == 5) break;
+      s.J = s.J + 1;
+    }
+  }
+};
+
+}  // namespace detail
+
+// The row of a build: its arithmetic plus the table's parameters.
+template <class Arithmetic, int low, int high, PassKind kind, LoopTest loop_test, Lifetime life>
+struct LoopRow : Arithmetic {
+  static constexpr int cell_low = low;
+  static constexpr int cell_high = high;
+  static constexpr PassKind pass = kind;
+  static constexpr LoopTest test = loop_test;
+  static constexpr Lifetime lifetime = life;
+};
+
+namespace rows {
+
+using detail::DosClock;
+using detail::Int32Checked;
+using detail::Int32Plain;
+using detail::SingleFirst;
+using detail::SingleSecond;
+constexpr auto empty = PassKind::empty;
+constexpr auto counting = PassKind::counting;
+constexpr auto whole_pass = PassKind::whole_pass;
+constexpr auto top = LoopTest::top;
+constexpr auto bottom = LoopTest::bottom;
+constexpr auto one_run = Lifetime::one_run;
+constexpr auto many_runs = Lifetime::many_runs;
+
+// clang-format off
+//                                    arithmetic            cells  pass        test    lifetime
+struct loop_console_plain      : LoopRow<Int32Plain,          0, 5, empty,      bottom, one_run> {};
+struct loop_console_counted    : LoopRow<Int32Plain,          0, 5, counting,   top,    one_run> {};
+struct loop_console_whole_pass : LoopRow<Int32Plain,          0, 5, whole_pass, top,    one_run> {};
+struct MOLDRAK                 : LoopRow<SingleFirst,         0, 5, empty,      bottom, one_run> {};
+struct loop_dos_single         : LoopRow<SingleSecond,        0, 5, empty,      bottom, one_run> {};
+struct loop_dos_clock          : LoopRow<DosClock,            1, 5, empty,      bottom, one_run> {};
+struct Tarvik_1                : LoopRow<Int32Checked<false>, 0, 6, empty,      bottom, many_runs> {};
+struct Tarvik_2                : LoopRow<Int32Checked<true>,  0, 5, whole_pass, top,    many_runs> {};
+struct Tarvik_3                : LoopRow<Int32Checked<false>, 0, 5, counting,   top,    many_runs> {};
+// clang-format on
+
+}  // namespace rows
+
+}  // namespace workloads
