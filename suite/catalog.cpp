@@ -27,11 +27,12 @@ std::string test_name(workloads::LoopTest test) {
   return test == workloads::LoopTest::top ? "top" : "bottom";
 }
 
-// "K int32, A single; pass: empty; test: bottom", from the build's row.
+// "int32/single, empty, bottom": the widths of K and A, the pass subroutine
+// and the loop test, from the build's row.
 template <class Row>
 std::string loop_build() {
-  return "K " + width_name<typename Row::Number>() + ", A " + width_name<typename Row::Scaled>() +
-         "; pass: " + pass_name(Row::pass) + "; test: " + test_name(Row::test);
+  return width_name<typename Row::Number>() + "/" + width_name<typename Row::Scaled>() + ", " +
+         pass_name(Row::pass) + ", " + test_name(Row::test);
 }
 
 // A loop program with the first-run results of its row.

@@ -44,7 +44,7 @@ struct ProgramInfo {
   ReportForm form;
   ClockKind clock;
   std::string workload;   // "loop" or "fibonacci(40)"
-  std::string build;      // widths, pass subroutine and loop test, or the call form
+  std::string build;      // "int32/int32, counting, top" (K/A widths, pass, test), or the call form
   std::int64_t work;      // passes of the loop, or calls of fibonacci
   std::string work_unit;  // "pass" or "call"
   std::string prompt;     // text-screen programs: the text after which Enter is typed

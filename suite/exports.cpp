@@ -46,7 +46,7 @@ std::string ratio_text(const std::optional<Comparison>& comparison, const std::s
 }
 
 std::vector<std::string> header_cells(const SuiteResults& results, bool compare) {
-  std::vector<std::string> header{"program", "workload", "build", "passes/calls", "printed"};
+  std::vector<std::string> header{"program", "workload", "build (K/A, pass, test)", "passes/calls", "printed"};
   if (results.repeat > 1) {
     header.insert(header.end(), {"median ms", "min ms", "max ms", "MAD ms"});
   } else {
@@ -133,6 +133,13 @@ std::string notes_text(const SuiteResults& results, bool markdown) {
     if (!any_failed) out += "\nFailed:\n";
     any_failed = true;
     out += item + p.program + ": " + p.failure + "\n";
+  }
+  if (std::any_of(results.programs.begin(), results.programs.end(),
+                  [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; })) {
+    out += "\nClock steps: the tick count and the ms clock step by 1 ms, the time of day by 1/100 s, the timer\n"
+           "ticks by 65536/1193180 s (~1/18.2 s). \"single\" marks programs that keep seconds since midnight in\n"
+           "single precision, which holds only multiples of 1/256 s from 09:06:08 and of 1/128 s from 18:12:16;\n"
+           "the step shown is the one at the time of this run.\n";
   }
   out += "\n" + windowed_note();
   return out;

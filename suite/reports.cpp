@@ -32,7 +32,7 @@ class LineChecker {
   void expect(std::string_view expected, std::string_view what) {
     const auto line = next(what);
     if (line && *line != expected) {
-      fail(where() + "expected \"" + visible_text(expected) + "\", got \"" + visible_text(*line) + "\"");
+      fail("line " + std::to_string(index_) + " (" + std::string(what) + "): expected \"" + visible_text(expected) + "\", got \"" + visible_text(*line) + "\"");
     }
   }
 

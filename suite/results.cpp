@@ -44,7 +44,7 @@ double single_spacing(double x) {
 
 ClockResolution clock_resolution(ClockKind clock, double seconds_since_midnight) {
   const double single = single_spacing(seconds_since_midnight > 1 ? seconds_since_midnight : 1);
-  const std::string single_note = "; single: " + spacing_text(single);
+  const std::string single_note = ", single " + spacing_text(single);
   constexpr double tick_ms = 65536.0 / 1193180.0 * 1000;
   switch (clock) {
     case ClockKind::tick_count_ms:
@@ -52,10 +52,10 @@ ClockResolution clock_resolution(ClockKind clock, double seconds_since_midnight)
     case ClockKind::time_of_day_single:
       return {std::max(10.0, single * 1000), "1/100 s" + single_note};
     case ClockKind::timer_ticks_single:
-      return {std::max(tick_ms, single * 1000), "65536/1193180 s (~1/18.2 s)" + single_note};
+      return {std::max(tick_ms, single * 1000), "1/18.2 s" + single_note};
     case ClockKind::time_of_day: return {10, "1/100 s"};
     case ClockKind::seconds_since_midnight_single:
-      return {single * 1000, "single: " + spacing_text(single)};
+      return {single * 1000, "single " + spacing_text(single)};
   }
   return {1, "1 ms"};
 }
