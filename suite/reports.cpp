@@ -43,8 +43,8 @@ class LineChecker {
     if (!line) return std::nullopt;
     if (!line->starts_with(prefix) || !line->ends_with(suffix) ||
         line->size() < prefix.size() + suffix.size()) {
-      fail(where() + "expected " + std::string(what) + " in the form \"" + visible_text(prefix) + "..." +
-           visible_text(suffix) + "\", got \"" + visible_text(*line) + "\"");
+      fail("line " + std::to_string(index_) + " (" + std::string(what) + "): expected the form \"" +
+           visible_text(prefix) + "..." + visible_text(suffix) + "\", got \"" + visible_text(*line) + "\"");
       return std::nullopt;
     }
     return line->substr(prefix.size(), line->size() - prefix.size() - suffix.size());
