@@ -10,13 +10,11 @@
 #include <cstdlib>    // std::getenv, std::strtod
 #include <string>     // texts and messages
 
+#include "window/x_text.h"
+
 namespace window {
 
 namespace {
-
-// The X core font of the window's text; the server's default font when the
-// server lacks it.
-constexpr const char* font_name = "fixed";
 
 // The face of the push buttons, in 16-bit X colour components.
 constexpr unsigned short button_face_grey = 0xd4d4;
@@ -47,11 +45,6 @@ double dots_per_inch_of(Display* display) {
   }
   XrmDestroyDatabase(database);
   return dpi;
-}
-
-XFontStruct* load_font(Display* display) {
-  if (XFontStruct* font = XLoadQueryFont(display, font_name)) return font;
-  return XQueryFont(display, XGContextFromGC(DefaultGC(display, DefaultScreen(display))));
 }
 
 unsigned long grey_pixel(Display* display, unsigned short level, unsigned long fallback) {
@@ -258,7 +251,7 @@ XFormWindow::XFormWindow(const FormLayout& layout) : x_(std::make_unique<X>()) {
   if (c.display == nullptr) throw DisplayUnavailable(no_display_message());
   xlib_error_handler = XSetErrorHandler(ignore_focus_errors);
   c.screen = DefaultScreen(c.display);
-  c.font = load_font(c.display);
+  c.font = load_window_font(c.display);
   c.black = BlackPixel(c.display, c.screen);
   c.white = WhitePixel(c.display, c.screen);
   c.face = grey_pixel(c.display, button_face_grey, c.white);
@@ -290,9 +283,7 @@ XFormWindow::~XFormWindow() {
 
 void XFormWindow::draw_text(int x, int y, std::string_view text) {
   const Connection& c = x_->c;
-  // XDrawString paints only the glyphs, leaving the background as it is.
-  XDrawString(c.display, x_->form, x_->text_gc, x, y + c.font->ascent, text.data(),
-              static_cast<int>(text.size()));
+  draw_window_text(c.display, x_->form, x_->text_gc, c.font, x, y, text);
   XFlush(c.display);
 }
 
@@ -349,8 +340,7 @@ void XFormWindow::show_message(std::string_view text) {
       done = ok.clicked_by(c, e) || escape;
     } else if (e.xany.window == box) {
       if (e.type == Expose && e.xexpose.count == 0) {
-        XDrawString(c.display, box, gc, margin, margin + c.font->ascent, text.data(),
-                    static_cast<int>(text.size()));
+        draw_window_text(c.display, box, gc, c.font, margin, margin, text);
       } else if (e.type == MapNotify || e.type == FocusIn) {
         ok.take_focus(c);
       }
