@@ -318,7 +318,7 @@ void XFormWindow::show_message(std::string_view text) {
   const int screen_height = DisplayHeight(c.display, c.screen);
   const PixelRect place{(screen_width - width) / 2, (screen_height - height) / 2, width, height};
 
-  const Window box = create_top_level(c, place, x_->caption, c.face);
+  const Window box = create_top_level(c, place, x_->caption, c.white);
   XSetTransientForHint(c.display, box, x_->form);
   GC gc = XCreateGC(c.display, box, 0, nullptr);
   XSetFont(c.display, gc, c.font->fid);
