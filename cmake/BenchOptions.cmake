@@ -8,7 +8,11 @@ target_compile_options(bench_warnings INTERFACE
   $<$<BOOL:${BENCH_WERROR}>:-Werror>)
 
 add_library(bench_sanitizers INTERFACE)
-if(BENCH_SANITIZE)
+if(BENCH_FUZZ)
+  target_compile_options(bench_sanitizers INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(bench_sanitizers INTERFACE -fsanitize=address,undefined)
+elseif(BENCH_SANITIZE)
   target_compile_options(bench_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(bench_sanitizers INTERFACE -fsanitize=address,undefined)
