@@ -32,7 +32,9 @@ struct RunResult {
 // Runs `path` (searched in PATH when it has no '/') with `args`. Standard
 // input is a pipe fed with `input` and then closed, or /dev/null when
 // `input` is std::nullopt. The child runs in a session of its own, so it has
-// no controlling terminal and /dev/tty cannot be opened. A program that
+// no controlling terminal and /dev/tty cannot be opened. The run ends when
+// both outputs have closed and the program has exited; a descendant left
+// holding the outputs open keeps it going until the timeout. A program that
 // cannot be started exits with status 127 and says why on stderr.
 RunResult run_program(const std::string& path, const std::vector<std::string>& args = {},
                       std::optional<std::string> input = std::string{}, RunOptions options = {});
