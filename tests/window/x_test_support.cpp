@@ -124,7 +124,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& display)
 }
 
 Child::~Child() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -137,8 +137,8 @@ std::optional<int> Child::wait_for_exit(std::chrono::seconds limit) {
   wait_until(
       [&] {
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        pid_ = -1;
+        if (ended_ || waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ended_ = true;
         result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return true;
       },

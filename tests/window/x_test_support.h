@@ -54,6 +54,7 @@ class Child {
 
  private:
   int pid_ = -1;
+  bool ended_ = false;  // reaped by wait_for_exit
   std::string out_path_, err_path_;
 };
 
