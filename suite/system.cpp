@@ -125,14 +125,15 @@ ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit
     return result;
   }
   if (pid == 0) {
-    setpgid(0, 0);  // its own group, so a kill reaches anything it started
+    // A session of its own: no controlling terminal, as with its streams
+    // redirected in a pipeline, and a group that one kill reaches whole.
+    setsid();
     const int null_input = open("/dev/null", O_RDONLY);
     dup2(null_input, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     exec_program(path, environment);
   }
-  setpgid(pid, pid);
   close(out[1]);
   close(err[1]);
   std::array<pollfd, 2> streams{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};

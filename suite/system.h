@@ -29,8 +29,9 @@ struct ProcessResult {
   std::string start_error;  // why it did not start
 };
 
-// Runs `path` with no arguments, standard input from /dev/null and standard
-// output and error captured; kills its process group after `limit`.
+// Runs `path` with no arguments in a session of its own (so with no
+// controlling terminal), standard input from /dev/null and standard output and
+// error captured; kills its process group after `limit`.
 ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit);
 
 // What sits at the other end of a program's terminal: it is shown every byte
