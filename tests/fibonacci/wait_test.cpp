@@ -1,6 +1,6 @@
 // The closing waits on plain file descriptors: the integer token's scan byte
 // by byte, and the key wait over a pipe (the terminal runs are in
-// program_terminal_test.cpp).
+// terminal_test.cpp).
 #include <fcntl.h>   // O_NONBLOCK
 #include <gtest/gtest.h>
 #include <unistd.h>  // pipe, read, write, close
