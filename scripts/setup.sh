@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when
+# they are missing. As root it uses apt-get; otherwise sudo when it may; else
+# it names the packages to install and fails.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config   # the build
+  googletest libgtest-dev libgmock-dev  # the tests
+  libx11-dev libxtst-dev               # the windowed programs, and clicks in tests
+  xvfb xfonts-base x11-utils           # a display for the window tests
+  valgrind                             # call counts of the workloads
+  clang libclang-rt-dev                # fuzzing and the sanitizer runtime
+  git
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  apt_get=(apt-get)
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  apt_get=(sudo apt-get)
+else
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
