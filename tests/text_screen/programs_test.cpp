@@ -1,0 +1,165 @@
+// MOLDRAK and loop_dos_single as a user meets them: under a pseudo-terminal
+// with standard output redirected to a file, and in a pipeline with no
+// terminal at all.
+#include <gtest/gtest.h>
+
+#include <csignal>  // SIGINT
+#include <fstream>  // the redirected standard output
+#include <regex>    // the elapsed time varies
+#include <string>
+
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::PtyOptions;
+using test_support::PtySession;
+
+// A program on a terminal of its own, its standard output going to a file.
+struct TerminalRun {
+  explicit TerminalRun(const char* program)
+      : out_path(::testing::TempDir() + program + "_stdout.txt"),
+        session(test_support::program_path(program), {}, PtyOptions{.stdout_path = out_path}) {}
+
+  std::string stdout_bytes() const {
+    std::ifstream in(out_path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+  // The run ended with `status` and left the terminal as it found it.
+  void expect_ended(int status) {
+    EXPECT_EQ(session.wait_exit(60s), status) << session.screen().text();
+    EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
+    EXPECT_EQ(stdout_bytes(), "");
+  }
+  std::string out_path;
+  PtySession session;
+};
+
+const std::regex end_line_moldrak("КОНЕЦ -  [.0-9]+");
+
+TEST(MoldrakOnATerminal, RepeatsThePromptAndEndsOnANumber) {
+  TerminalRun run("MOLDRAK");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for("? ", 60s)) << s.screen().text();
+  EXPECT_EQ(s.screen().line(0), "НАЧАЛО");
+  EXPECT_TRUE(std::regex_match(s.screen().line(1), end_line_moldrak)) << s.screen().line(1);
+  EXPECT_EQ(s.screen().line(2), "?");
+  s.type("abc\r");
+  ASSERT_TRUE(s.wait_for_screen("Redo from start\n?", 10s)) << s.screen().text();
+  s.type("1,2\r");
+  ASSERT_TRUE(s.wait_for_screen("? 1,2\nRedo from start\n?", 10s)) << s.screen().text();
+  s.type("7\r");
+  run.expect_ended(0);
+  EXPECT_EQ(s.screen().line(6), "? 7");
+  EXPECT_EQ(s.screen().cursor_row(), 6);
+  EXPECT_EQ(s.screen().cursor_col(), 3);
+}
+
+TEST(MoldrakOnATerminal, KeysTypedDuringTheLoopWaitUnechoed) {
+  TerminalRun run("MOLDRAK");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for_screen("НАЧАЛО", 60s));
+  s.type("42");
+  ASSERT_TRUE(s.wait_for_screen("? 42", 60s)) << s.screen().text();
+  EXPECT_EQ(s.screen().text().find("42"), s.screen().text().find("? 42") + 2);
+  s.type("\r");
+  run.expect_ended(0);
+}
+
+TEST(MoldrakOnATerminal, BadEntriesNeverEndIt) {
+  TerminalRun run("MOLDRAK");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for("? ", 60s));
+  std::string every_byte;
+  for (int b = 1; b < 256; ++b) {
+    if (b != '\r' && b != 0x03 && b != 0x1A && b != 0x1C) every_byte += static_cast<char>(b);
+  }
+  const std::string entries[] = {std::string(400, '9'), every_byte, "\x1b[A\x1b[1;5C\x1bOP\x1b[99~x",
+                                 "1E999999999999999999999", "&H", "1E39"};
+  for (const auto& entry : entries) {
+    s.type(entry + "\x1b[F\r");  // End, then Enter
+    s.pump(200ms);
+  }
+  s.type("x8\x1b[H\x1b[3~\r");  // Home and Del take the x away again
+  ASSERT_TRUE(s.wait_for_screen("? 8", 20s)) << s.screen().text();
+  run.expect_ended(0);
+  EXPECT_NE(s.screen().text().find("Overflow\nRedo from start"), std::string::npos);
+}
+
+TEST(MoldrakOnATerminal, CtrlCAtThePromptEndsItAndRestoresTheTerminal) {
+  TerminalRun run("MOLDRAK");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for("? ", 60s));
+  s.type("12\x03");
+  run.expect_ended(128 + SIGINT);
+}
+
+TEST(LoopDosSingleOnATerminal, EveryEntryEndsIt) {
+  const std::string entries[] = {"xyz\r", "\r", std::string(400, 'a') + "\r", "\x1b[A\x1b[2~&H\r",
+                                 "1E99999999999\r"};
+  for (const auto& entry : entries) {
+    TerminalRun run("loop_dos_single");
+    auto& s = run.session;
+    ASSERT_TRUE(s.wait_for("? ", 60s)) << s.screen().text();
+    EXPECT_EQ(s.screen().line(0), "НАЧАЛО");
+    EXPECT_TRUE(std::regex_match(s.screen().line(1), std::regex("КОНЕЦ -  [.0-9E-]+")));
+    s.type(entry);
+    run.expect_ended(0);
+  }
+}
+
+TEST(LoopDosSingleOnATerminal, CtrlCDuringTheLoopEndsItWithoutTheEndLine) {
+  TerminalRun run("loop_dos_single");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for_screen("НАЧАЛО", 60s));
+  s.type("\x03");
+  run.expect_ended(0);
+  EXPECT_EQ(s.screen().text(), "НАЧАЛО");
+}
+
+TEST(LoopDosSingleOnATerminal, CtrlCAtThePromptEndsIt) {
+  TerminalRun run("loop_dos_single");
+  auto& s = run.session;
+  ASSERT_TRUE(s.wait_for("? ", 60s));
+  s.type("12\x03" "34\r");
+  run.expect_ended(0);
+  EXPECT_EQ(s.screen().line(2), "? 12");
+}
+
+TEST(LoopDosSingleOnATerminal, StartsWhereTheCursorStands) {
+  PtySession s("/bin/sh", {"-c", "printf 'shell$ '; exec \"$0\"", test_support::program_path("loop_dos_single")});
+  ASSERT_TRUE(s.wait_for("? ", 60s));
+  EXPECT_EQ(s.screen().line(0), "shell$ НАЧАЛО");
+  s.type("\r");
+  EXPECT_EQ(s.wait_exit(30s), 0);
+}
+
+// In a pipeline there is no terminal: the bytes go to standard output as they
+// are, and the end of the input ends the wait.
+TEST(ProgramsInAPipeline, WriteCodePage866BytesAndEndAtTheEndOfInput) {
+  struct Case {
+    const char* program;
+    std::string input;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"MOLDRAK", "7\n", "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -  [.0-9]+\r\n\\? 7"},
+      {"MOLDRAK", "x\n", "[^]*\r\n\\? x\r\nRedo from start\r\n\\? "},
+      {"MOLDRAK", "", "[^]*\r\n\\? "},
+      {"loop_dos_single", "", "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -  [.0-9E-]+\r\n\\? "},
+      {"loop_dos_single", "abc\n", "[^]*\r\n\\? abc"},
+  };
+  for (const auto& c : cases) {
+    const auto result = test_support::run_program(test_support::program_path(c.program), {}, c.input);
+    EXPECT_EQ(result.exit_code, 0) << c.program << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(c.pattern, std::regex::ECMAScript)))
+        << c.program << "\n" << test_support::hex_dump(result.out);
+  }
+}
+
+}  // namespace
