@@ -235,6 +235,10 @@ int KeyReader::read_key(std::chrono::milliseconds timeout) {
   }
 }
 
+void KeyReader::take_bytes(std::string_view bytes) {
+  for (const char b : bytes) decoder_.feed(static_cast<unsigned char>(b));
+}
+
 void KeyReader::discard_pending() {
   while (decoder_.next()) {
   }

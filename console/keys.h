@@ -21,6 +21,7 @@
 #include <deque>     // decoded keys waiting to be taken
 #include <optional>  // next key, if any
 #include <string>    // bytes of a pending sequence
+#include <string_view>  // bytes handed over by another reader
 
 namespace console {
 
@@ -91,6 +92,9 @@ class KeyReader {
   int read_key(std::chrono::milliseconds timeout);
   // Takes every key that is already waiting and throws it away.
   void discard_pending();
+  // Decodes bytes that were read from fd by someone else (keys typed before a
+  // terminal answered a query), ahead of every byte read later.
+  void take_bytes(std::string_view bytes);
   int fd() const { return fd_; }
 
  private:

@@ -73,8 +73,11 @@ void install_terminal_restore_handlers() {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction current{};
     sigaction(sig, nullptr, &current);
-    // A signal the shell told us to ignore (a background job) stays ignored.
-    if (current.sa_handler != SIG_IGN) set_handler(sig, die_of);
+    // A signal the shell told us to ignore (a background job) stays ignored,
+    // and one the program handles itself keeps its handler, also when this
+    // runs again after SIGCONT.
+    const bool untouched = current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0;
+    if (untouched || current.sa_handler == die_of) set_handler(sig, die_of);
   }
   set_handler(SIGTSTP, stop_on_tstp);
 }
