@@ -247,13 +247,14 @@ struct DosClock : NoChecks {
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
+  // The index counts in a local that J follows: with J itself as the
+  // counter, GCC 12 at -O2 stores the last cell twice.
   template <class State>
   static void fill_cells(State& s) {
-    s.J = 1;
-    for (;;) {
-      s.cell(s.J) = s.J;
-      if (s.J == 5) break;
-      s.J = s.J + 1;
+    for (Number j = 1;; j = j + 1) {
+      s.J = j;
+      s.cell(j) = j;
+      if (j == 5) break;
     }
   }
 };

@@ -1,0 +1,40 @@
+// loop_dos_clock under valgrind: the calls of the pass function counted by
+// callgrind, and a Ctrl-C typed while the loop runs (valgrind's slower loop
+// leaves seconds for the key to arrive during it).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/callgrind.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string program = test_support::program_path("loop_dos_clock");
+
+TEST(LoopDosClockCallgrind, CallsThePassFunction18000001Times) {
+  if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
+  const auto counts = test_support::run_under_callgrind(program);
+  ASSERT_EQ(counts.run.exit_code, 0) << counts.valgrind_log;
+  EXPECT_EQ(counts.calls_to("pass_function<workloads::rows::loop_dos_clock>"), 18'000'001U);
+  EXPECT_TRUE(counts.run.out.find("k= 90000000") != std::string::npos) << counts.run.out;
+}
+
+TEST(LoopDosClockCallgrind, CtrlCDuringTheLoopEndsRightAfterTheClosingLine) {
+  if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
+  test_support::PtySession session("valgrind", {"--tool=none", "--log-file=/dev/null", program});
+  ASSERT_TRUE(session.wait_for_screen("НАЧАЛО    Time= ", 120s)) << session.screen().text();
+  session.type("\x03");
+  EXPECT_EQ(session.wait_exit(300s), 255) << session.screen().text();
+  const auto lines = session.screen().lines();
+  ASSERT_EQ(lines.size(), 3U) << session.screen().text();
+  EXPECT_TRUE(lines[1].starts_with("КОНЕЦ     Time= ")) << lines[1];
+  EXPECT_EQ(lines[2], "^C");
+  EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
+}
+
+}  // namespace

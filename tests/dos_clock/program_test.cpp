@@ -1,0 +1,155 @@
+// loop_dos_clock as a user meets it: with redirected streams (no terminal),
+// under a pseudo-terminal, and its compiled loop.
+#include <gtest/gtest.h>
+
+#include <cstddef>   // offsetof
+#include <regex>     // the lines with the readings
+#include <sstream>   // disassembly lines
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
+#include "workloads/loop_rows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::PtySession;
+
+const std::string program = test_support::program_path("loop_dos_clock");
+const std::string start_label = "\x8D\x80\x97\x80\x8B\x8E    Time= ";
+const std::string end_label = "\x8A\x8E\x8D\x85\x96     Time= ";
+const std::string reading = R"(\d{1,2} hour \d{1,2} minute \d{1,2}\.\d{1,2} second\r\n)";
+const std::string report_tail =
+    "\r\n\r\n"
+    "T= [ -]\\d\\.\\d{14}E[+-]\\d{4} sec\r\n"
+    "\r\n"
+    "a=  1\\.35000000000000E\\+0008   k= 90000000\r\n"
+    "\r\n"
+    "Press Enter";
+
+TEST(LoopDosClockProgram, WithoutATerminalWritesTheReportToStandardOutput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string after_prompt;
+  };
+  const Case cases[] = {
+      {"a typed line", "any text\n", "any text\r\n"},
+      {"no input at all", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto run = test_support::run_program(program, {}, c.input);
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    const std::regex whole(start_label + reading + end_label + reading + report_tail + c.after_prompt);
+    EXPECT_TRUE(std::regex_match(run.out, whole)) << c.name << "\n" << test_support::hex_dump(run.out);
+  }
+}
+
+// The five cell stores of a pass, in index order, each once: the disassembly
+// of the loop around the call of the pass function.
+TEST(LoopDosClockProgram, EachPassStoresTheFiveCellsOnce) {
+  const auto dump = test_support::run_program("objdump", {"-d", "--no-show-raw-insn", program}, std::nullopt);
+  if (dump.exit_code == 127) GTEST_SKIP() << "objdump is not installed";
+  ASSERT_EQ(dump.exit_code, 0);
+  std::vector<std::string> lines;
+  std::istringstream in(dump.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+
+  const std::string pass_call = "<_ZN9workloads13pass_functionINS_4rows14loop_dos_clockEEEii>";
+  std::size_t call = 0;
+  while (call < lines.size() && !(lines[call].find("call") != std::string::npos &&
+                                  lines[call].find(pass_call) != std::string::npos)) {
+    ++call;
+  }
+  ASSERT_LT(call, lines.size()) << "no call of the pass function";
+  // From the call to the loop's branch back, then from the loop's start to the call.
+  const std::regex branch(R"(^\s*([0-9a-f]+):\s+j\w+\s+([0-9a-f]+) )");
+  std::size_t back = call;
+  unsigned long loop_start = 0;
+  for (; back < lines.size(); ++back) {
+    std::smatch m;
+    if (std::regex_search(lines[back], m, branch) &&
+        std::stoul(m[2].str(), nullptr, 16) < std::stoul(m[1].str(), nullptr, 16)) {
+      loop_start = std::stoul(m[2].str(), nullptr, 16);
+      break;
+    }
+  }
+  ASSERT_LT(back, lines.size()) << "no branch back after the call";
+
+  using State = workloads::LoopState<workloads::rows::loop_dos_clock>;
+  const std::regex store(R"(^\s*([0-9a-f]+):\s+mov\w*\s+[^,]+,.*<_ZN9workloads13program_stateINS_4rows14loop_dos_clockEEE\+0x([0-9a-f]+)>)");
+  std::vector<int> stored_cells;
+  for (std::size_t i = 0; i <= back; ++i) {
+    std::smatch m;
+    if (!std::regex_search(lines[i], m, store) || std::stoul(m[1].str(), nullptr, 16) < loop_start) continue;
+    const auto offset = static_cast<long>(std::stoul(m[2].str(), nullptr, 16));
+    const long cell = (offset - static_cast<long>(offsetof(State, cells))) / 4 + 1;
+    if (cell >= 1 && cell <= 5) stored_cells.push_back(static_cast<int>(cell));
+  }
+  EXPECT_EQ(stored_cells, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// The program's own J reaches the pass function: 0 on the first call, 5 on
+// the calls after it (the first three are looked at).
+TEST(LoopDosClockProgram, PassFunctionGetsJ) {
+  const auto run = test_support::run_program(
+      "gdb", {"-batch", "-nx", "-ex", "break workloads::pass_function<workloads::rows::loop_dos_clock>", "-ex",
+              "run < /dev/null > /dev/null", "-ex", "printf \"J=%d\\n\", $edi", "-ex", "continue", "-ex",
+              "printf \"J=%d\\n\", $edi", "-ex", "continue", "-ex", "printf \"J=%d\\n\", $edi", "-ex", "kill", program},
+      std::nullopt);
+  if (run.exit_code == 127) GTEST_SKIP() << "gdb is not installed";
+  std::vector<std::string> seen;
+  const std::regex j_line(R"(J=(-?\d+))");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), j_line); it != std::sregex_iterator(); ++it) {
+    seen.push_back((*it)[1].str());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"0", "5", "5"})) << run.out << run.err;
+}
+
+std::string utf8_start = "НАЧАЛО    Time= ";
+std::string utf8_end = "КОНЕЦ     Time= ";
+
+TEST(LoopDosClockTerminal, ClearsTheScreenWaitsForEnterAndKeeps126Characters) {
+  PtySession session(program);
+  ASSERT_TRUE(session.wait_for_screen("Press Enter", 60s)) << session.screen().text();
+  // The screen is cleared before anything is written on it.
+  const std::string& out = session.output();
+  const auto clear = out.find("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_LT(clear, out.find("Time= "));
+
+  const auto lines = session.screen().lines();
+  ASSERT_EQ(lines.size(), 9U) << session.screen().text();
+  EXPECT_TRUE(lines[0].starts_with(utf8_start)) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(utf8_end)) << lines[1];
+  EXPECT_EQ(lines[6], "a=  1.35000000000000E+0008   k= 90000000");
+  EXPECT_EQ(lines[8], "Press Enter");
+
+  std::string typed;
+  for (int i = 0; i < 130; ++i) typed += static_cast<char>('a' + i % 26);
+  session.type(typed);
+  const std::string kept = "Press Enter" + typed.substr(0, 126);
+  ASSERT_TRUE(session.wait_for_screen(kept.substr(80), 30s)) << session.screen().text();
+  session.pump(200ms);  // the four characters too many would show by now
+  EXPECT_EQ(session.screen().line(8), kept.substr(0, 80));
+  EXPECT_EQ(session.screen().line(9), kept.substr(80));
+  EXPECT_FALSE(session.wait_exit(100ms).has_value()) << "ended before Enter";
+
+  session.type("\r");
+  EXPECT_EQ(session.wait_exit(30s), 0);
+  EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
+}
+
+TEST(LoopDosClockTerminal, CtrlCAtThePromptEndsWith255) {
+  PtySession session(program);
+  ASSERT_TRUE(session.wait_for_screen("Press Enter", 60s)) << session.screen().text();
+  session.type("ab\x03");
+  EXPECT_EQ(session.wait_exit(30s), 255);
+  EXPECT_EQ(session.screen().line(8), "Press Enterab^C");
+  EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
+}
+
+}  // namespace
