@@ -126,7 +126,11 @@ TEST(LoopDosSingleOnATerminal, CtrlCAtThePromptEndsIt) {
   TerminalRun run("loop_dos_single");
   auto& s = run.session;
   ASSERT_TRUE(s.wait_for("? ", 60s));
-  s.type("12\x03" "34\r");
+  // Typed only once the editor reads keys: a Ctrl-C that the terminal turns
+  // into a signal would flush the keys typed ahead of it.
+  s.type("12");
+  ASSERT_TRUE(s.wait_for_screen("? 12", 60s));
+  s.type("\x03" "34\r");
   run.expect_ended(0);
   EXPECT_EQ(s.screen().line(2), "? 12");
 }
