@@ -5,6 +5,9 @@ add_library(bench_warnings INTERFACE)
 target_compile_options(bench_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  # GCC 12 reports impossible overlaps inside std::string at -O2 (a known
+  # false positive of -Wrestrict); it says nothing about our code.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
   $<$<BOOL:${BENCH_WERROR}>:-Werror>)
 
 add_library(bench_sanitizers INTERFACE)
@@ -21,6 +24,9 @@ endif()
 # bench_project_options: what every library, program and test links.
 add_library(bench_project_options INTERFACE)
 target_link_libraries(bench_project_options INTERFACE bench_warnings bench_sanitizers)
+# Nothing reads errno after a math function; without it the compiler turns
+# lrint into the one rounding instruction instead of a library call.
+target_compile_options(bench_project_options INTERFACE -fno-math-errno)
 
 # bench_add_library(NAME): a library of all the .cpp files in the current
 # folder, with the folder's parent as include root ("console/line_input.h").

@@ -13,15 +13,33 @@
 #pragma once
 
 #include <cfenv>    // FE_* flags tested after the checked double arithmetic
-#include <cmath>    // std::lrint, std::nearbyint: rounding in the current mode
+#include <cmath>    // std::lrint: rounding in the current mode (inlined, see below)
 #include <cstdint>  // fixed widths of every variable
+#if defined(__SSE2__)
+#include <xmmintrin.h>  // _mm_getcsr: the SSE status flags without a library call
+#endif
 
 #include "workloads/loop_workload.h"
 #include "workloads/run_time_error.h"
 
 namespace workloads {
 
+// The roundings below use std::lrint, which the project builds with
+// -fno-math-errno so that it compiles to one instruction (fistp, cvtss2si,
+// cvtsd2si) in the current rounding mode instead of a library call per pass.
+
 namespace detail {
+
+// Whether invalid operation, division by zero or overflow has been raised
+// since the status was last cleared.
+inline bool floating_point_error_raised() {
+#if defined(__SSE2__)
+  constexpr unsigned errors = _MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW;
+  return (_mm_getcsr() & errors) != 0;
+#else
+  return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
+#endif
+}
 
 // Nothing to check: the hooks of the unchecked builds.
 struct NoChecks {
@@ -76,13 +94,11 @@ struct Int32Checked : NoChecks {
   static Number add_j(Number k, Number j) { return checked_add(k, j); }
   static Scaled scale(Number k) {
     const double a = static_cast<double>(k) / 2.0 * 3.0 + 4.0 - 5.0;
-    if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
-      raise_run_time_error(RunTimeErrorKind::floating_point);
-    }
-    const double rounded = std::nearbyint(a);  // halves to even in the default mode
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-      raise_run_time_error(RunTimeErrorKind::overflow);
-    }
+    if (floating_point_error_raised()) raise_run_time_error(RunTimeErrorKind::floating_point);
+    // Halves to even in the default rounding mode; a value outside the 64-bit
+    // range (or NaN) comes back as INT64_MIN and fails the range test too.
+    const long long rounded = std::llrint(a);
+    if (rounded < INT32_MIN || rounded > INT32_MAX) raise_run_time_error(RunTimeErrorKind::overflow);
     return static_cast<Scaled>(rounded);
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }

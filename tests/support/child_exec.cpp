@@ -1,0 +1,45 @@
+#include "tests/support/child_exec.h"
+
+#include <csignal>   // signal, sigprocmask
+#include <cstddef>   // std::size_t
+#include <unistd.h>  // execvpe, write, _exit
+
+namespace test_support {
+
+ExecImage::ExecImage(const std::string& path, const std::vector<std::string>& args,
+                     std::vector<std::string> environment)
+    : failure_message_("cannot start " + path + "\n") {
+  strings_.reserve(1 + args.size() + environment.size());
+  strings_.push_back(path);
+  strings_.insert(strings_.end(), args.begin(), args.end());
+  strings_.insert(strings_.end(), environment.begin(), environment.end());
+  const std::size_t argc = 1 + args.size();
+  for (std::size_t i = 0; i < strings_.size(); ++i) {
+    (i < argc ? argv_ : envp_).push_back(strings_[i].data());
+  }
+  argv_.push_back(nullptr);
+  envp_.push_back(nullptr);
+}
+
+void ExecImage::exec_in_child() const {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execvpe(argv_[0], argv_.data(), envp_.data());
+  write_all_in_child(STDERR_FILENO, failure_message_.data(), failure_message_.size());
+  _exit(127);
+}
+
+void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+void write_all_in_child(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, text, size);
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace test_support

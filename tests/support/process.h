@@ -1,0 +1,49 @@
+// Running a program as a test subject: its standard streams redirected to
+// pipes, its own session with no controlling terminal, and a timeout.
+#pragma once
+
+#include <chrono>       // timeouts
+#include <optional>     // "no input at all"
+#include <string>       // captured bytes
+#include <string_view>  // names and byte views
+#include <vector>       // arguments and environment
+
+namespace test_support {
+
+// Where the build put the program `name`: BENCH_BIN_DIR + "/" + name.
+std::string program_path(std::string_view name);
+
+struct RunOptions {
+  // After this long the child's process group is killed and the run marked
+  // as timed out.
+  std::chrono::milliseconds timeout{std::chrono::seconds{120}};
+  // Added to the test's own environment: "NAME=value" adds or overrides
+  // NAME; a plain "NAME" with no '=' removes it.
+  std::vector<std::string> env{};
+};
+
+struct RunResult {
+  std::string out, err;    // every byte written to stdout and stderr
+  int exit_code = -1;      // the exit status; -1 when killed by a signal
+  int term_signal = 0;     // the signal that killed it, or 0
+  bool timed_out = false;  // killed because the timeout passed
+};
+
+// Runs `path` (searched in PATH when it has no '/') with `args`. Standard
+// input is a pipe fed with `input` and then closed, or /dev/null when
+// `input` is std::nullopt. The child runs in a session of its own, so it has
+// no controlling terminal and /dev/tty cannot be opened. The run ends when
+// both outputs have closed and the program has exited; a descendant left
+// holding the outputs open keeps it going until the timeout. A program that
+// cannot be started exits with status 127 and says why on stderr.
+RunResult run_program(const std::string& path, const std::vector<std::string>& args = {},
+                      std::optional<std::string> input = std::string{}, RunOptions options = {});
+
+// Sixteen bytes a line as offset, hex and printable ASCII, for failure
+// messages that compare bytes.
+std::string hex_dump(std::string_view bytes);
+
+// The test's environment with `extra` applied as in RunOptions::env.
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra);
+
+}  // namespace test_support
