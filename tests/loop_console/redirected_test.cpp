@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/loop_console/report_bytes.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -26,21 +26,10 @@ constexpr Program programs[] = {
     {"loop_console_whole_pass", true},
 };
 
-// The report's bytes with the time's digits as a pattern.
-std::regex report_pattern(const Program& p) {
-  std::string pattern =
-      "\x8D\x80\x97\x80\x8B\x8E\r\n"
-      "\x8A\x8E\x8D\x85\x96 -    Time =  (0|[1-9][0-9]*) msec\r\n"
-      "A= 134999999\r\n"
-      "K= 90000000\r\n";
-  if (p.prints_counter) pattern += "C= 15000001\r\n";
-  return std::regex(pattern);
-}
-
 void expect_report_only(const Program& p, const test_support::RunResult& run, const std::string& what) {
   EXPECT_FALSE(run.timed_out) << p.name << ", " << what;
   EXPECT_EQ(run.exit_code, 0) << p.name << ", " << what << "\n" << run.err;
-  EXPECT_TRUE(std::regex_match(run.out, report_pattern(p))) << p.name << ", " << what << "\n"
+  EXPECT_TRUE(loop_console_test::is_report(run.out, p.prints_counter)) << p.name << ", " << what << "\n"
                                                              << hex_dump(run.out);
   EXPECT_EQ(run.err, "") << p.name << ", " << what;
 }

@@ -1,17 +1,17 @@
 // The programs under a pseudo-terminal, as a user at a terminal meets them:
 // the typed reply echoed and edited, the cursor left after it, and the
 // terminal's settings put back however the program ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/loop_console/report_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 
@@ -63,6 +63,16 @@ int first_row_after_report(const PtySession& session) {
     if (lines[r] == "K= 90000000") return static_cast<int>(r) + 1;
   }
   return 0;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return bytes;
 }
 
 struct TypingCase {
@@ -205,12 +215,8 @@ TEST(Terminal, WithOutputRedirectedTheReplyIsEditedOnTheTerminalAndFollowsTheRep
   ASSERT_TRUE(session.wait_for_screen("12x", patience)) << session.screen().text();
   session.type("\r");
   ASSERT_EQ(session.wait_exit(patience), 0);
-  std::ifstream file(path, std::ios::binary);
-  const std::string written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::regex expected(
-      "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -    Time =  [0-9]+ msec\r\n"
-      "A= 134999999\r\nK= 90000000\r\nC= 15000001\r\n12x");
-  EXPECT_TRUE(std::regex_match(written, expected)) << test_support::hex_dump(written);
+  const std::string written = file_bytes(path);
+  EXPECT_TRUE(loop_console_test::is_report(written, true, "12x")) << test_support::hex_dump(written);
   EXPECT_TRUE(settings_as_before(session));
 }
 
