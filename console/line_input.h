@@ -17,7 +17,6 @@
 #include <chrono>       // the key check interval
 #include <cstddef>      // std::size_t
 #include <string>       // the line read
-#include <string_view>  // stream bytes
 
 #include "console/output.h"
 

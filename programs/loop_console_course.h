@@ -12,7 +12,6 @@
 
 #include "clocks/clocks.h"
 #include "console/reply.h"
-#include "workloads/loop_rows.h"
 #include "workloads/loop_workload.h"
 
 namespace loop_console {
