@@ -1,0 +1,147 @@
+#include "suite/app.h"
+
+#include <algorithm>  // std::find for --only
+#include <fstream>    // the export files
+#include <ostream>    // the report
+
+#include "suite/build_info.h"
+#include "suite/exports.h"
+#include "suite/options.h"
+#include "suite/results_json.h"
+#include "suite/runner.h"
+#include "suite/system.h"
+
+namespace suite {
+
+namespace {
+
+RunContext collect_context() {
+  RunContext context;
+  context.cpu = cpu_model(read_text_file("/proc/cpuinfo").value_or(""));
+  context.cores = online_cpu_count();
+  context.compiler = build_compiler;
+  context.flags = build_flags;
+  context.build_type = build_type;
+  context.commit = build_commit;
+  context.date = local_date_time();
+  const std::vector<std::string> governors = cpu_governors();
+  if (!governors.empty()) {
+    context.governor = governor_summary(governors);
+    context.warnings = governor_warnings(governors);
+  }
+  return context;
+}
+
+// The programs to run, in the order asked for (the suite's order by default).
+std::vector<ProgramInfo> chosen_programs(const Options& options) {
+  std::vector<ProgramInfo> chosen;
+  if (options.only.empty()) {
+    for (const ProgramInfo& p : catalogue()) {
+      if (p.kind != ProgramKind::windowed) chosen.push_back(p);
+    }
+    return chosen;
+  }
+  for (const std::string& name : options.only) {
+    const bool seen = std::any_of(chosen.begin(), chosen.end(), [&](const ProgramInfo& p) { return p.name == name; });
+    if (!seen) chosen.push_back(*find_program(name));
+  }
+  return chosen;
+}
+
+// The progress line: redrawn in place on a terminal, one line per run elsewhere.
+class Progress {
+ public:
+  explicit Progress(std::ostream& err) : err_(err), redraw_(is_terminal(2)) {}
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void show(const ProgramInfo& program, int run, int runs, int place, int places) {
+    std::string line = "suite: [" + std::to_string(place) + "/" + std::to_string(places) + "] " + program.name;
+    if (runs > 1) line += ", run " + std::to_string(run) + " of " + std::to_string(runs);
+    line += " ...";
+    err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
+    shown_ = true;
+  }
+
+  void finish() {
+    if (redraw_ && shown_) err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool redraw_;
+  bool shown_ = false;
+};
+
+bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    err << "suite: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::optional<Options> options = parse_options(arguments, error);
+  if (!options) {
+    err << "suite: " << error << "\nTry 'suite --help' for the options.\n";
+    return exit_bad_usage;
+  }
+  if (options->help) {
+    out << usage_text();
+    return exit_all_passed;
+  }
+  std::optional<SuiteResults> earlier;
+  if (options->compare_file) {
+    const auto text = read_text_file(*options->compare_file);
+    if (!text) {
+      err << "suite: --compare: cannot read " << *options->compare_file << "\n";
+      return exit_bad_usage;
+    }
+    earlier = results_from_json(*text, error);
+    if (!earlier) {
+      err << "suite: --compare: " << *options->compare_file << ": " << error << "\n";
+      return exit_bad_usage;
+    }
+  }
+
+  RunSettings settings;
+  settings.programs_folder = options->programs_folder.value_or(own_folder());
+  settings.repeat = options->repeat;
+  settings.time_limit = std::chrono::milliseconds(static_cast<long long>(options->timeout_seconds * 1000));
+
+  SuiteResults results;
+  results.context = collect_context();
+  results.repeat = options->repeat;
+  const std::vector<ProgramInfo> programs = chosen_programs(*options);
+  {
+    Progress progress(err);
+    const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
+      progress.show(p, run, runs, place, places);
+    };
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      results.programs.push_back(
+          run_program(programs[i], settings, report, static_cast<int>(i + 1), static_cast<int>(programs.size())));
+    }
+  }
+
+  std::optional<Comparison> comparison;
+  if (earlier) comparison = compare_results(results, *earlier);
+  out << (options->markdown ? markdown_report(results, comparison) : plain_report(results, comparison)) << std::flush;
+
+  bool written = true;
+  if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);
+  if (options->csv_file) written &= write_file(*options->csv_file, csv_text(results), err);
+  if (options->svg_file) written &= write_file(*options->svg_file, svg_chart(results), err);
+  return results.all_ok() && written ? exit_all_passed : exit_some_failed;
+}
+
+}  // namespace suite

@@ -1,0 +1,30 @@
+// The command line of the suite.
+#pragma once
+
+#include <optional>  // the files that are asked for
+#include <string>    // names and paths
+#include <vector>    // the arguments and --only
+
+namespace suite {
+
+struct Options {
+  bool help = false;
+  std::optional<std::string> programs_folder;  // default: the suite's own folder
+  int repeat = 1;
+  double timeout_seconds = 120;
+  std::vector<std::string> only;  // empty: every program the suite runs
+  std::optional<std::string> json_file;
+  std::optional<std::string> csv_file;
+  std::optional<std::string> svg_file;
+  std::optional<std::string> compare_file;
+  bool markdown = false;
+};
+
+// The options, or nothing with `error` saying what is wrong. Option values
+// may follow as the next argument or after "=" ("--repeat 5", "--repeat=5").
+std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);
+
+// The text of --help.
+std::string usage_text();
+
+}  // namespace suite

@@ -1,0 +1,83 @@
+// The results of one suite run: what ran where, and what each program gave.
+#pragma once
+
+#include <cstdint>  // work counts
+#include <string>   // texts
+#include <vector>   // runs and programs
+
+#include "suite/catalog.h"
+#include "suite/statistics.h"
+
+namespace suite {
+
+// The steps a program's clock advances in, and how the runner describes them.
+struct ClockResolution {
+  double step_ms = 0;  // the smallest change of a reported time
+  std::string text;    // "1 ms", "1/100 s; single: 1/256 s", ...
+};
+
+// The resolution of a clock for a run made at `seconds_since_midnight`: the
+// single-precision programs keep seconds since midnight in a single, whose
+// steps are 1/256 s from 09:06:08 and 1/128 s from 18:12:16.
+ClockResolution clock_resolution(ClockKind clock, double seconds_since_midnight);
+
+// The spacing of single-precision values at x (x > 0): 2^(exponent - 23).
+double single_spacing(double x);
+
+// A time shorter than this many steps of its clock is too coarse to compare.
+inline constexpr double minimum_steps = 20;
+
+struct ProgramResult {
+  std::string program;
+  std::string workload;
+  std::string build;
+  std::int64_t work = 0;   // passes or calls
+  std::string work_unit;   // "pass" or "call"
+  bool ok = false;
+  std::string failure;               // the first failed run's reason
+  std::vector<std::string> printed;  // the time as printed, one per run
+  std::vector<double> times_ms;      // the time in milliseconds, one per run
+  Summary summary;                   // of times_ms
+  std::string resolution;            // the clock's steps, in words
+  double step_ms = 0;
+  std::vector<std::string> warnings;
+
+  // Nanoseconds per pass or call at the median time.
+  double nanoseconds_per_unit() const { return work > 0 ? summary.median * 1e6 / static_cast<double>(work) : 0; }
+  // The printed time of the run nearest the median.
+  std::string median_printed() const;
+};
+
+// Where and with what the programs ran.
+struct RunContext {
+  std::string cpu;         // the model name
+  unsigned cores = 0;      // online CPUs
+  std::string compiler;    // "GNU 12.2.0"
+  std::string flags;       // the programs' compile flags
+  std::string build_type;  // "RelWithDebInfo"
+  std::string commit;      // the project's commit, or "unknown"
+  std::string date;        // when the suite ran
+  std::string governor;    // the CPU frequency governors shown, or "" when none are
+  std::vector<std::string> warnings;
+};
+
+struct SuiteResults {
+  RunContext context;
+  int repeat = 1;
+  std::vector<ProgramResult> programs;
+
+  bool all_ok() const;
+};
+
+// The model name from the text of /proc/cpuinfo, or "unknown".
+std::string cpu_model(const std::string& cpuinfo);
+
+// The governors in one word each ("performance", or "powersave x8"), and a
+// warning when any of them is not "performance".
+std::string governor_summary(const std::vector<std::string>& governors);
+std::vector<std::string> governor_warnings(const std::vector<std::string>& governors);
+
+// The warnings of a program's result: a time below minimum_steps steps.
+std::vector<std::string> time_warnings(const ProgramResult& result);
+
+}  // namespace suite

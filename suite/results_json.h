@@ -1,0 +1,23 @@
+// The results file: SuiteResults written as JSON and read back, so that a
+// later run can compare itself with it (--json, --compare).
+#pragma once
+
+#include <optional>     // nothing when the file is not a results file
+#include <string>       // the text and errors
+#include <string_view>  // the text read
+
+#include "suite/results.h"
+
+namespace suite {
+
+// The identifier of the file's form, written into every file.
+inline constexpr std::string_view results_format = "cpu-bench-suite results";
+inline constexpr int results_version = 1;
+
+std::string results_to_json(const SuiteResults& results);
+
+// The results in a file that results_to_json wrote (or any JSON of that
+// shape); nothing, with `error` set, for anything else.
+std::optional<SuiteResults> results_from_json(std::string_view text, std::string& error);
+
+}  // namespace suite

@@ -1,0 +1,268 @@
+#include "suite/system.h"
+
+#include <fcntl.h>     // open, O_* flags
+#include <glob.h>      // glob over the cpufreq folders
+#include <poll.h>      // poll on the captured streams
+#include <pty.h>       // forkpty
+#include <signal.h>    // kill, SIGKILL
+#include <sys/stat.h>  // stat: is it a regular file
+#include <sys/wait.h>  // waitpid and the status macros
+#include <termios.h>   // struct winsize for forkpty
+#include <time.h>      // clock_gettime, localtime_r, strftime
+#include <unistd.h>    // fork, exec, pipes, access, readlink, sysconf
+
+#include <array>       // the pair of pipes
+#include <cerrno>      // errno after failed calls
+#include <cstring>     // strerror
+#include <fstream>     // reading /proc and /sys files
+#include <sstream>     // slurping a file
+
+extern char** environ;
+
+namespace suite {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The environment of a started program: the runner's own with LC_ALL=C, and a
+// TERM when there is none, since the program may be handed a terminal.
+struct ChildEnvironment {
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+
+  ChildEnvironment() {
+    bool has_term = false;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("LC_ALL=")) continue;
+      if (entry.starts_with("TERM=")) has_term = true;
+      entries.emplace_back(entry);
+    }
+    entries.emplace_back("LC_ALL=C");
+    if (!has_term) entries.emplace_back("TERM=xterm");
+    for (std::string& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+// In the child: run the program or leave with status 127, as a shell does.
+[[noreturn]] void exec_program(const std::string& path, ChildEnvironment& environment) {
+  std::string argument0 = path;
+  char* argv[] = {argument0.data(), nullptr};
+  execve(path.c_str(), argv, environment.pointers.data());
+  _exit(127);
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Waits for the child until the deadline, polling its state; kills its
+// process group at the deadline.
+void collect_child(pid_t pid, Clock::time_point deadline, ProcessResult& result) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (result.end == ProcessResult::End::timed_out) return;
+      if (WIFEXITED(status)) {
+        result.end = ProcessResult::End::exited;
+        result.code = WEXITSTATUS(status);
+      } else {
+        result.end = ProcessResult::End::signalled;
+        result.code = WTERMSIG(status);
+      }
+      return;
+    }
+    if (done < 0 && errno != EINTR) {
+      result.end = ProcessResult::End::failed_to_start;
+      result.start_error = std::string("waitpid: ") + std::strerror(errno);
+      return;
+    }
+    if (result.end != ProcessResult::End::timed_out && remaining_ms(deadline) == 0) {
+      result.end = ProcessResult::End::timed_out;
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+    }
+    poll(nullptr, 0, 5);
+  }
+}
+
+// Reads what is there on fd into text; false at end of stream or error.
+bool read_available(int fd, std::string& text) {
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+void kill_group(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
+  ProcessResult result;
+  ChildEnvironment environment;
+  std::array<int, 2> out{-1, -1};
+  std::array<int, 2> err{-1, -1};
+  if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) {
+    result.start_error = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
+  const auto deadline = Clock::now() + limit;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    result.start_error = std::string("fork: ") + std::strerror(errno);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    return result;
+  }
+  if (pid == 0) {
+    // A session of its own: no controlling terminal, as with its streams
+    // redirected in a pipeline, and a group that one kill reaches whole.
+    setsid();
+    const int null_input = open("/dev/null", O_RDONLY);
+    dup2(null_input, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    exec_program(path, environment);
+  }
+  close(out[1]);
+  close(err[1]);
+  std::array<pollfd, 2> streams{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+  std::array<std::string*, 2> texts{&result.output, &result.errors};
+  int open_streams = 2;
+  while (open_streams > 0) {
+    const int wait_ms = remaining_ms(deadline);
+    if (wait_ms == 0) {
+      result.end = ProcessResult::End::timed_out;
+      kill_group(pid);
+      break;
+    }
+    if (poll(streams.data(), streams.size(), wait_ms) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      if (streams[i].fd >= 0 && streams[i].revents != 0 && !read_available(streams[i].fd, *texts[i])) {
+        close(streams[i].fd);
+        streams[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  for (const pollfd& stream : streams) {
+    if (stream.fd >= 0) close(stream.fd);
+  }
+  collect_child(pid, deadline, result);
+  return result;
+}
+
+ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
+                              TerminalPeer& peer, int rows, int cols) {
+  ProcessResult result;
+  ChildEnvironment environment;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  const auto deadline = Clock::now() + limit;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    result.start_error = std::string("forkpty: ") + std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) exec_program(path, environment);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  for (;;) {
+    const int wait_ms = remaining_ms(deadline);
+    if (wait_ms == 0) {
+      result.end = ProcessResult::End::timed_out;
+      kill_group(pid);
+      break;
+    }
+    pollfd terminal{master, POLLIN, 0};
+    if (poll(&terminal, 1, wait_ms) < 0 && errno != EINTR) break;
+    if (terminal.revents == 0) continue;
+    std::string chunk;
+    // Linux reports EIO on the master once the last holder of the terminal
+    // has gone: the program has ended.
+    if (!read_available(master, chunk)) break;
+    result.output += chunk;
+    const std::string answer = peer.on_output(chunk);
+    for (std::size_t sent = 0; sent < answer.size();) {
+      const ssize_t n = write(master, answer.data() + sent, answer.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+  close(master);
+  collect_child(pid, deadline, result);
+  return result;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string own_folder() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  const std::string path(buffer, static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::optional<std::string> read_text_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::vector<std::string> cpu_governors() {
+  std::vector<std::string> governors;
+  glob_t found{};
+  if (glob("/sys/devices/system/cpu/cpu[0-9]*/cpufreq/scaling_governor", 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+      if (auto text = read_text_file(found.gl_pathv[i])) governors.push_back(*text);
+    }
+  }
+  globfree(&found);
+  return governors;
+}
+
+unsigned online_cpu_count() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<unsigned>(count) : 1U;
+}
+
+std::string local_date_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[64];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  return text;
+}
+
+double local_seconds_since_midnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+}
+
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+}  // namespace suite

@@ -1,0 +1,55 @@
+// The command line.
+#include <gmock/gmock.h>  // HasSubstr
+#include <gtest/gtest.h>
+
+#include "suite/options.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
+  std::string error;
+  const auto options = suite::parse_options({"--repeat", "5", "--json=out.json", "--only", "MOLDRAK",
+                                             "fib_console_print", "--markdown", "--timeout", "2.5", "--programs",
+                                             "/x"},
+                                            error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->repeat, 5);
+  EXPECT_EQ(options->json_file, "out.json");
+  EXPECT_EQ(options->only, (std::vector<std::string>{"MOLDRAK", "fib_console_print"}));
+  EXPECT_TRUE(options->markdown);
+  EXPECT_DOUBLE_EQ(options->timeout_seconds, 2.5);
+  EXPECT_EQ(options->programs_folder, "/x");
+}
+
+TEST(Options, BadOptionsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--repaet", "5"}, "unknown option \"--repaet\""},
+      {{"extra"}, "unknown option \"extra\""},
+      {{"--repeat"}, "--repeat needs a value"},
+      {{"--repeat", "0"}, "from 1 to 1000"},
+      {{"--repeat", "5x"}, "from 1 to 1000"},
+      {{"--repeat", "-3"}, "from 1 to 1000"},
+      {{"--timeout", "0"}, "above 0"},
+      {{"--timeout", "nan"}, "above 0"},
+      {{"--json"}, "--json needs a value"},
+      {{"--csv="}, "--csv needs a file name"},
+      {{"--only"}, "--only needs at least one program name"},
+      {{"--only", "--markdown"}, "--only needs at least one program name"},
+      {{"--only", "moldrak"}, "no program is called \"moldrak\""},
+      {{"--only", "Tarvik_2"}, "windowed program"},
+      {{"--markdown=yes"}, "takes no value"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(suite::parse_options(c.arguments, error).has_value()) << c.message;
+    EXPECT_THAT(error, HasSubstr(c.message));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The suite command on the eight real programs, as built beside it. Until all
+// eight are built the tests are skipped and name the missing ones.
+#include <gmock/gmock.h>  // HasSubstr
+#include <gtest/gtest.h>
+
+#include <cstdio>  // std::remove of the results file
+
+#include "suite/catalog.h"
+#include "suite/results_json.h"
+#include "suite/system.h"
+#include "suite_fixtures.h"
+
+namespace {
+
+using suite_test::run_suite;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string missing_programs() {
+  std::string missing;
+  for (const suite::ProgramInfo& p : suite::catalogue()) {
+    if (p.kind == suite::ProgramKind::windowed) continue;
+    if (!suite::is_executable_file(std::string(BENCH_BIN_DIR) + "/" + p.name)) missing += " " + p.name;
+  }
+  return missing;
+}
+
+#define SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT()                                                      \
+  if (const std::string missing = missing_programs(); !missing.empty()) {                         \
+    GTEST_SKIP() << "not built yet:" << missing;                                                  \
+  }
+
+TEST(SuiteEndToEnd, AllEightRealProgramsPassTheirChecks) {
+  SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT();
+  const std::string json = testing::TempDir() + "suite-end-to-end.json";
+  const auto result = run_suite({"--json", json});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+  std::string error;
+  const auto results = suite::results_from_json(suite::read_text_file(json).value_or(""), error);
+  std::remove(json.c_str());
+  ASSERT_TRUE(results.has_value()) << error;
+  ASSERT_EQ(results->programs.size(), 8U);
+  for (const auto& p : results->programs) {
+    EXPECT_TRUE(p.ok) << p.program << ": " << p.failure;
+    EXPECT_EQ(p.times_ms.size(), 1U) << p.program;
+    EXPECT_GE(p.summary.median, 0) << p.program;
+  }
+}
+
+TEST(SuiteEndToEnd, RepeatFiveShowsTheStatistics) {
+  SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT();
+  const auto result = run_suite({"--repeat", "5"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+  EXPECT_THAT(result.out, HasSubstr("median ms"));
+  EXPECT_THAT(result.out, HasSubstr("MAD ms"));
+  EXPECT_THAT(result.err, HasSubstr("[8/8] loop_dos_clock, run 5 of 5"));
+}
+
+}  // namespace

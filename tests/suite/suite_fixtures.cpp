@@ -1,0 +1,116 @@
+#include "suite_fixtures.h"
+
+#include <fcntl.h>     // open for the redirections
+#include <sys/wait.h>  // waitpid
+#include <unistd.h>    // fork, execv, dup2, mkdtemp
+
+#include <fstream>  // writing scripts, reading output
+#include <map>      // the fixtures by name
+#include <sstream>  // reading output files
+
+namespace suite_test {
+
+namespace {
+
+// Each line-console fixture drains its input as the real program does; each
+// text-screen fixture writes to its terminal, asks the cursor position as the
+// real ones do, and reads the typed line with echo off.
+const std::map<std::string, std::string>& fixtures() {
+  // \215\200\227\200\213\216 is the banner and \212\216\215\205\226 the end word,
+  // both in code page 866.
+  static const std::map<std::string, std::string> bodies{
+      {"loop_console_plain",
+       "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  812 msec\\r\\n"
+       "A= 134999999\\r\\nK= 90000000\\r\\n'\ncat >/dev/null\n"},
+      {"loop_console_counted",
+       "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  905 msec\\r\\n"
+       "A= 134999999\\r\\nK= 90000000\\r\\nC= 15000001\\r\\n'\ncat >/dev/null\n"},
+      {"loop_console_whole_pass",
+       "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  1210 msec\\r\\n"
+       "A= 134999999\\r\\nK= 90000000\\r\\nC= 15000001\\r\\n'\ncat >/dev/null\n"},
+      {"fib_console_stream", "printf '102334155\\r\\n523\\r\\n'\n"},
+      {"fib_console_print", "printf ' 102334155\\r\\n 611 ms\\r\\n'\n"},
+      {"MOLDRAK",
+       "exec </dev/tty >/dev/tty\nstty -echo\nprintf '\\033[6n'\n"
+       "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -  12.55078\\r\\n? '\n"
+       "read reply\nstty echo\n"},
+      {"loop_dos_single",
+       "exec </dev/tty >/dev/tty\nstty -echo\nprintf '\\033[6n'\n"
+       "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -  12.57908\\r\\n? '\n"
+       "read reply\nstty echo\n"},
+      {"loop_dos_clock",
+       "exec </dev/tty >/dev/tty\nstty -echo\nprintf '\\033[6n\\033[H\\033[2J'\n"
+       "printf '\\215\\200\\227\\200\\213\\216    Time= 10 hour 15 minute 30.25 second\\r\\n'\n"
+       "printf '\\212\\216\\215\\205\\226     Time= 10 hour 15 minute 42.80 second\\r\\n\\r\\n\\r\\n'\n"
+       "printf 'T=  1.25500001907349E+0001 sec\\r\\n\\r\\na=  1.35000000000000E+0008   k= 90000000\\r\\n\\r\\n'\n"
+       "printf 'Press Enter'\nread reply\nprintf '\\r\\n'\nstty echo\n"},
+  };
+  return bodies;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string good_fixture(const std::string& name) { return fixtures().at(name); }
+
+FixtureFolder::FixtureFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "suite-fixtures-XXXXXX").string();
+  folder_ = mkdtemp(pattern.data());
+  for (const auto& [name, body] : fixtures()) replace(name, body);
+}
+
+FixtureFolder::~FixtureFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void FixtureFolder::replace(const std::string& name, const std::string& body) const {
+  const auto path = folder_ / name;
+  {
+    std::ofstream script(path, std::ios::binary | std::ios::trunc);
+    script << "#!/bin/sh\n" << body;
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec);
+}
+
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "suite-output-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const std::string out_path = (folder / "out").string();
+  const std::string err_path = (folder / "err").string();
+  std::vector<std::string> argv_text{executable};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    execv(executable.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  CommandResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = file_text(out_path);
+  result.err = file_text(err_path);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return result;
+}
+
+CommandResult run_suite(const std::vector<std::string>& arguments) {
+  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments);
+}
+
+}  // namespace suite_test

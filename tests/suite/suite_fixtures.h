@@ -1,0 +1,45 @@
+// Fixture programs for the suite command: small shell scripts that print
+// exactly what each real program prints (with fixed times), in a folder of
+// their own that --programs points at; and a way to run the suite command.
+#pragma once
+
+#include <filesystem>  // the fixture folder
+#include <string>      // scripts and output
+#include <vector>      // arguments
+
+namespace suite_test {
+
+// A temporary folder holding a well-behaved fixture for each of the eight
+// programs; replace() swaps one for a misbehaving script.
+class FixtureFolder {
+ public:
+  FixtureFolder();
+  ~FixtureFolder();
+  FixtureFolder(const FixtureFolder&) = delete;
+  FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+  // Writes `body` (shell commands) as the program `name`.
+  void replace(const std::string& name, const std::string& body) const;
+  std::string path() const { return folder_.string(); }
+  std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The fixture body of a program that behaves as the real one does.
+std::string good_fixture(const std::string& name);
+
+struct CommandResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs an executable with these arguments, standard input from /dev/null.
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments);
+
+// Runs build/bin/suite.
+CommandResult run_suite(const std::vector<std::string>& arguments);
+
+}  // namespace suite_test

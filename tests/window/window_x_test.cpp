@@ -1,0 +1,122 @@
+// The three windowed programs on an Xvfb server: where their windows open,
+// what a click and the Enter key print, and how the close box ends them.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // XK_Return
+
+#include <ostream>  // PrintTo
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "x_test_support.h"
+
+namespace {
+
+using window::PixelRect;
+
+struct Build {
+  const char* name;
+  PixelRect client;  // on the screen
+  PixelRect button;  // in the client area
+  bool counts;       // prints C
+};
+
+void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
+
+std::string program_path(const Build& build) { return std::string(BENCH_BIN_DIR "/") + build.name; }
+
+class WindowedProgram : public ::testing::TestWithParam<Build> {};
+
+TEST_P(WindowedProgram, OpensAtItsStoredPlaceWithStartAndTheCloseBoxEndsItWithStatus0) {
+  const Build& build = GetParam();
+  xtest::XvfbServer server;
+  Display* display = server.display();
+  xtest::Child program({program_path(build)}, server.name());
+  const Window form = xtest::wait_for_top_level(display, build.name);
+  EXPECT_EQ(xtest::screen_rect(display, form), build.client);
+  const Window start = xtest::only_child(display, form);
+  ASSERT_NE(start, None);
+  EXPECT_EQ(xtest::rect_in_parent(display, start), build.button);
+  xtest::wait_for_focus(display, start);  // Start has the focus from the start
+
+  xtest::send_close(display, form);
+  EXPECT_EQ(program.wait_for_exit(), 0);
+  EXPECT_EQ(program.standard_output(), "");
+  EXPECT_EQ(program.standard_error(), "");
+}
+
+// Checks one report read back from the window.
+void expect_report(const std::vector<std::string>& lines, bool counts, const char* c_line) {
+  const std::string number = R"(([ -](\d+(\.\d+)?|\.\d+)))";
+  std::smatch start, finish, time;
+  ASSERT_EQ(lines.size(), counts ? 6U : 5U);
+  ASSERT_TRUE(std::regex_match(lines[0], start, std::regex("start  = " + number))) << lines[0];
+  ASSERT_TRUE(std::regex_match(lines[1], finish, std::regex("finish = " + number))) << lines[1];
+  ASSERT_TRUE(std::regex_match(lines[2], time, std::regex("Time = " + number))) << lines[2];
+  // The time is the difference of the two readings (to the digits shown).
+  const double difference = std::stod(finish[1]) - std::stod(start[1]);
+  EXPECT_NEAR(std::stod(time[1]), difference, 0.01) << lines[0] << " / " << lines[1];
+  EXPECT_EQ(lines[3], "A=  134999999");
+  EXPECT_EQ(lines[4], "K=  90000000");
+  if (counts) {
+    EXPECT_EQ(lines[5], c_line);
+  }
+}
+
+TEST_P(WindowedProgram, EnterAndAClickOnStartEachPrintAReportBelowTheLast) {
+  const Build& build = GetParam();
+  xtest::XvfbServer server;
+  Display* display = server.display();
+  const xtest::TextReader reader(display);
+  xtest::Child program({program_path(build)}, server.name());
+  const Window form = xtest::wait_for_top_level(display, build.name);
+  const Window start = xtest::only_child(display, form);
+  const int lines = build.counts ? 6 : 5;
+  EXPECT_EQ(reader.read_line(form, 0), "");  // nothing is printed before a click
+
+  xtest::wait_for_focus(display, start);
+  xtest::press_key(display, XK_Return);
+  expect_report(reader.wait_for_lines(form, 0, lines - 1), build.counts, "C=  15000001");
+
+  xtest::click_at(display, build.client.x + build.button.x + build.button.width / 2,
+                  build.client.y + build.button.y + build.button.height / 2);
+  expect_report(reader.wait_for_lines(form, lines, 2 * lines - 1), build.counts, "C=  30000001");
+  EXPECT_EQ(reader.read_line(form, 2 * lines), "");
+
+  xtest::send_close(display, form);
+  EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+// Client areas 150 pixels wide at (4, 23), (164, 23) and (337, 23), 330, 327
+// and 328 pixels high; Start 137 x 25 near the bottom of each.
+INSTANTIATE_TEST_SUITE_P(
+    Builds, WindowedProgram,
+    ::testing::Values(Build{"Tarvik_1", {4, 23, 150, 330}, {8, 304, 137, 25}, false},
+                      Build{"Tarvik_2", {164, 23, 150, 327}, {8, 296, 137, 25}, true},
+                      Build{"Tarvik_3", {337, 23, 150, 328}, {8, 296, 137, 25}, true}),
+    [](const ::testing::TestParamInfo<Build>& build) { return std::string(build.param.name); });
+
+// The 144th click of Tarvik_2, played by a driver that runs the program's
+// course on a form whose C stands where 143 clicks leave it.
+TEST(WindowedProgramError, TheCountersOverflowIsReportedInAMessageWindowAndEndsWithStatus1) {
+  xtest::XvfbServer server;
+  Display* display = server.display();
+  const xtest::TextReader reader(display);
+  xtest::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
+  const Window form = xtest::wait_for_top_level(display, "Tarvik_2");
+  const Window start = xtest::only_child(display, form);
+  xtest::wait_for_focus(display, start);
+  xtest::press_key(display, XK_Return);
+
+  const Window message = xtest::wait_for_top_level(display, "Tarvik_2", form);
+  // The message stands 12 pixels (two cells) in from the top and left edges.
+  EXPECT_EQ(reader.wait_for_text(message, 12), "  Run-time error: Overflow");
+  EXPECT_EQ(reader.read_line(form, 0), "");  // no report for that click
+  xtest::wait_for_focus(display, xtest::only_child(display, message));
+  xtest::press_key(display, XK_Return);  // OK
+  EXPECT_EQ(program.wait_for_exit(), 1);
+  EXPECT_EQ(program.standard_error(), "Tarvik_2: Run-time error: Overflow\n");
+}
+
+}  // namespace
