@@ -1,13 +1,17 @@
-// loop_console_plain: the loop workload with the empty pass subroutine, loop test at the bottom; it reports the
-// time, A and K, timed with the
-// millisecond tick count, then waits for a typed line on standard input.
+// loop_console_plain: the loop workload with the empty pass subroutine and the
+// loop test at the bottom, timed with the millisecond tick count; it reports
+// the time, A and K, then waits for a typed line.
 #include "clocks/clocks.h"
 #include "console/line_input.h"
 #include "console/output.h"
+#include "console/terminal.h"
 #include "programs/loop_console_course.h"
 #include "workloads/loop_rows.h"
 
 int main() {
+  // Keys typed while the loop runs wait unechoed until the closing input
+  // reads and echoes them; the terminal is put back at exit and on signals.
+  const console::RawMode keyboard(/*standard input*/ 0);
   console::ConsoleOutput output(1);
   loop_console::run_course<workloads::rows::loop_console_plain>(
       clocks::tick_count_ms, output, [&output] { return console::read_closing_line(/*standard input*/ 0, output); });

@@ -130,6 +130,20 @@ TEST(Terminal, TypedReplyIsEchoedAndEdited) {
   }
 }
 
+TEST(Terminal, KeysTypedDuringTheRunAreEchoedOnceByTheClosingInput) {
+  PtySession session(program_path("loop_console_plain"));
+  ASSERT_TRUE(session.wait_for_screen("НАЧАЛО", patience));
+  session.type("ab");  // most likely while the loop runs; at the latest at the prompt
+  ASSERT_TRUE(wait_for_closing_input(session));
+  ASSERT_TRUE(session.wait_for_screen("ab", patience)) << session.screen().text();
+  session.type("\r");
+  ASSERT_EQ(session.wait_exit(patience), 0);
+  EXPECT_EQ(output_after_report(session, "K= 90000000"), "ab");
+  const std::string text = session.screen().text();
+  EXPECT_EQ(text.find("ab"), text.rfind("ab")) << "echoed twice:\n" << text;
+  EXPECT_TRUE(settings_as_before(session));
+}
+
 TEST(Terminal, EnterOnAnEmptyLineEndsAtOnceWithNothingPrinted) {
   for (const char* enter : {"\r", "\n"}) {
     PtySession session(program_path("loop_console_counted"));
