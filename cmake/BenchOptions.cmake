@@ -12,12 +12,18 @@ target_compile_options(bench_warnings INTERFACE
 
 add_library(bench_sanitizers INTERFACE)
 if(BENCH_FUZZ)
+  # clang builds only the fuzz targets; GCC's noipa, which keeps every call of
+  # the timed workloads in the programs' build, means nothing to it.
   target_compile_options(bench_sanitizers INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+    -Wno-unknown-attributes)
   target_link_options(bench_sanitizers INTERFACE -fsanitize=address,undefined)
 elseif(BENCH_SANITIZE)
+  # GCC's -Wmaybe-uninitialized gives false positives under the sanitizers'
+  # instrumentation (its manual says so); GCC 12 reports them in std::regex.
   target_compile_options(bench_sanitizers INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(bench_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
