@@ -18,8 +18,11 @@ echo "== sanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBENCH_WERROR=ON \
   -DBENCH_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
+# Left out here: the callgrind runs (valgrind cannot run the sanitizers'
+# runtime) and the object-code tests, which read the stores of the normal
+# build's loops; the instrumented code puts its checks between them.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 -LE callgrind
+  ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 -LE 'callgrind|object_code'
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing"
