@@ -1,5 +1,7 @@
 #include "console/editing_line_editor.h"
 
+#include <algorithm>  // std::min
+
 #include "console/keys.h"  // key codes
 
 namespace console {
@@ -33,14 +35,25 @@ void place_cursor(const EditedLine& line, TextScreen& screen, std::size_t index)
 }
 
 // Writes text[from..] and `blanks` blanks over what was there, follows any
-// scrolling that caused, and puts the cursor back at line.at.
+// scrolling that caused, and puts the cursor back at line.at. Characters
+// whose cells have scrolled away above the top row are not written: written
+// at the top instead, they would stand over the wrong cells.
 void redraw_from(EditedLine& line, TextScreen& screen, std::size_t from, std::size_t blanks) {
-  place_cursor(line, screen, from);
-  const std::string tail = line.text.substr(from) + std::string(blanks, ' ');
-  const long expected_end = cell_of_index(line, screen, from) + static_cast<long>(tail.size());
-  screen.write(tail);
-  const long scrolled_rows = (expected_end - cell_number(screen, screen.cursor())) / screen.columns();
-  line.origin.row -= static_cast<int>(scrolled_rows);
+  std::string tail = line.text.substr(from) + std::string(blanks, ' ');
+  long first = cell_of_index(line, screen, from);
+  if (first < 0) {
+    const auto hidden = std::min(tail.size(), static_cast<std::size_t>(-first));
+    tail.erase(0, hidden);
+    first += static_cast<long>(hidden);
+  }
+  if (!tail.empty()) {
+    const CursorPosition start = position_of_cell(screen, first);
+    if (screen.cursor() != start) screen.move_cursor(start);
+    const long expected_end = first + static_cast<long>(tail.size());
+    screen.write(tail);
+    const long scrolled_rows = (expected_end - cell_number(screen, screen.cursor())) / screen.columns();
+    line.origin.row -= static_cast<int>(scrolled_rows);
+  }
   place_cursor(line, screen, line.at);
 }
 
