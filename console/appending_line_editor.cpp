@@ -13,7 +13,7 @@ void add_character(TypedLine& line, TextScreen& screen, char c) {
 void remove_last(TypedLine& line, TextScreen& screen) {
   if (line.text.empty()) return;
   line.text.pop_back();
-  screen.write("\b \b");
+  erase_last_echo(screen);
 }
 
 void remove_all(TypedLine& line, TextScreen& screen) {

@@ -1,7 +1,8 @@
 // The line editor of the second seconds-timer build: characters are only
 // added at the end or taken away from it. A key with a character code is
 // echoed and collected (at most 255); Backspace and Left take the last one
-// away with BS, blank, BS; Esc takes all of them away; Enter ends the line
+// away with BS, blank, BS (erase_last_echo, which also takes back an echo
+// that wrapped to the next row); Esc takes all of them away; Enter ends the line
 // with no line end written. Other keys do nothing. The Ctrl-Break mark is
 // looked at before and after every key read.
 #pragma once

@@ -21,22 +21,6 @@ bool is_remove_all(int k) { return k == key::escape || k == ctrl_a; }
 // A pipe or a terminal left in canonical mode ends lines with LF.
 bool is_enter(int k) { return k == key::enter || k == line_feed; }
 
-// Takes back the echo of one character: back, blank, back. At the start of a
-// row the character stands in the last column of the row above (the echo
-// wrapped there), so the cursor goes up to it instead of stopping at column 0.
-void erase_last_echo(TextScreen& screen) {
-  const CursorPosition at = screen.cursor();
-  if (at.column > 0) {
-    screen.write("\b \b");
-    return;
-  }
-  if (at.row == 0) return;  // scrolled off the top: nothing left to erase
-  const CursorPosition above{at.row - 1, screen.columns() - 1};
-  screen.move_cursor(above);
-  screen.write(" ");  // moves the cursor on to the next row at once
-  screen.move_cursor(above);
-}
-
 // The state of one read: the collected characters.
 struct LineEdit {
   std::string collected;

@@ -73,6 +73,19 @@ std::vector<std::string> ScreenModel::text_lines() const {
   return lines;
 }
 
+void erase_last_echo(TextScreen& screen) {
+  const CursorPosition at = screen.cursor();
+  if (at.column > 0) {
+    screen.write("\b \b");
+    return;
+  }
+  if (at.row == 0) return;
+  const CursorPosition above{at.row - 1, screen.columns() - 1};
+  screen.move_cursor(above);
+  screen.write(" ");  // moves the cursor on to the next row at once
+  screen.move_cursor(above);
+}
+
 void MemoryScreen::write(std::string_view bytes) {
   written_.append(bytes);
   model_.write(bytes);

@@ -49,6 +49,13 @@ class TextScreen {
   void line_end() { write("\r\n"); }
 };
 
+// Takes back the echo of the character before the cursor: back, blank, back.
+// At the start of a row that character stands in the last column of the row
+// above (the echo wrapped there), so the cursor goes up to it instead of
+// stopping at column 0. On the top row's first column the echo has scrolled
+// away and nothing is left to erase.
+void erase_last_echo(TextScreen& screen);
+
 // The cells and cursor of a screen, kept in memory. The terminal screen uses
 // it to follow the cursor; MemoryScreen shows it to tests.
 class ScreenModel {
