@@ -3,6 +3,7 @@
 # (FUZZ_SECONDS, 20 by default) from its seed corpus in fuzz/corpus/<name>,
 # after replaying every saved regression input in fuzz/regressions/<name>.
 # A crash, a sanitizer report or a hang (over 5 s on one input) fails the run.
+# The targets run side by side, as many at a time as there are processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
@@ -12,25 +13,45 @@ cmake --build build-fuzz -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
-for target in build-fuzz/fuzz/fuzz_*; do
-  name=$(basename "$target")
-  name=${name#fuzz_}
-  seeds=fuzz/corpus/$name
-  regressions=fuzz/regressions/$name
+
+# Runs one target; its report goes to $work/<name>.result, its status is the
+# run's.
+fuzz_one() {
+  local target=$1 name=${1##*/fuzz_}
+  local seeds=fuzz/corpus/$name regressions=fuzz/regressions/$name
+  local result=$work/$name.result
   mkdir -p "$work/$name"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    "$target" -timeout=5 "$regressions"/* >"$work/$name.replay.log" 2>&1 || {
-      echo "fuzz: $name fails on a saved regression input:"; tail -n 30 "$work/$name.replay.log"; status=1; continue; }
+    if ! "$target" -timeout=5 "$regressions"/* >"$work/$name.replay.log" 2>&1; then
+      { echo "fuzz: $name fails on a saved regression input:"; tail -n 30 "$work/$name.replay.log"; } >"$result"
+      return 1
+    fi
   fi
   if "$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/$name-" "$work/$name" "$seeds" >"$work/$name.log" 2>&1; then
+    local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo '?')
-    echo "fuzz: $name: $runs inputs in ${seconds}s, nothing found"
+    echo "fuzz: $name: $runs inputs in ${seconds}s, nothing found" >"$result"
   else
-    echo "fuzz: $name FAILED:"; tail -n 40 "$work/$name.log"
-    ls "$work/$name-"* 2>/dev/null | sed 's/^/fuzz: input saved as /'
-    status=1
+    # Keep the input past the clean-up, so it can become a regression input.
+    mkdir -p build-fuzz/found
+    cp "$work/$name-"* build-fuzz/found/ 2>/dev/null || true
+    { echo "fuzz: $name FAILED:"; tail -n 40 "$work/$name.log"
+      ls build-fuzz/found/"$name-"* 2>/dev/null | sed 's/^/fuzz: input saved as /'; } >"$result"
+    return 1
+  fi
+}
+
+status=0
+pids=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  fuzz_one "$target" &
+  pids+=("$!")
+  if [ ${#pids[@]} -ge "$(nproc)" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
   fi
 done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+cat "$work"/*.result
 exit $status

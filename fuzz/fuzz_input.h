@@ -1,0 +1,131 @@
+// What the fuzz targets share: fuzz data read as a small header of
+// parameters followed by the bytes a terminal sends, decoded into keys the
+// way the programs decode them, and a screen in memory that checks on every
+// key read that the cursor is on the screen.
+//
+// Header byte 0: bit 0 the terminal sends UTF-8, bit 1 an Enter follows the
+// last key. In the key bytes, 0xFE stands for "no further byte came in time"
+// (KeyReader flushes the decoder then), so escape sequences cut short are
+// decoded as the programs see them.
+#pragma once
+
+#include <algorithm>  // std::max
+#include <cstddef>  // std::size_t
+#include <cstdint>  // std::uint8_t
+#include <string_view>  // the fuzz data as bytes
+#include <vector>   // keys
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace fuzz {
+
+// The fuzz data, taken from the front.
+class Data {
+ public:
+  Data(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  // The next byte, 0 when the data has run out.
+  std::uint8_t byte() {
+    if (at_ == size_) return 0;
+    return data_[at_++];
+  }
+  // A number from `low` to `high` taken from the next byte.
+  int in_range(int low, int high) { return low + byte() % (high - low + 1); }
+  // What is left, as bytes.
+  std::string_view rest() const {
+    return {reinterpret_cast<const char*>(data_ + at_), size_ - at_};
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+inline constexpr unsigned char no_byte_in_time = 0xFE;
+
+// The keys that `bytes` give; utf8: the terminal sends UTF-8.
+inline std::vector<int> decoded_keys(std::string_view bytes, bool utf8) {
+  console::KeyDecoder decoder(utf8);
+  std::vector<int> keys;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == no_byte_in_time) {
+      decoder.flush();
+    } else {
+      decoder.feed(b);
+    }
+    while (auto k = decoder.next()) keys.push_back(*k);
+  }
+  decoder.flush();
+  while (auto k = decoder.next()) keys.push_back(*k);
+  return keys;
+}
+
+// Keys for an editor: the header's flags, then the keys of the rest.
+inline std::vector<int> editor_keys(std::uint8_t flags, std::string_view bytes) {
+  std::vector<int> keys = decoded_keys(bytes, (flags & 1) != 0);
+  if ((flags & 2) != 0) keys.push_back(console::key::enter);
+  return keys;
+}
+
+// A MemoryScreen that checks the cursor on every key read and, like the
+// terminal screen that watches Ctrl-Break, marks a break for a typed Ctrl-C.
+class CheckedScreen : public console::MemoryScreen {
+ public:
+  CheckedScreen(int columns, int rows, console::CursorPosition start, bool watch_break)
+      : MemoryScreen(columns, rows, start), watch_break_(watch_break) {}
+
+  int read_key() override {
+    check_cursor();
+    cursor_at_last_read_ = cursor();
+    scrolls_at_last_read_ = model().scrolls();
+    const int k = MemoryScreen::read_key();
+    if (watch_break_ && k == console::key::ctrl_c) press_break();
+    return k;
+  }
+
+  void check_cursor() const {
+    const console::CursorPosition c = cursor();
+    if (c.row < 0 || c.row >= rows() || c.column < 0 || c.column >= columns()) __builtin_trap();
+  }
+
+  // The byte in a screen cell counted from the top-left corner, row by row.
+  char cell(long number) const {
+    const auto row = static_cast<int>(number / columns());
+    const auto column = static_cast<std::size_t>(number % columns());
+    const std::string text = model().row_text(row);
+    return column < text.size() ? text[column] : ' ';
+  }
+  long cell_number(console::CursorPosition p) const {
+    return static_cast<long>(p.row) * columns() + p.column;
+  }
+  // The cell where the cursor stood when the last key was read, counted on
+  // the screen as it is now (scrolling since then moved it up).
+  long cell_at_last_read() const {
+    return cell_number(cursor_at_last_read_) - static_cast<long>(model().scrolls() - scrolls_at_last_read_) * columns();
+  }
+  console::CursorPosition cursor_at_last_read() const { return cursor_at_last_read_; }
+
+  // Whether the screen shows `text` in the cells just before cell `end` (as
+  // far as they have not scrolled away) and blanks from `end` to the bottom.
+  bool shows_text_ending_at(std::string_view text, long end, bool blanks_after = true) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const long number = end - static_cast<long>(text.size()) + static_cast<long>(i);
+      if (number >= 0 && cell(number) != text[i]) return false;
+    }
+    const long cells = static_cast<long>(rows()) * columns();
+    for (long number = std::max(end, 0L); blanks_after && number < cells; ++number) {
+      if (cell(number) != ' ') return false;
+    }
+    return true;
+  }
+
+ private:
+  bool watch_break_;
+  console::CursorPosition cursor_at_last_read_;
+  int scrolls_at_last_read_ = 0;
+};
+
+}  // namespace fuzz
