@@ -7,7 +7,8 @@
 #include <X11/keysym.h>    // XK_Return, XK_space, XK_Escape
 
 #include <algorithm>  // std::max
-#include <cstdlib>    // std::getenv, std::strtod
+#include <cstdio>     // std::fprintf of the lost display's message
+#include <cstdlib>    // std::getenv, std::strtod, std::exit
 #include <string>     // texts and messages
 
 #include "window/x_text.h"
@@ -29,6 +30,20 @@ XErrorHandler xlib_error_handler = nullptr;
 int ignore_focus_errors(Display* display, XErrorEvent* error) {
   if (error->request_code == X_SetInputFocus) return 0;
   return xlib_error_handler(display, error);
+}
+
+// The program's name for the message when the display goes away; the
+// handler gets nothing but the connection.
+std::string lost_display_caption;
+
+// The X server ended or dropped the connection: Xlib cannot go on, so the
+// program says so on standard error and ends with status 1 (Xlib would end it
+// anyway once this handler returned, with a message of its own).
+int report_lost_display(Display* display) {
+  const char* name = DisplayString(display);
+  std::fprintf(stderr, "%s: lost the connection to the X display \"%s\"; the X server ended or closed it\n",
+               lost_display_caption.c_str(), name != nullptr ? name : "");
+  std::exit(1);
 }
 
 double dots_per_inch_of(Display* display) {
@@ -250,6 +265,8 @@ XFormWindow::XFormWindow(const FormLayout& layout) : x_(std::make_unique<X>()) {
   c.display = XOpenDisplay(nullptr);
   if (c.display == nullptr) throw DisplayUnavailable(no_display_message());
   xlib_error_handler = XSetErrorHandler(ignore_focus_errors);
+  lost_display_caption = layout.caption;
+  XSetIOErrorHandler(report_lost_display);
   c.screen = DefaultScreen(c.display);
   c.font = load_window_font(c.display);
   c.black = BlackPixel(c.display, c.screen);
