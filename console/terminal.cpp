@@ -19,8 +19,9 @@ termios raw_settings{};
 
 void restore_at_exit() { restore_terminal_now(); }
 
-void die_of(int sig) {
-  restore_terminal_now();
+// Takes the signal's default action now (dying or stopping), from inside its
+// own handler: the default is put back and the signal unblocked first.
+void raise_with_default_action(int sig) {
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -32,18 +33,15 @@ void die_of(int sig) {
   raise(sig);
 }
 
+void die_of(int sig) {
+  restore_terminal_now();
+  raise_with_default_action(sig);
+}
+
 void stop_on_tstp(int) {
   const int fd = saved_fd;
   if (fd >= 0) tcsetattr(fd, TCSANOW, &saved_settings);
-  struct sigaction fallback{};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(SIGTSTP, &fallback, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(SIGTSTP);
+  raise_with_default_action(SIGTSTP);
   // Running again: take the raw mode up again and re-arm this handler.
   if (fd >= 0 && saved_fd == fd) tcsetattr(fd, TCSANOW, &raw_settings);
   install_terminal_restore_handlers();

@@ -15,7 +15,10 @@ cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900
 
 echo "== sanitizer build"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBENCH_WERROR=ON \
+# Warnings are held to zero by the normal build; with the sanitizers' extra
+# code GCC 12 warns falsely inside the standard library (std::regex), so
+# they are not errors here.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBENCH_WERROR=OFF \
   -DBENCH_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 # Left out here: the callgrind runs (valgrind cannot run the sanitizers'

@@ -4,6 +4,8 @@
 #include <cmath>     // std::isfinite
 #include <cstdio>    // std::snprintf for \u escapes
 
+#include "console/cp866.h"  // append_utf8
+
 namespace suite::json {
 
 const Value* Value::member(std::string_view name) const {
@@ -187,24 +189,6 @@ class Parser {
     return code;
   }
 
-  static void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   // \uXXXX, with a surrogate pair read as one code point.
   bool unicode_escape(std::string& out) {
     const auto high = hex4();
@@ -218,7 +202,7 @@ class Parser {
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       return false;
     }
-    append_utf8(out, code);
+    console::append_utf8(out, code);
     return true;
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>  // std::clamp, std::min
 #include <cstdio>     // std::snprintf for the answers and \xNN
 
+#include "console/cp866.h"  // code page 866 and UTF-8
+
 namespace suite {
 
 namespace {
@@ -28,26 +30,12 @@ int number_or(const std::vector<int>& numbers, std::size_t index, int fallback) 
 
 }  // namespace
 
-unsigned char cp866_of(char32_t code_point) {
-  if (code_point >= 0x410 && code_point <= 0x42F) return static_cast<unsigned char>(0x80 + code_point - 0x410);
-  if (code_point >= 0x430 && code_point <= 0x43F) return static_cast<unsigned char>(0xA0 + code_point - 0x430);
-  if (code_point >= 0x440 && code_point <= 0x44F) return static_cast<unsigned char>(0xE0 + code_point - 0x440);
-  if (code_point == 0x401) return 0xF0;
-  if (code_point == 0x451) return 0xF1;
-  return 0;
-}
-
 std::string visible_text(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    char32_t letter = 0;
-    if (byte >= 0x80 && byte <= 0x9F) letter = 0x410 + (byte - 0x80);
-    if (byte >= 0xA0 && byte <= 0xAF) letter = 0x430 + (byte - 0xA0);
-    if (byte >= 0xE0 && byte <= 0xEF) letter = 0x440 + (byte - 0xE0);
-    if (letter != 0) {
-      out += static_cast<char>(0xC0 | (letter >> 6));
-      out += static_cast<char>(0x80 | (letter & 0x3F));
+    if (byte >= 0x80) {
+      console::append_utf8(out, console::cp866_to_unicode(byte));
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
@@ -180,8 +168,8 @@ std::string Screen::feed(std::string_view bytes) {
         mode_ = Mode::text;
         if (byte >= 0x80 && byte <= 0xBF) {
           const char32_t code = (static_cast<char32_t>(utf8_lead_ & 0x1F) << 6) | (byte & 0x3F);
-          const unsigned char letter = cp866_of(code);
-          put(letter != 0 ? letter : static_cast<unsigned char>('?'));
+          const auto letter = console::unicode_to_cp866(code);
+          put(letter && *letter >= 0x80 ? *letter : static_cast<unsigned char>('?'));
         } else {
           put(utf8_lead_);
           text_byte(byte);

@@ -56,12 +56,8 @@ class Screen {
   unsigned char utf8_lead_ = 0;  // first byte of a two-byte UTF-8 letter
 };
 
-// The code page 866 byte of a Cyrillic letter (U+0401, U+0410..U+044F,
-// U+0451), or 0 for any other code point.
-unsigned char cp866_of(char32_t code_point);
-
-// Bytes made readable for messages: ASCII as it is, code page 866 letters as
-// UTF-8 Cyrillic, other bytes as \xNN.
+// Bytes made readable for messages: printable ASCII as it is, code page 866
+// characters in UTF-8, other bytes as \xNN.
 std::string visible_text(std::string_view bytes);
 
 // The terminal a text-screen program runs on: keeps the screen, answers its

@@ -4,30 +4,14 @@
 #include <cstddef>    // std::size_t
 #include <utility>    // std::move
 
+#include "console/cp866.h"  // append_utf8
+
 namespace test_support {
 namespace {
 
 constexpr char32_t kBlank = U' ';
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kEsc = 0x1B;
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool is_valid_scalar(char32_t c, char32_t smallest) {
   return c >= smallest && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
@@ -66,7 +50,7 @@ std::string Screen::line(int row) const {
   int end = cols_;
   while (end > 0 && cell(row, end - 1) == kBlank) --end;
   std::string out;
-  for (int c = 0; c < end; ++c) append_utf8(out, cell(row, c));
+  for (int c = 0; c < end; ++c) console::append_utf8(out, cell(row, c));
   return out;
 }
 
