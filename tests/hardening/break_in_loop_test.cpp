@@ -34,6 +34,9 @@ TEST_P(SigintDuringTheLoop, EndsTheProgramAsItsCtrlBreakRuleSays) {
   test_support::PtySession session(
       "valgrind", {"--tool=none", "--log-file=/dev/null", test_support::program_path(c.program)});
   ASSERT_TRUE(session.wait_for_screen("НАЧАЛО", 120s)) << session.screen().text();
+  // loop_dos_clock looks at the mark right after its opening line; the loop
+  // that follows takes a second or more under valgrind.
+  session.pump(100ms);
   session.signal(SIGINT);
   EXPECT_EQ(session.wait_exit(300s), c.status) << session.screen().text();
   const auto lines = session.screen().lines();
