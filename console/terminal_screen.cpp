@@ -35,6 +35,11 @@ volatile sig_atomic_t break_mark = 0;
 volatile sig_atomic_t size_changed = 0;
 
 void mark_break(int) { break_mark = 1; }
+
+// A SIGINT that arrives just before a key wait begins does not wake it, so a
+// key wait looks at the mark again at this interval.
+constexpr std::chrono::milliseconds break_look_interval{50};
+
 void note_resize(int) { size_changed = 1; }
 
 // No SA_RESTART: a signal wakes a waiting poll(), so the screen sees the mark
@@ -205,9 +210,12 @@ class TerminalScreen final : public TextScreen {
     if (watch_break_) raw_.set_keys_raise_signals(false);
     int k = key::none;
     while (k == key::none) {
-      k = reader_.read_key(std::chrono::milliseconds(-1));
+      if (watch_break_ && break_mark != 0) {
+        k = key::ctrl_c;
+        break;
+      }
+      k = reader_.read_key(break_look_interval);
       if (watch_break_ && k == key::ctrl_c) break_mark = 1;
-      if (k == key::none && watch_break_ && break_mark != 0) k = key::ctrl_c;
       follow_resize();
     }
     if (watch_break_) raw_.set_keys_raise_signals(true);
@@ -291,9 +299,9 @@ class StreamScreen final : public TextScreen {
 
   int read_key() override {
     for (;;) {
-      const int k = reader_.read_key(std::chrono::milliseconds(-1));
+      if (watch_break_ && break_mark != 0) return key::ctrl_c;
+      const int k = reader_.read_key(break_look_interval);
       if (watch_break_ && k == key::ctrl_c) break_mark = 1;
-      if (k == key::none && watch_break_ && break_mark != 0) return key::ctrl_c;
       // A line of a byte stream ends with LF where a keyboard sends Enter.
       if (k == '\n') return key::enter;
       if (k != key::none) return k;
