@@ -28,6 +28,9 @@ TEST(LoopDosClockCallgrind, CtrlCDuringTheLoopEndsRightAfterTheClosingLine) {
   if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
   test_support::PtySession session("valgrind", {"--tool=none", "--log-file=/dev/null", program});
   ASSERT_TRUE(session.wait_for_screen("НАЧАЛО    Time= ", 120s)) << session.screen().text();
+  // The program looks at the mark right after its opening line; the loop
+  // that follows takes a second or more under valgrind.
+  session.pump(100ms);
   session.type("\x03");
   EXPECT_EQ(session.wait_exit(300s), 255) << session.screen().text();
   const auto lines = session.screen().lines();
