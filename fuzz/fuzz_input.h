@@ -63,6 +63,24 @@ inline std::vector<int> decoded_keys(std::string_view bytes, bool utf8) {
   return keys;
 }
 
+// The header of an editor target's data, read in this order: the flags, the
+// screen's size, and where the cursor stands when the editor starts.
+struct ScreenHeader {
+  std::uint8_t flags;
+  int columns;
+  int rows;
+  console::CursorPosition start;
+};
+
+inline ScreenHeader read_screen_header(Data& input) {
+  ScreenHeader header{};
+  header.flags = input.byte();
+  header.columns = input.in_range(1, 100);
+  header.rows = input.in_range(1, 30);
+  header.start = {input.byte() % header.rows, input.byte() % header.columns};
+  return header;
+}
+
 // Keys for an editor: the header's flags, then the keys of the rest.
 inline std::vector<int> editor_keys(std::uint8_t flags, std::string_view bytes) {
   std::vector<int> keys = decoded_keys(bytes, (flags & 1) != 0);

@@ -16,10 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
   fuzz::Data input(data, size);
-  const std::uint8_t flags = input.byte();
-  const int columns = input.in_range(1, 100);
-  const int rows = input.in_range(1, 30);
-  const console::CursorPosition start{input.byte() % rows, input.byte() % columns};
+  const auto [flags, columns, rows, start] = fuzz::read_screen_header(input);
 
   fuzz::CheckedScreen screen(columns, rows, start, /*watch_break*/ true);
   const std::vector<int> keys = fuzz::editor_keys(flags, input.rest());

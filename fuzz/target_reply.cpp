@@ -17,8 +17,8 @@
 
 namespace {
 
-// The bytes of the first line of a redirected stream, as the specification
-// of the stream form puts it: everything before the first end byte.
+// The bytes of the first line of a redirected stream: everything before the
+// first comma, line end or end of input.
 std::string_view first_line(std::string_view bytes) {
   std::size_t end = 0;
   while (end < bytes.size() && !console::ends_stream_line(bytes[end])) ++end;
