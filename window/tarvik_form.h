@@ -15,29 +15,10 @@ namespace window {
 // The clock of these builds: seconds since local midnight.
 using SecondsClock = std::function<double()>;
 
-// The loop state as fields of the window object: K, J, A, C and cells, zero at
-// creation. The fields are volatile so that every statement of a pass reads
-// and writes them in the object, as the build's cost includes; with plain
-// fields the optimiser keeps J in a register, folds the inner loop and drops
-// its bounds and overflow tests. Same layout and interface as
-// workloads::LoopState, so workloads::run_loop runs on it.
+// The loop state as fields of the window object, zero at creation and kept
+// in memory by every statement of a pass.
 template <class Row>
-struct FormFields {
-  using RowType = Row;
-  using Number = typename Row::Number;
-  using Scaled = typename Row::Scaled;
-  using Cell = typename Row::Cell;
-  static constexpr int cell_count = Row::cell_high - Row::cell_low + 1;
-
-  volatile Number K{};
-  volatile Number J{};
-  volatile Scaled A{};
-  volatile std::int32_t C{};  // counted and printed only where the pass counts
-  volatile Cell cells[cell_count]{};
-
-  volatile Cell& cell(int index) { return cells[index - Row::cell_low]; }
-  Cell cell_value(int index) const { return cells[index - Row::cell_low]; }
-};
+using FormFields = workloads::LoopState<Row, workloads::Fields::in_memory>;
 
 template <class Row>
 class TarvikForm : public Form1 {

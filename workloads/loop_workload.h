@@ -17,7 +17,8 @@
 // variable keeps its build's width.
 #pragma once
 
-#include <cstdint>  // std::int32_t for K, J, A, C and the cells
+#include <cstdint>      // std::int32_t for K, J, A, C and the cells
+#include <type_traits>  // std::conditional_t: fields kept in memory or not
 
 namespace workloads {
 
@@ -40,19 +41,33 @@ enum class Lifetime {
   many_runs,  // one state for many runs (windowed programs)
 };
 
+// Whether the loop state keeps every variable in memory.
+enum class Fields {
+  // K, J, A and C may stay in registers between statements; the cells are
+  // always stored, so the five stores of a pass remain five stores.
+  as_compiled,
+  // Every statement reads and writes the variables where they live (the
+  // windowed builds, whose cost includes the fields of the window object;
+  // without this the optimiser keeps J in a register, folds the inner loop
+  // and drops its bounds and overflow tests).
+  in_memory,
+};
+
 // The state of one build. All zero when created; a run resets only K.
-template <class Row>
+template <class Row, Fields fields = Fields::as_compiled>
 struct LoopState {
   using RowType = Row;
   using Number = typename Row::Number;
   using Scaled = typename Row::Scaled;
   using Cell = typename Row::Cell;
   static constexpr int cell_count = Row::cell_high - Row::cell_low + 1;
+  template <class T>
+  using Field = std::conditional_t<fields == Fields::in_memory, volatile T, T>;
 
-  Number K{};
-  Number J{};
-  Scaled A{};
-  std::int32_t C{};  // only counted (and printed) where the pass kind counts
+  Field<Number> K{};
+  Field<Number> J{};
+  Field<Scaled> A{};
+  Field<std::int32_t> C{};  // only counted (and printed) where the pass kind counts
   volatile Cell cells[cell_count]{};
 
   // cells(index) in the build's own bounds.
