@@ -8,6 +8,7 @@
 #include "console/collecting_line_editor.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "tests/support/key_script.h"
 
 namespace {
 
@@ -19,16 +20,8 @@ namespace key = console::key;
 using Keys = std::vector<int>;
 constexpr int ctrl_a = 0x01, ctrl_s = 0x13, ctrl_z = 0x1A;
 
-std::vector<int> typed(const std::string& text) {
-  std::vector<int> keys;
-  for (const char c : text) keys.push_back(static_cast<unsigned char>(c));
-  return keys;
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test_support::typed;
+using test_support::operator+;
 
 TEST(CollectingLineEditor, EditsTheLineAtTheCursor) {
   struct Case {

@@ -11,23 +11,15 @@
 #include "console/keys.h"
 #include "console/line_drawing.h"
 #include "console/line_edit.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen.h"
 
 namespace {
 
 using namespace console;
 
-// A key script: characters of `text` one key each.
-std::vector<int> chars(const std::string& text) {
-  std::vector<int> keys;
-  for (const char c : text) keys.push_back(static_cast<unsigned char>(c));
-  return keys;
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test_support::typed;
+using test_support::operator+;
 
 std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cast<std::size_t>(times), key); }
 
@@ -92,50 +84,50 @@ struct ScriptCase {
 TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
   const std::string twenty_five = "abcdefghijklmnopqrstuvwxy";
   const ScriptCase cases[] = {
-      {"typing", 80, chars("12 ab"), "12 ab", 5},
-      {"insertion in the middle", 80, chars("ac") + std::vector{key::left} + chars("b"), "abc", 2},
-      {"Backspace sent as DEL", 80, chars("abc") + std::vector{key::del_char}, "ab", 2},
-      {"Backspace sent as BS, in the middle", 80, chars("abc") + std::vector{key::left, key::backspace},
+      {"typing", 80, typed("12 ab"), "12 ab", 5},
+      {"insertion in the middle", 80, typed("ac") + std::vector{key::left} + typed("b"), "abc", 2},
+      {"Backspace sent as DEL", 80, typed("abc") + std::vector{key::del_char}, "ab", 2},
+      {"Backspace sent as BS, in the middle", 80, typed("abc") + std::vector{key::left, key::backspace},
        "ac", 1},
-      {"Backspace at the start does nothing", 80, chars("ab") + std::vector{key::home, key::del_char},
+      {"Backspace at the start does nothing", 80, typed("ab") + std::vector{key::home, key::del_char},
        "ab", 0},
-      {"Delete at the cursor", 80, chars("abc") + std::vector{key::home, key::del}, "bc", 0},
-      {"Delete at the end does nothing", 80, chars("abc") + std::vector{key::del}, "abc", 3},
-      {"Home and End", 80, chars("abc") + std::vector{key::home} + chars("x") + std::vector{key::end} + chars("y"),
+      {"Delete at the cursor", 80, typed("abc") + std::vector{key::home, key::del}, "bc", 0},
+      {"Delete at the end does nothing", 80, typed("abc") + std::vector{key::del}, "abc", 3},
+      {"Home and End", 80, typed("abc") + std::vector{key::home} + typed("x") + std::vector{key::end} + typed("y"),
        "xabcy", 5},
-      {"Left stops at the start", 80, chars("ab") + repeat(key::left, 3) + chars("x"), "xab", 1},
-      {"Right stops at the end", 80, chars("ab") + std::vector{key::home} + repeat(key::right, 5) + chars("y"),
+      {"Left stops at the start", 80, typed("ab") + repeat(key::left, 3) + typed("x"), "xab", 1},
+      {"Right stops at the end", 80, typed("ab") + std::vector{key::home} + repeat(key::right, 5) + typed("y"),
        "aby", 3},
-      {"Tab at the start of the line", 80, std::vector{key::tab} + chars("x"), "        x", 9},
-      {"Tab pads to the next multiple of 8", 80, chars("abc") + std::vector{key::tab}, "abc     ", 8},
-      {"Tab on a multiple of 8 inserts 8", 80, chars("abcdefgh") + std::vector{key::tab}, "abcdefgh        ", 16},
-      {"Tab in the middle", 80, chars("abc") + std::vector{key::home, key::tab}, "        abc", 8},
-      {"Esc clears the line", 80, chars("abc") + std::vector{key::escape} + chars("d"), "d", 1},
+      {"Tab at the start of the line", 80, std::vector{key::tab} + typed("x"), "        x", 9},
+      {"Tab pads to the next multiple of 8", 80, typed("abc") + std::vector{key::tab}, "abc     ", 8},
+      {"Tab on a multiple of 8 inserts 8", 80, typed("abcdefgh") + std::vector{key::tab}, "abcdefgh        ", 16},
+      {"Tab in the middle", 80, typed("abc") + std::vector{key::home, key::tab}, "        abc", 8},
+      {"Esc clears the line", 80, typed("abc") + std::vector{key::escape} + typed("d"), "d", 1},
       {"other keys are ignored", 80,
-       chars("a") + std::vector{key::f1, key::page_up, key::insert, key::unknown, 0x00, 0x01, 0x1F} + chars("b"),
+       typed("a") + std::vector{key::f1, key::page_up, key::insert, key::unknown, 0x00, 0x01, 0x1F} + typed("b"),
        "ab", 2},
       {"code page 866 letters", 80, std::vector{0x8D, 0x80, 0xFF}, "\x8D\x80\xFF", 3},
-      {"Enter leaves the cursor after the text", 80, chars("abc") + std::vector{key::home, key::enter},
+      {"Enter leaves the cursor after the text", 80, typed("abc") + std::vector{key::home, key::enter},
        "abc", 3},
       {"LF ends the line too, keys after it are not taken", 80,
-       chars("ab") + std::vector{key::left, int{'\n'}} + chars("zz"), "ab", 2},
-      {"Up goes one row back on a wrapped line", 10, chars(twenty_five) + std::vector{key::up}, twenty_five, 15},
-      {"Up twice, then no row is left", 10, chars(twenty_five) + repeat(key::up, 3) + chars("!"),
+       typed("ab") + std::vector{key::left, int{'\n'}} + typed("zz"), "ab", 2},
+      {"Up goes one row back on a wrapped line", 10, typed(twenty_five) + std::vector{key::up}, twenty_five, 15},
+      {"Up twice, then no row is left", 10, typed(twenty_five) + repeat(key::up, 3) + typed("!"),
        "abcde!fghijklmnopqrstuvwxy", 6},
-      {"Down goes one row forward", 10, chars(twenty_five) + std::vector{key::home, key::down} + chars("!"),
+      {"Down goes one row forward", 10, typed(twenty_five) + std::vector{key::home, key::down} + typed("!"),
        "abcdefghij!klmnopqrstuvwxy", 11},
       {"Down stops where the line ends", 10,
-       chars(twenty_five) + std::vector{key::home} + repeat(key::right, 6) + repeat(key::down, 3),
+       typed(twenty_five) + std::vector{key::home} + repeat(key::right, 6) + repeat(key::down, 3),
        twenty_five, 16},
       {"insertion that fills the row exactly", 10,
-       chars("abcdefghijklmnopqrs") + std::vector{key::home} + chars("X"), "Xabcdefghijklmnopqrs", 1},
-      {"typing past the right edge", 10, chars("abcdefghijkl"), "abcdefghijkl", 12},
-      {"typing up to the right edge", 10, chars("abcdefghij"), "abcdefghij", 10},
+       typed("abcdefghijklmnopqrs") + std::vector{key::home} + typed("X"), "Xabcdefghijklmnopqrs", 1},
+      {"typing past the right edge", 10, typed("abcdefghijkl"), "abcdefghijkl", 12},
+      {"typing up to the right edge", 10, typed("abcdefghij"), "abcdefghij", 10},
       {"deletion that empties the second row", 10,
-       chars("abcdefghijk") + std::vector{key::home, key::del, key::del}, "cdefghijk", 0},
-      {"Left across the row boundary", 10, chars("abcdefghijkl") + repeat(key::left, 3) + chars("_"),
+       typed("abcdefghijk") + std::vector{key::home, key::del, key::del}, "cdefghijk", 0},
+      {"Left across the row boundary", 10, typed("abcdefghijkl") + repeat(key::left, 3) + typed("_"),
        "abcdefghi_jkl", 10},
-      {"Esc on a wrapped line", 10, chars(twenty_five) + std::vector{key::escape}, "", 0},
+      {"Esc on a wrapped line", 10, typed(twenty_five) + std::vector{key::escape}, "", 0},
   };
   for (const std::size_t start_column : {std::size_t{0}, std::size_t{3}}) {
     for (const auto& c : cases) {
