@@ -129,10 +129,11 @@ TEST(Compare, RatioOfEachMedianToTheEarlierOne) {
   EXPECT_DOUBLE_EQ(comparison.ratio.at("fib_console_stream"), 1.5);
   EXPECT_EQ(comparison.ratio.count("MOLDRAK"), 0U);         // failed earlier
   EXPECT_EQ(comparison.ratio.count("loop_dos_clock"), 0U);  // not in the earlier run
-  const std::string table = suite::plain_report(now, comparison);
-  EXPECT_THAT(table, HasSubstr("vs earlier"));
-  EXPECT_THAT(table, HasSubstr("0.500x"));
-  EXPECT_THAT(table, HasSubstr("1.500x"));
+  EXPECT_DOUBLE_EQ(comparison.median.at("loop_console_plain"), 800);
+  const std::string table = suite::plain_report(now, {comparison});
+  EXPECT_THAT(table, HasSubstr("vs [1]"));
+  EXPECT_THAT(table, HasSubstr("800.0 0.500x"));
+  EXPECT_THAT(table, HasSubstr("500.0 1.500x"));
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
   const auto second = run_suite({"--programs", fixtures.path(), "--compare", json, "--markdown"});
   EXPECT_EQ(second.status, 0) << second.out << second.err;
-  EXPECT_THAT(second.out, HasSubstr("| vs earlier |"));
-  EXPECT_THAT(second.out, HasSubstr("| 1.000x |"));
-  EXPECT_THAT(second.out, HasSubstr("| 2.000x |"));
+  EXPECT_THAT(second.out, HasSubstr("| vs [1] |"));
+  EXPECT_THAT(second.out, HasSubstr("| 812.0 1.000x |"));
+  EXPECT_THAT(second.out, HasSubstr("| 523.0 2.000x |"));
   EXPECT_THAT(second.out, HasSubstr("- **Compared**:"));
 }
 
