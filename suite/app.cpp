@@ -94,7 +94,8 @@ bool write_file(const std::string& path, const std::string& text, std::ostream& 
 
 }  // namespace
 
-int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      const MachineReadings& machine) {
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
@@ -130,7 +131,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   results.context = collect_context();
   results.repeat = options->repeat;
   const std::vector<ProgramInfo> programs = chosen_programs(*options);
-  const std::optional<LoadAverage> load_at_start = load_average();
+  const std::optional<LoadAverage> load_at_start = machine.load_average();
   {
     Progress progress(err);
     const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
@@ -142,7 +143,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     }
   }
 
-  const std::optional<LoadAverage> load_at_end = load_average();
+  const std::optional<LoadAverage> load_at_end = machine.load_average();
   results.context.load = load_summary(load_at_start, load_at_end);
   const std::vector<std::string> busy = load_warnings(load_at_start, load_at_end);
   results.context.warnings.insert(results.context.warnings.end(), busy.begin(), busy.end());

@@ -128,7 +128,8 @@ std::string wrapped(const std::string& text, std::size_t width, std::size_t pref
   std::string word;
   while (words >> word) {
     while (!word.empty()) {
-      const std::size_t room = width - line.size() - (has_word ? 1 : 0);
+      const std::size_t used = line.size() + (has_word ? 1 : 0);
+      const std::size_t room = used < width ? width - used : 0;
       if (word.size() <= room) {
         if (has_word) line += ' ';
         line += word;
@@ -198,7 +199,8 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
   return out;
 }
 
-std::string notes_text(const SuiteResults& results, bool markdown) {
+// Width 0: the plain table's own line breaks.
+std::string notes_text(const SuiteResults& results, bool markdown, std::size_t width = 0) {
   const std::string item = markdown ? "- " : "  ";
   std::string out;
   std::vector<std::string> warnings = results.context.warnings;
@@ -216,10 +218,11 @@ std::string notes_text(const SuiteResults& results, bool markdown) {
   }
   if (std::any_of(results.programs.begin(), results.programs.end(),
                   [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; })) {
-    out += "\nClock steps: the tick count and the ms clock step by 1 ms, the time of day by 1/100 s, the timer\n"
-           "ticks by 65536/1193180 s (~1/18.2 s). \"single\" marks programs that keep seconds since midnight in\n"
-           "single precision, which holds only multiples of 1/256 s from 09:06:08 and of 1/128 s from 18:12:16;\n"
-           "the step shown is the one at the time of this run.\n";
+    out += "\n" + wrapped("Clock steps: the tick count and the ms clock step by 1 ms, the time of day by 1/100 s, the "
+                          "timer ticks by 65536/1193180 s (~1/18.2 s). \"single\" marks programs that keep seconds "
+                          "since midnight in single precision, which holds only multiples of 1/256 s from 09:06:08 "
+                          "and of 1/128 s from 18:12:16; the step shown is the one at the time of this run.",
+                          width > 0 ? width : 100, 0, 0);
   }
   out += "\n" + windowed_note();
   return out;
@@ -310,7 +313,7 @@ std::string plain_report(const SuiteResults& results, const std::vector<Comparis
     if (!fields.empty()) legend += wrapped("  " + results.programs[r].program + ": " + fields, fit, 2, 6);
   }
   if (!legend.empty()) out += "\nColumns moved here to fit the terminal (redirected, the table shows them all):\n" + legend;
-  return out + wrapped_lines(notes_text(results, false), fit);
+  return out + wrapped_lines(notes_text(results, false, fit), fit);
 }
 
 std::string markdown_report(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
