@@ -36,7 +36,9 @@ double longest_median(const SuiteResults& results) {
 
 std::string bar(const ProgramResult& p, double longest) {
   if (!p.ok || longest <= 0) return {};
-  const int length = std::max(1, static_cast<int>(p.summary.median / longest * bar_width + 0.5));
+  // Clamped, since a results file read back may hold any median.
+  const double share = std::clamp(p.summary.median / longest, 0.0, 1.0);
+  const int length = std::max(1, static_cast<int>(share * bar_width + 0.5));
   return std::string(static_cast<std::size_t>(length), '#');
 }
 

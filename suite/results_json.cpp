@@ -101,6 +101,18 @@ class Reader {
     if (std::holds_alternative<std::nullptr_t>(value->data)) return 0;
     return wrong(name, "a number"), 0;
   }
+  // A whole number from `low` to `high`; `low` when missing or wrong.
+  long long whole(std::string_view name, long long low, long long high) {
+    const double value = number(name);
+    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) || value != std::floor(value)) {
+      if (error_.empty()) {
+        error_ = where_ + ": \"" + std::string(name) + "\" is not a whole number from " + std::to_string(low) +
+                 " to " + std::to_string(high);
+      }
+      return low;
+    }
+    return static_cast<long long>(value);
+  }
   bool boolean(std::string_view name) {
     const json::Value* value = get(name);
     if (value == nullptr) return false;
@@ -162,7 +174,7 @@ ProgramResult program_from(const json::Value& value, std::size_t index, std::str
   p.program = r.text("program");
   p.workload = r.text("workload");
   p.build = r.text("build");
-  p.work = static_cast<std::int64_t>(r.number("work"));
+  p.work = r.whole("work", 0, 1'000'000'000'000'000);
   p.work_unit = r.text("work_unit");
   p.ok = r.boolean("ok");
   p.failure = r.text("failure");
@@ -186,7 +198,7 @@ RunContext context_from(const json::Value& value, std::string& error) {
   Reader r(value, "context", error);
   RunContext c;
   c.cpu = r.text("cpu");
-  c.cores = static_cast<unsigned>(r.number("cores"));
+  c.cores = static_cast<unsigned>(r.whole("cores", 0, 1'000'000));
   c.compiler = r.text("compiler");
   c.flags = r.text("flags");
   c.build_type = r.text("build_type");
@@ -234,7 +246,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     return std::nullopt;
   }
   SuiteResults results;
-  results.repeat = static_cast<int>(top.number("repeat"));
+  results.repeat = static_cast<int>(top.whole("repeat", 0, 1'000'000));
   if (const json::Value* context = top.object("context")) results.context = context_from(*context, error);
   const json::Array& programs = top.items("results");
   for (std::size_t i = 0; i < programs.size() && error.empty(); ++i) {
