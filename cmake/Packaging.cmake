@@ -17,7 +17,6 @@ and naive recursive fibonacci(40). The command 'suite' runs the eight console
 programs one after another, checks each report against the workload's known
 results and prints a table of their times; the three windowed programs are
 started by hand on a display.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -28,6 +27,6 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS xvfb)
 
 # `package_source`: the sources without build folders and git's files.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/_CPack_Packages/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git(/|$)" "/build[^/]*/" "/_CPack_Packages/")
 
 include(CPack)
