@@ -129,10 +129,10 @@ std::optional<CursorPosition> ask_cursor_position(int fd, std::string& typed) {
   if (!write_all(fd, "\x1b[6n")) return std::nullopt;
   const auto deadline = clock::now() + std::chrono::milliseconds(200);
   while (typed.size() < longest_wait_buffer) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    if (left.count() <= 0) break;
+    const int left = poll_timeout_until(deadline, clock::now());
+    if (left == 0) break;
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    const int ready = poll(&p, 1, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char buffer[64];
