@@ -192,6 +192,13 @@ class TerminalScreen final : public TextScreen {
     write_all(fd_, out);
   }
 
+  void write_cells(std::string_view bytes) override {
+    follow_resize();
+    std::string out;
+    for (const char b : bytes) emit_cell(b, out);
+    write_all(fd_, out);
+  }
+
   void clear() override {
     follow_resize();
     model_.clear();
@@ -261,12 +268,25 @@ class TerminalScreen final : public TextScreen {
         if (before.column > 0) out += '\b';
         return;
       default:
-        append_glyph(out, static_cast<unsigned char>(byte), utf8_);
-        // A terminal holds the cursor in the last column until the next
-        // character; the model has already moved it to the next row.
-        if (before.column == model_.columns() - 1) out += "\r\n";
+        show_cell(byte, before, out);
         return;
     }
+  }
+
+  // One byte into the model as a cell of its own, and the terminal bytes
+  // that show it there.
+  void emit_cell(char byte, std::string& out) {
+    const CursorPosition before = model_.cursor();
+    model_.write_cells(std::string_view(&byte, 1));
+    show_cell(byte, before, out);
+  }
+
+  // The glyph of a byte just put into the cell at `at`.
+  void show_cell(char byte, CursorPosition at, std::string& out) const {
+    append_glyph(out, static_cast<unsigned char>(byte), utf8_);
+    // A terminal holds the cursor in the last column until the next
+    // character; the model has already moved it to the next row.
+    if (at.column == model_.columns() - 1) out += "\r\n";
   }
 
   int fd_;
@@ -292,6 +312,11 @@ class StreamScreen final : public TextScreen {
 
   void write(std::string_view bytes) override {
     model_.write(bytes);
+    output_.write(bytes);
+  }
+  // A byte stream has no cells: the bytes go out as they are.
+  void write_cells(std::string_view bytes) override {
+    model_.write_cells(bytes);
     output_.write(bytes);
   }
   void clear() override { model_.clear(); }
