@@ -226,6 +226,9 @@ class TerminalScreen final : public TextScreen {
       follow_resize();
     }
     if (watch_break_) raw_.set_keys_raise_signals(true);
+    // In raw mode Enter arrives as CR and a LF is Ctrl-J. A terminal that
+    // could not be put in raw mode still turns Enter into LF.
+    if (!raw_.active() && k == '\n') k = key::enter;
     return k;
   }
 
