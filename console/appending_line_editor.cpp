@@ -7,7 +7,9 @@ namespace console {
 void add_character(TypedLine& line, TextScreen& screen, char c) {
   if (line.text.size() >= line.longest) return;
   line.text += c;
-  screen.write(std::string_view(&c, 1));
+  // A control character shows as its glyph, so every character collected
+  // takes one cell and the erasing below takes back exactly that cell.
+  screen.write_cells(std::string_view(&c, 1));
 }
 
 void remove_last(TypedLine& line, TextScreen& screen) {

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int ctrl_a = 0x01;
 constexpr int ctrl_s = 0x13;
-constexpr int line_feed = 0x0A;
 
 // Codes 32 to 255 are characters of code page 866, except DEL, which a
 // Linux terminal sends for the Backspace key.
@@ -18,8 +17,10 @@ bool is_remove_last(int k) { return k == key::backspace || k == key::del_char ||
 
 bool is_remove_all(int k) { return k == key::escape || k == ctrl_a; }
 
-// A pipe or a terminal left in canonical mode ends lines with LF.
-bool is_enter(int k) { return k == key::enter || k == line_feed; }
+// Enter is CR: a LF typed on the terminal (Ctrl-J) is a control character
+// and does nothing. Where lines end with LF (a pipe, a file, a terminal not
+// in raw mode) the screen gives it as Enter.
+bool is_enter(int k) { return k == key::enter; }
 
 // The state of one read: the collected characters.
 struct LineEdit {

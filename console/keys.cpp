@@ -4,6 +4,7 @@
 #include <unistd.h>  // read
 
 #include <cerrno>  // EINTR
+#include <limits>  // the longest poll timeout
 
 #include "console/cp866.h"
 
@@ -193,6 +194,12 @@ std::optional<int> KeyDecoder::next() {
   return k;
 }
 
+int poll_timeout_until(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now) {
+  if (deadline <= now) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+  return left < std::numeric_limits<int>::max() ? static_cast<int>(left) : std::numeric_limits<int>::max();
+}
+
 bool KeyReader::read_available(std::chrono::milliseconds timeout) {
   pollfd p{fd_, POLLIN, 0};
   const int ready = poll(&p, 1, static_cast<int>(timeout.count()));
@@ -216,11 +223,7 @@ int KeyReader::read_key(std::chrono::milliseconds timeout) {
   for (;;) {
     if (auto k = decoder_.next()) return *k;
     if (ended_) return key::end_of_input;
-    auto left = std::chrono::milliseconds(-1);
-    if (!forever) {
-      left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-      if (left.count() < 0) left = std::chrono::milliseconds(0);
-    }
+    const auto left = std::chrono::milliseconds(forever ? -1 : poll_timeout_until(deadline, clock::now()));
     if (!read_available(left)) {
       if (ended_) continue;
       return key::none;

@@ -79,6 +79,12 @@ class KeyDecoder {
   std::deque<int> keys_;
 };
 
+// The poll() timeout that waits from `now` until `deadline`, in whole
+// milliseconds rounded up, so that a wait is never cut short: a check every
+// 25 ms polls for 25, also when some microseconds have passed since the
+// deadline was set. 0 once the deadline has passed.
+int poll_timeout_until(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now);
+
 class KeyReader {
  public:
   // How long the byte after an Esc may take to count as part of a sequence.

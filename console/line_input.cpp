@@ -48,7 +48,7 @@ std::string edit_typed_line(int input_fd, ConsoleOutput* screen) {
   if (screen != nullptr) layout.width = terminal_width(screen->fd());
   edit.row_width = layout.width;
   while (!edit.finished) {
-    const int key = keys.read_key(key_check_interval);
+    const int key = keys.read_key(line_key_check_interval);
     if (key == key::none) continue;
     if (key == key::end_of_input) break;
     const LineChange change = apply_key(edit, key);
@@ -78,7 +78,7 @@ std::string read_stream_line(int input_fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd wait{input_fd, POLLIN, 0};
-      poll(&wait, 1, static_cast<int>(key_check_interval.count()));
+      poll(&wait, 1, static_cast<int>(line_key_check_interval.count()));
       continue;
     }
     break;  // end of input, or a stream that can no longer be read

@@ -23,7 +23,7 @@
 namespace console {
 
 // How often the editor looks for a key while none is pressed.
-inline constexpr std::chrono::milliseconds key_check_interval{25};
+inline constexpr std::chrono::milliseconds line_key_check_interval{25};
 
 // The terminal's width in columns (TIOCGWINSZ), 80 when it is unknown.
 std::size_t terminal_width(int fd);

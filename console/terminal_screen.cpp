@@ -129,10 +129,10 @@ std::optional<CursorPosition> ask_cursor_position(int fd, std::string& typed) {
   if (!write_all(fd, "\x1b[6n")) return std::nullopt;
   const auto deadline = clock::now() + std::chrono::milliseconds(200);
   while (typed.size() < longest_wait_buffer) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    if (left.count() <= 0) break;
+    const int left = poll_timeout_until(deadline, clock::now());
+    if (left == 0) break;
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    const int ready = poll(&p, 1, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char buffer[64];
@@ -192,6 +192,13 @@ class TerminalScreen final : public TextScreen {
     write_all(fd_, out);
   }
 
+  void write_cells(std::string_view bytes) override {
+    follow_resize();
+    std::string out;
+    for (const char b : bytes) emit_cell(b, out);
+    write_all(fd_, out);
+  }
+
   void clear() override {
     follow_resize();
     model_.clear();
@@ -219,6 +226,9 @@ class TerminalScreen final : public TextScreen {
       follow_resize();
     }
     if (watch_break_) raw_.set_keys_raise_signals(true);
+    // In raw mode Enter arrives as CR and a LF is Ctrl-J. A terminal that
+    // could not be put in raw mode still turns Enter into LF.
+    if (!raw_.active() && k == '\n') k = key::enter;
     return k;
   }
 
@@ -261,12 +271,25 @@ class TerminalScreen final : public TextScreen {
         if (before.column > 0) out += '\b';
         return;
       default:
-        append_glyph(out, static_cast<unsigned char>(byte), utf8_);
-        // A terminal holds the cursor in the last column until the next
-        // character; the model has already moved it to the next row.
-        if (before.column == model_.columns() - 1) out += "\r\n";
+        show_cell(byte, before, out);
         return;
     }
+  }
+
+  // One byte into the model as a cell of its own, and the terminal bytes
+  // that show it there.
+  void emit_cell(char byte, std::string& out) {
+    const CursorPosition before = model_.cursor();
+    model_.write_cells(std::string_view(&byte, 1));
+    show_cell(byte, before, out);
+  }
+
+  // The glyph of a byte just put into the cell at `at`.
+  void show_cell(char byte, CursorPosition at, std::string& out) const {
+    append_glyph(out, static_cast<unsigned char>(byte), utf8_);
+    // A terminal holds the cursor in the last column until the next
+    // character; the model has already moved it to the next row.
+    if (at.column == model_.columns() - 1) out += "\r\n";
   }
 
   int fd_;
@@ -292,6 +315,11 @@ class StreamScreen final : public TextScreen {
 
   void write(std::string_view bytes) override {
     model_.write(bytes);
+    output_.write(bytes);
+  }
+  // A byte stream has no cells: the bytes go out as they are.
+  void write_cells(std::string_view bytes) override {
+    model_.write_cells(bytes);
     output_.write(bytes);
   }
   void clear() override { model_.clear(); }

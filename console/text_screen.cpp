@@ -37,8 +37,12 @@ void ScreenModel::put(char byte) {
       ++bells_;
       return;
     default:
-      break;
+      put_cell(byte);
+      return;
   }
+}
+
+void ScreenModel::put_cell(char byte) {
   cells_[static_cast<std::size_t>(cursor_.row)][static_cast<std::size_t>(cursor_.column)] = byte;
   if (++cursor_.column == columns_) {
     cursor_.column = 0;
@@ -48,6 +52,10 @@ void ScreenModel::put(char byte) {
 
 void ScreenModel::write(std::string_view bytes) {
   for (const char b : bytes) put(b);
+}
+
+void ScreenModel::write_cells(std::string_view bytes) {
+  for (const char b : bytes) put_cell(b);
 }
 
 void ScreenModel::clear() {
@@ -89,6 +97,11 @@ void erase_last_echo(TextScreen& screen) {
 void MemoryScreen::write(std::string_view bytes) {
   written_.append(bytes);
   model_.write(bytes);
+}
+
+void MemoryScreen::write_cells(std::string_view bytes) {
+  written_.append(bytes);
+  model_.write_cells(bytes);
 }
 
 int MemoryScreen::read_key() {

@@ -33,6 +33,11 @@ class TextScreen {
   // other byte is a character. Writing in the last column moves the cursor to
   // the start of the next row at once (scrolling at the bottom).
   virtual void write(std::string_view bytes) = 0;
+  // Writes every byte as the character the screen shows for its code, the
+  // control codes too (a text-mode screen has a glyph for each: Tab is a
+  // circle, BEL a dot), the way a store into the screen's cells does. Each
+  // byte takes exactly one cell and moves the cursor on as a character does.
+  virtual void write_cells(std::string_view bytes) = 0;
   // Blanks the whole screen in the current text colour, cursor top left.
   virtual void clear() = 0;
   // Puts the cursor at a place on the screen (clamped to the screen).
@@ -69,6 +74,7 @@ class ScreenModel {
   int scrolls() const { return scrolls_; }
 
   void write(std::string_view bytes);
+  void write_cells(std::string_view bytes);
   void clear();
   void move_cursor(CursorPosition to);
 
@@ -79,6 +85,7 @@ class ScreenModel {
 
  private:
   void put(char byte);
+  void put_cell(char byte);
   void next_row();
 
   int columns_;
@@ -102,6 +109,7 @@ class MemoryScreen : public TextScreen {
   int rows() const override { return model_.rows(); }
   CursorPosition cursor() const override { return model_.cursor(); }
   void write(std::string_view bytes) override;
+  void write_cells(std::string_view bytes) override;
   void clear() override { model_.clear(); }
   void move_cursor(CursorPosition to) override { model_.move_cursor(to); }
   int read_key() override;

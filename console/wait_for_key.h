@@ -13,13 +13,13 @@
 namespace console {
 
 // How often the wait looks for a key after its first look.
-inline constexpr std::chrono::milliseconds key_check_interval{50};
+inline constexpr std::chrono::milliseconds key_wait_interval{50};
 
 // Looks for a key at once, then every `interval` (poll wakes early when
 // bytes arrive). Returns the first key, its whole escape sequence taken, and
 // throws away every key after it that has already arrived, so nothing is left
 // for the shell. Returns key::end_of_input when the input ends.
-int wait_for_any_key(KeyReader& reader, std::chrono::milliseconds interval = key_check_interval);
+int wait_for_any_key(KeyReader& reader, std::chrono::milliseconds interval = key_wait_interval);
 
 // Waits for one key on fd when it is a terminal, which the caller has put in
 // raw mode without echo (RawMode) so that keys typed earlier, also during the

@@ -12,6 +12,7 @@
 #include <algorithm>  // std::max
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t
+#include <string>   // the prompt's cells
 #include <string_view>  // the fuzz data as bytes
 #include <vector>   // keys
 
@@ -101,6 +102,7 @@ class CheckedScreen : public console::MemoryScreen {
     scrolls_at_last_read_ = model().scrolls();
     const int k = MemoryScreen::read_key();
     if (watch_break_ && k == console::key::ctrl_c) press_break();
+    last_key_ = k;
     return k;
   }
 
@@ -125,6 +127,25 @@ class CheckedScreen : public console::MemoryScreen {
     return cell_number(cursor_at_last_read_) - static_cast<long>(model().scrolls() - scrolls_at_last_read_) * columns();
   }
   console::CursorPosition cursor_at_last_read() const { return cursor_at_last_read_; }
+  // The key the last read gave.
+  int last_key() const { return last_key_; }
+
+  // Fills every cell before `start` with a mark, as a prompt and the rows
+  // above it would, which leaves the cursor at `start`.
+  void write_prompt_up_to(console::CursorPosition start) {
+    prompt_cells_ = cell_number(start) - cell_number(cursor());
+    scrolls_at_prompt_ = model().scrolls();
+    write(std::string(static_cast<std::size_t>(prompt_cells_), prompt_mark));
+  }
+  // Whether every cell of the prompt that has not scrolled away still holds
+  // the mark.
+  bool prompt_untouched() const {
+    const long hidden = static_cast<long>(model().scrolls() - scrolls_at_prompt_) * columns();
+    for (long number = hidden; number < prompt_cells_; ++number) {
+      if (cell(number - hidden) != prompt_mark) return false;
+    }
+    return true;
+  }
 
   // Whether the screen shows `text` in the cells just before cell `end` (as
   // far as they have not scrolled away) and blanks from `end` to the bottom.
@@ -141,9 +162,14 @@ class CheckedScreen : public console::MemoryScreen {
   }
 
  private:
+  static constexpr char prompt_mark = '#';
+
   bool watch_break_;
   console::CursorPosition cursor_at_last_read_;
   int scrolls_at_last_read_ = 0;
+  int last_key_ = console::key::none;
+  long prompt_cells_ = 0;
+  int scrolls_at_prompt_ = 0;
 };
 
 }  // namespace fuzz

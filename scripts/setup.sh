@@ -12,6 +12,7 @@ packages=(
   valgrind gdb                         # call counts and call arguments of the workloads
   clang libclang-rt-dev                # fuzzing and the sanitizer runtime
   git
+  dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
 )
 
 missing=()

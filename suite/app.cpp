@@ -7,6 +7,7 @@
 #include "suite/build_info.h"
 #include "suite/exports.h"
 #include "suite/options.h"
+#include "suite/program_folder.h"
 #include "suite/results_json.h"
 #include "suite/runner.h"
 #include "suite/system.h"
@@ -122,7 +123,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   }
 
   RunSettings settings;
-  settings.programs_folder = options->programs_folder.value_or(own_folder());
+  settings.programs_folder = programs_folder(options->programs_folder);
   settings.repeat = options->repeat;
   settings.warmup = options->warmup;
   settings.time_limit = std::chrono::milliseconds(static_cast<long long>(options->timeout_seconds * 1000));

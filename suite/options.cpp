@@ -3,6 +3,7 @@
 #include <algorithm>  // std::max for the list's column
 #include <charconv>   // std::from_chars for the numbers
 
+#include "suite/build_info.h"
 #include "suite/catalog.h"
 
 namespace suite {
@@ -152,7 +153,8 @@ std::string usage_text() {
       "  --warmup N        run each program N times untimed first (0-1000, default 0)\n"
       "  --only NAME...    run only these programs\n"
       "  --timeout S       stop a program still running after S seconds (default 120)\n"
-      "  --programs DIR    find the programs in DIR (default: the suite's own folder)\n"
+      "  --programs DIR    find the programs in DIR (default: the suite's own folder,\n"
+      "                    or " + std::string(installed_programs_folder) + " from there when installed)\n"
       "  --json FILE       write the results as JSON\n"
       "  --csv FILE        write the results as CSV\n"
       "  --svg FILE        write a bar chart of the medians as SVG\n"

@@ -9,7 +9,7 @@ namespace suite {
 
 struct Options {
   bool help = false;
-  std::optional<std::string> programs_folder;  // default: the suite's own folder
+  std::optional<std::string> programs_folder;  // default: see programs_folder()
   int repeat = 1;
   int warmup = 0;
   double timeout_seconds = 120;

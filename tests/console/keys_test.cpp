@@ -1,10 +1,15 @@
-// Bytes from a terminal turned into keys.
+// Bytes from a terminal turned into keys, and the timeouts keys are waited
+// for with.
 #include <gtest/gtest.h>
 
+#include <chrono>  // deadlines
+#include <limits>  // the longest timeout
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "console/line_input.h"    // the line editor's key check interval
+#include "console/wait_for_key.h"  // the key wait's interval
 
 namespace {
 
@@ -65,6 +70,36 @@ TEST(KeyDecoder, NeverLosesOrInventsBytesOnArbitraryInput) {
       }
     }
   }
+}
+
+// KeyReader::read_key polls with the time left until its deadline. A moment
+// always passes between setting the deadline and the poll; that moment must
+// not shorten the wait by a whole millisecond, so the 25 ms of the line
+// editor and the 50 ms of the key wait are polled as 25 and 50.
+TEST(PollTimeoutUntil, RoundsTheTimeLeftUpToWholeMilliseconds) {
+  using namespace std::chrono_literals;
+  const auto set = std::chrono::steady_clock::time_point{} + 1000h;
+  struct TimeoutCase {
+    const char* name;
+    std::chrono::steady_clock::duration interval, passed;
+    int timeout;
+  };
+  const TimeoutCase cases[] = {
+      {"line editor, at once", line_key_check_interval, 0ns, 25},
+      {"line editor, a nanosecond later", line_key_check_interval, 1ns, 25},
+      {"line editor, 30 microseconds later", line_key_check_interval, 30us, 25},
+      {"key wait, 30 microseconds later", key_wait_interval, 30us, 50},
+      {"key wait, just under 1 ms later", key_wait_interval, 999999ns, 50},
+      {"key wait, 1 ms later", key_wait_interval, 1ms, 49},
+      {"a part of a millisecond left", 25ms, 24ms + 1ns, 1},
+      {"the deadline reached", 25ms, 25ms, 0},
+      {"the deadline passed", 25ms, 30ms, 0},
+      {"no time at all", 0ms, 0ns, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(poll_timeout_until(set + c.interval, set + c.passed), c.timeout) << c.name;
+  }
+  EXPECT_EQ(poll_timeout_until(set + 1000h, set), std::numeric_limits<int>::max());
 }
 
 }  // namespace

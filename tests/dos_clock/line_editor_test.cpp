@@ -34,7 +34,7 @@ TEST(CollectingLineEditor, EditsTheLineAtTheCursor) {
   };
   const Case cases[] = {
       {"Enter ends with a line end", typed("abc") + Keys{key::enter}, {"> abc"}, {1, 0}, LineReadEnd::enter, "abc"},
-      {"a line feed is Enter too", typed("ab\n"), {"> ab"}, {1, 0}, LineReadEnd::enter, "ab"},
+      {"a line feed (Ctrl-J) does nothing", typed("ab\nc"), {"> abc"}, {0, 5}, LineReadEnd::keyboard_gone, "abc"},
       {"Backspace, DEL and Ctrl-S take one back",
        typed("abcde") + Keys{key::backspace, key::del_char, ctrl_s}, {"> ab"}, {0, 4}, LineReadEnd::keyboard_gone, "ab"},
       {"Backspace on nothing keeps the prompt", Keys{key::backspace, 'x'}, {"> x"}, {0, 3}, LineReadEnd::keyboard_gone, "x"},

@@ -34,6 +34,8 @@ TEST(LoopDosClockProgram, WithoutATerminalWritesTheReportToStandardOutput) {
   };
   const Case cases[] = {
       {"a typed line", "any text\n", "any text\r\n"},
+      {"only the first line", "ab\ncd\n", "ab\r\n"},
+      {"a line ending in CR", "ab\r", "ab\r\n"},
       {"no input at all", "", ""},
   };
   for (const auto& c : cases) {
@@ -43,6 +45,15 @@ TEST(LoopDosClockProgram, WithoutATerminalWritesTheReportToStandardOutput) {
     const std::regex whole(start_label + reading + end_label + reading + report_tail + c.after_prompt);
     EXPECT_TRUE(std::regex_match(run.out, whole)) << c.name << "\n" << test_support::hex_dump(run.out);
   }
+}
+
+// The line feed ends the read, not the end of the input: the pipe stays
+// open until the program has ended.
+TEST(LoopDosClockProgram, FromAPipeALineFeedEndsTheRead) {
+  const auto run = test_support::run_program(program, {}, "ab\n", {.timeout = 30s, .keep_input_open = true});
+  EXPECT_FALSE(run.timed_out) << "still waiting after the line feed";
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.out.ends_with("Press Enterab\r\n")) << test_support::hex_dump(run.out);
 }
 
 // The program's own J reaches the pass function: 0 on the first call, 5 on
@@ -93,6 +104,29 @@ TEST(LoopDosClockTerminal, ClearsTheScreenWaitsForEnterAndKeeps126Characters) {
 
   session.type("\r");
   EXPECT_EQ(session.wait_exit(30s), 0);
+  EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
+}
+
+// On the terminal Enter is CR; a line feed (Ctrl-J) is a control character
+// like any other and does nothing. The c typed after it shows that it was
+// read.
+TEST(LoopDosClockTerminal, CtrlJDoesNothingAndEnterEndsTheRead) {
+  PtySession session(program);
+  ASSERT_TRUE(session.wait_for_screen("Press Enter", 60s)) << session.screen().text();
+  session.type("ab\n");
+  session.type("c");
+  ASSERT_TRUE(session.wait_for_screen("Press Enterabc", 30s)) << session.screen().text();
+  EXPECT_FALSE(session.wait_exit(100ms).has_value()) << "ended on Ctrl-J";
+  EXPECT_EQ(session.screen().line(8), "Press Enterabc");
+  EXPECT_EQ(session.screen().line(9), "");
+  EXPECT_EQ(session.screen().cursor_row(), 8);
+  EXPECT_EQ(session.screen().cursor_col(), 14);
+
+  session.type("\r");
+  EXPECT_EQ(session.wait_exit(30s), 0);
+  EXPECT_EQ(session.screen().line(8), "Press Enterabc");
+  EXPECT_EQ(session.screen().cursor_row(), 9);
+  EXPECT_EQ(session.screen().cursor_col(), 0);
   EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");
 }
 

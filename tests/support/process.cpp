@@ -51,12 +51,13 @@ void read_available(UniqueFd& fd, std::string& sink) {
 }
 
 // Writes the next piece of `input` from `offset`; closes the pipe when all is
-// written or the reader has gone (EPIPE, since SIGPIPE is ignored).
-void write_available(UniqueFd& fd, const std::string& input, std::size_t& offset) {
+// written (unless it is kept open) or the reader has gone (EPIPE, since
+// SIGPIPE is ignored).
+void write_available(UniqueFd& fd, const std::string& input, std::size_t& offset, bool keep_open) {
   const std::size_t piece = std::min<std::size_t>(input.size() - offset, 65536);
   const ssize_t n = write(fd.get(), input.data() + offset, piece);
   if (n > 0) offset += static_cast<std::size_t>(n);
-  if (offset == input.size() || (n < 0 && errno != EINTR && errno != EAGAIN)) fd.reset();
+  if ((offset == input.size() && !keep_open) || (n < 0 && errno != EINTR && errno != EAGAIN)) fd.reset();
 }
 
 // The streams of one running child as seen from the test.
@@ -64,6 +65,7 @@ struct ChildStreams {
   UniqueFd in, out, err;
   std::string input;
   std::size_t written = 0;
+  bool keep_in_open = false;  // all written, stdin stays open until the end
 };
 
 // Reads stdout and stderr and feeds stdin until both outputs end or the
@@ -72,9 +74,11 @@ bool exchange_until_eof(ChildStreams& s, RunResult& result, Clock::time_point de
   while (s.out.is_open() || s.err.is_open()) {
     const int wait_ms = poll_ms_until(deadline);
     if (wait_ms == 0) return false;
+    // Input kept open after all of it is written is not watched any more.
+    const int feeding = s.written < s.input.size() ? s.in.get() : -1;
     std::array<pollfd, 3> fds{{{s.out.get(), POLLIN, 0},
                                {s.err.get(), POLLIN, 0},
-                               {s.in.get(), POLLOUT, 0}}};
+                               {feeding, POLLOUT, 0}}};
     if (poll(fds.data(), fds.size(), wait_ms) < 0) {
       if (errno == EINTR) continue;
       throw_errno("poll");
@@ -84,7 +88,7 @@ bool exchange_until_eof(ChildStreams& s, RunResult& result, Clock::time_point de
     if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) {
       s.in.reset();
     } else if ((fds[2].revents & POLLOUT) != 0) {
-      write_available(s.in, s.input, s.written);
+      write_available(s.in, s.input, s.written, s.keep_in_open);
     }
   }
   return true;
@@ -157,13 +161,13 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   }
   const auto deadline = Clock::now() + options.timeout;
   ChildStreams streams{std::move(in.write_end), std::move(out.read_end), std::move(err.read_end),
-                       input.value_or(std::string{}), 0};
+                       input.value_or(std::string{}), 0, options.keep_input_open};
   in.read_end.reset();
   out.write_end.reset();
   err.write_end.reset();
   if (streams.in.is_open()) {
     fcntl(streams.in.get(), F_SETFL, O_NONBLOCK);
-    if (streams.input.empty()) streams.in.reset();
+    if (streams.input.empty() && !streams.keep_in_open) streams.in.reset();
   }
 
   RunResult result;

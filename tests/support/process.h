@@ -20,6 +20,9 @@ struct RunOptions {
   // Added to the test's own environment: "NAME=value" adds or overrides
   // NAME; a plain "NAME" with no '=' removes it.
   std::vector<std::string> env{};
+  // Standard input stays open after `input` is written, until the program
+  // has ended, so that the program never sees the end of its input.
+  bool keep_input_open = false;
 };
 
 struct RunResult {

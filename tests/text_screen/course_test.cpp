@@ -183,6 +183,10 @@ TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
       {"nothing to remove", {key::backspace, key::escape, 'a', key::enter}, "a", "a"},
       {"special keys do nothing", {key::right, key::home, key::del, key::f1, 'a', key::enter}, "a", "a"},
       {"tabs are characters", {'\t', '1', key::enter}, "\t1", "\t1"},
+      {"control characters take one cell each", {'a', 0x07, '\n', 0x01, 0x00, key::enter}, std::string("a\a\n\x01\0", 5),
+       std::string("a\a\n\x01\0", 5)},
+      {"a control character is taken back", {'a', 'b', 0x07, key::backspace, key::enter}, "ab", "ab"},
+      {"Left takes back a line feed", {'x', '\n', key::left, key::enter}, "x", "x"},
   };
   for (const auto& c : cases) {
     MemoryScreen screen;
@@ -191,6 +195,8 @@ TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
     EXPECT_EQ(result.ending, LineEnding::enter) << c.name;
     EXPECT_EQ(result.text, c.line) << c.name;
     EXPECT_EQ(screen.model().row_text(0), c.shown) << c.name;
+    EXPECT_EQ(screen.cursor(), (CursorPosition{0, static_cast<int>(c.shown.size())})) << c.name;
+    EXPECT_EQ(screen.model().bells(), 0) << c.name;
   }
   MemoryScreen full;
   full.type(std::string(300, 'y') + "\r");
