@@ -50,8 +50,10 @@ Reading run_once(const ProgramInfo& program, const RunSettings& settings, double
 
 }  // namespace
 
-Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
-                  const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
+namespace {
+
+Reading judge_process(const ProgramInfo& program, const ProcessResult& process,
+                      const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
   const std::string errors = first_error_line(process.errors);
   switch (process.end) {
     case ProcessResult::End::failed_to_start: return Reading{false, "could not start: " + process.start_error, {}, 0};
@@ -82,6 +84,15 @@ Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
   return read_report(program, lines);
 }
 
+}  // namespace
+
+Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
+                  const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
+  Reading reading = judge_process(program, process, screen_lines, time_limit);
+  reading.usage = process.usage;
+  return reading;
+}
+
 ProgramResult run_program(const ProgramInfo& program, const RunSettings& settings,
                           const ProgressReport& progress, int place, int places) {
   ProgramResult result;
@@ -92,7 +103,16 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
   result.work_unit = program.work_unit;
   double seconds_at_start = 0;
   result.ok = true;
-  for (int run = 1; run <= settings.repeat; ++run) {
+  for (int run = 1; run <= settings.warmup; ++run) {
+    if (progress) progress(program, -run, -settings.warmup, place, places);
+    const Reading reading = run_once(program, settings, seconds_at_start);
+    if (!reading.ok) {
+      result.ok = false;
+      result.failure = "warm-up run " + std::to_string(run) + ": " + reading.failure;
+      break;
+    }
+  }
+  for (int run = 1; result.ok && run <= settings.repeat; ++run) {
     if (progress) progress(program, run, settings.repeat, place, places);
     const Reading reading = run_once(program, settings, seconds_at_start);
     if (!reading.ok) {
@@ -102,6 +122,10 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
     }
     result.printed.push_back(reading.printed_time);
     result.times_ms.push_back(reading.milliseconds);
+    result.wall_ms.push_back(reading.usage.wall_seconds * 1000);
+    result.user_ms.push_back(reading.usage.user_seconds * 1000);
+    result.system_ms.push_back(reading.usage.system_seconds * 1000);
+    result.peak_rss_kib.push_back(static_cast<double>(reading.usage.peak_rss_kib));
   }
   const ClockResolution resolution = clock_resolution(program.clock, seconds_at_start);
   result.resolution = resolution.text;
@@ -111,6 +135,10 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
   } else {
     result.printed.clear();
     result.times_ms.clear();
+    result.wall_ms.clear();
+    result.user_ms.clear();
+    result.system_ms.clear();
+    result.peak_rss_kib.clear();
   }
   result.warnings = time_warnings(result);
   return result;

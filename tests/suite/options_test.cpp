@@ -23,6 +23,16 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   EXPECT_EQ(options->programs_folder, "/x");
 }
 
+TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
+  std::string error;
+  const auto options =
+      suite::parse_options({"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->compare_files, (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
+  EXPECT_EQ(options->warmup, 2);
+  EXPECT_EQ(suite::parse_options({}, error)->warmup, 0);
+}
+
 TEST(Options, BadOptionsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -44,6 +54,10 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--only", "moldrak"}, "no program is called \"moldrak\""},
       {{"--only", "Tarvik_2"}, "windowed program"},
       {{"--markdown=yes"}, "takes no value"},
+      {{"--warmup", "x"}, "--warmup needs a whole number from 0 to 1000"},
+      {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
+      {{"--compare"}, "--compare needs a value"},
+      {{"--compare="}, "--compare needs a file name"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -59,6 +59,15 @@ std::string file_text(const std::string& path) {
 
 std::string good_fixture(const std::string& name) { return fixtures().at(name); }
 
+std::string fib_stream_printing(const std::vector<int>& times_ms) {
+  std::string body = "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\ncase $n in\n";
+  for (std::size_t i = 0; i < times_ms.size(); ++i) {
+    body += "  " + std::to_string(i + 1) + ") t=" + std::to_string(times_ms[i]) + " ;;\n";
+  }
+  body += "  *) t=" + std::to_string(times_ms.empty() ? 0 : times_ms.back()) + " ;;\nesac\n";
+  return body + "printf '102334155\\r\\n%s\\r\\n' \"$t\"\n";
+}
+
 FixtureFolder::FixtureFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "suite-fixtures-XXXXXX").string();
   folder_ = mkdtemp(pattern.data());

@@ -30,6 +30,10 @@ class FixtureFolder {
 // The fixture body of a program that behaves as the real one does.
 std::string good_fixture(const std::string& name);
 
+// A fib_console_stream fixture that prints these times, one per run in turn
+// (it counts its runs in a file beside itself), then the last one again.
+std::string fib_stream_printing(const std::vector<int>& times_ms);
+
 struct CommandResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
