@@ -141,7 +141,7 @@ std::string notes_text(const SuiteResults& results, bool markdown) {
            "single precision, which holds only multiples of 1/256 s from 09:06:08 and of 1/128 s from 18:12:16;\n"
            "the step shown is the one at the time of this run.\n";
   }
-  out += "\n" + windowed_note();
+  out += skipped_note(results);
   return out;
 }
 
@@ -182,13 +182,10 @@ Comparison compare_results(const SuiteResults& current, const SuiteResults& earl
   return comparison;
 }
 
-std::string windowed_note() {
-  std::string out = "Windowed programs (not run here; they need a display):\n";
-  for (const ProgramInfo& p : catalogue()) {
-    if (p.kind != ProgramKind::windowed) continue;
-    out += "  " + padded(p.name, 9, false) + " (" + p.build + "): start ./" + p.name +
-           " on a display, click Start, read Time on the window\n";
-  }
+std::string skipped_note(const SuiteResults& results) {
+  if (results.skipped.empty()) return {};
+  std::string out = "\nSkipped (not a failure):\n";
+  for (const SkippedProgram& s : results.skipped) out += "  " + s.program + ": " + s.reason + "\n";
   return out;
 }
 

@@ -19,10 +19,10 @@ struct Comparison {
 
 Comparison compare_results(const SuiteResults& current, const SuiteResults& earlier);
 
-// The windowed programs and how to run them by hand.
-std::string windowed_note();
+// The programs that were skipped, each with the reason; nothing when none was.
+std::string skipped_note(const SuiteResults& results);
 
-// The context, the table, the warnings and failures, the windowed programs.
+// The context, the table, the warnings, the failures and the skipped programs.
 std::string plain_report(const SuiteResults& results, const std::optional<Comparison>& comparison);
 std::string markdown_report(const SuiteResults& results, const std::optional<Comparison>& comparison);
 
