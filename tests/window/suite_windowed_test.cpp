@@ -75,6 +75,16 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
   std::remove(csv.c_str());
 }
 
+TEST(SuiteWindowed, UnderAWindowManagerTheWindowsAreFoundInTheirFramesAndClicked) {
+  if (!xtest::on_path("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  const xtest::XvfbServer server;
+  xtest::Child manager({"openbox"}, server.name());
+  ASSERT_TRUE(xtest::wait_for_window_manager(server.display())) << manager.standard_error();
+  const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+}
+
 TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails) {
   struct Case {
     const char* program;
@@ -109,6 +119,10 @@ TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith0
   }
   EXPECT_THAT(result.out, HasSubstr("Skipped (not a failure):"));
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+
+  const auto help = suite_test::run_suite({"--help"}, Display::none);
+  EXPECT_THAT(help.out, HasSubstr("programs run on the display that DISPLAY names, or else on a private Xvfb"));
+  EXPECT_THAT(help.out, HasSubstr("int32/int32, counting, top (windowed)"));
 }
 
 }  // namespace
