@@ -141,7 +141,7 @@ std::string notes_text(const SuiteResults& results, bool markdown) {
            "single precision, which holds only multiples of 1/256 s from 09:06:08 and of 1/128 s from 18:12:16;\n"
            "the step shown is the one at the time of this run.\n";
   }
-  out += skipped_note(results);
+  out += skipped_note(results, markdown);
   return out;
 }
 
@@ -182,10 +182,10 @@ Comparison compare_results(const SuiteResults& current, const SuiteResults& earl
   return comparison;
 }
 
-std::string skipped_note(const SuiteResults& results) {
+std::string skipped_note(const SuiteResults& results, bool markdown) {
   if (results.skipped.empty()) return {};
   std::string out = "\nSkipped (not a failure):\n";
-  for (const SkippedProgram& s : results.skipped) out += "  " + s.program + ": " + s.reason + "\n";
+  for (const SkippedProgram& s : results.skipped) out += (markdown ? "- " : "  ") + s.program + ": " + s.reason + "\n";
   return out;
 }
 

@@ -20,7 +20,7 @@ struct Comparison {
 Comparison compare_results(const SuiteResults& current, const SuiteResults& earlier);
 
 // The programs that were skipped, each with the reason; nothing when none was.
-std::string skipped_note(const SuiteResults& results);
+std::string skipped_note(const SuiteResults& results, bool markdown);
 
 // The context, the table, the warnings, the failures and the skipped programs.
 std::string plain_report(const SuiteResults& results, const std::optional<Comparison>& comparison);
