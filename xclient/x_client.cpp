@@ -10,6 +10,7 @@
 #include <sys/wait.h>               // waitpid
 #include <unistd.h>                 // fork, exec, access
 
+#include <algorithm>  // std::min over PATH
 #include <chrono>     // the server's start-up limit
 #include <cstdlib>    // std::getenv
 #include <stdexcept>  // std::runtime_error

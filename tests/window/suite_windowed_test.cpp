@@ -71,6 +71,11 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
     EXPECT_THAT(p.resolution, testing::StartsWith("single 1/")) << p.program;
   }
   EXPECT_THAT(suite::read_text_file(csv).value_or(""), HasSubstr("Tarvik_2,loop,"));
+
+  // A later run compared with that one: each windowed median gets its ratio.
+  const auto again = run_suite_on(server, {"--only", "Tarvik_1", "--compare", json, "--markdown"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, testing::ContainsRegex("Tarvik_1.* [0-9]+\\.[0-9]{3}x "));
   std::remove(json.c_str());
   std::remove(csv.c_str());
 }
