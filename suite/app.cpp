@@ -2,6 +2,7 @@
 
 #include <algorithm>  // std::find for --only
 #include <fstream>    // the export files
+#include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
 
 #include "suite/build_info.h"
@@ -11,6 +12,7 @@
 #include "suite/results_json.h"
 #include "suite/runner.h"
 #include "suite/system.h"
+#include "suite/window_runs.h"
 
 namespace suite {
 
@@ -39,10 +41,7 @@ RunContext collect_context() {
 std::vector<ProgramInfo> chosen_programs(const Options& options) {
   std::vector<ProgramInfo> chosen;
   if (options.only.empty()) {
-    for (const ProgramInfo& p : catalogue()) {
-      if (p.kind != ProgramKind::windowed) chosen.push_back(p);
-    }
-    return chosen;
+    return catalogue();
   }
   for (const std::string& name : options.only) {
     const bool seen = std::any_of(chosen.begin(), chosen.end(), [&](const ProgramInfo& p) { return p.name == name; });
@@ -81,6 +80,21 @@ class Progress {
   bool redraw_;
   bool shown_ = false;
 };
+
+// The display for the windowed programs among `programs`; without one, they
+// leave the list and are skipped with the reason.
+std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, std::vector<SkippedProgram>& skipped) {
+  const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
+  if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
+  std::string reason;
+  std::unique_ptr<WindowDisplay> display = WindowDisplay::find(reason);
+  if (display != nullptr) return display;
+  for (const ProgramInfo& p : programs) {
+    if (windowed(p)) skipped.push_back({p.name, reason});
+  }
+  std::erase_if(programs, windowed);
+  return nullptr;
+}
 
 bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -131,8 +145,10 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   SuiteResults results;
   results.context = collect_context();
   results.repeat = options->repeat;
-  const std::vector<ProgramInfo> programs = chosen_programs(*options);
+  std::vector<ProgramInfo> programs = chosen_programs(*options);
   const std::optional<LoadAverage> load_at_start = machine.load_average();
+  const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped);
+  settings.display = display.get();
   {
     Progress progress(err);
     const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {

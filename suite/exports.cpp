@@ -226,7 +226,7 @@ std::string notes_text(const SuiteResults& results, bool markdown, std::size_t w
                           "and of 1/128 s from 18:12:16; the step shown is the one at the time of this run.",
                           width > 0 ? width : 100, 0, 0);
   }
-  out += "\n" + windowed_note();
+  out += skipped_note(results, markdown);
   return out;
 }
 
@@ -269,13 +269,10 @@ Comparison compare_results(const SuiteResults& current, const SuiteResults& earl
   return comparison;
 }
 
-std::string windowed_note() {
-  std::string out = "Windowed programs (not run here; they need a display):\n";
-  for (const ProgramInfo& p : catalogue()) {
-    if (p.kind != ProgramKind::windowed) continue;
-    out += "  " + padded(p.name, 9, false) + " (" + p.build + "): start ./" + p.name +
-           " on a display, click Start, read Time on the window\n";
-  }
+std::string skipped_note(const SuiteResults& results, bool markdown) {
+  if (results.skipped.empty()) return {};
+  std::string out = "\nSkipped (not a failure):\n";
+  for (const SkippedProgram& s : results.skipped) out += (markdown ? "- " : "  ") + s.program + ": " + s.reason + "\n";
   return out;
 }
 

@@ -22,11 +22,11 @@ struct Comparison {
 
 Comparison compare_results(const SuiteResults& current, const SuiteResults& earlier, std::string file = {});
 
-// The windowed programs and how to run them by hand.
-std::string windowed_note();
+// The programs that were skipped, each with the reason; nothing when none was.
+std::string skipped_note(const SuiteResults& results, bool markdown);
 
-// The context, the table, the warnings and failures, the windowed programs;
-// one column for each earlier run compared with. With a `width` (a
+// The context, the table, the warnings, the failures and the skipped
+// programs; one column for each earlier run compared with. With a `width` (a
 // terminal's), the less needed columns (the bar, the workload and build, the
 // clock step, the work count, ns/unit, min and max...) move into a legend
 // below the table until every line fits, and long lines of text are wrapped;

@@ -39,10 +39,6 @@ bool check_only_name(const std::string& name, std::string& error) {
     error = "--only: no program is called \"" + name + "\" (see --help for the list)";
     return false;
   }
-  if (program->kind == ProgramKind::windowed) {
-    error = "--only: " + name + " is a windowed program; the suite cannot run it (start it by hand on a display)";
-    return false;
-  }
   return true;
 }
 
@@ -141,8 +137,11 @@ std::string usage_text() {
   std::string text =
       "Usage: suite [options]\n"
       "\n"
-      "Runs the console benchmark programs one after another, checks each one's\n"
-      "report against its workload's known results, and prints their times.\n"
+      "Runs the benchmark programs one after another, checks each one's report\n"
+      "against its workload's known results, and prints their times. The windowed\n"
+      "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
+      "server that the suite starts and stops; the suite clicks Start and reads the\n"
+      "report off the window. Without either they are skipped, which is no failure.\n"
       "Beside each printed time the suite shows the CPU time (user + system) that the\n"
       "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
       "and the peak memory. On a terminal the table fits its width.\n"
@@ -168,7 +167,7 @@ std::string usage_text() {
     std::string name = p.name;
     name.resize(std::max<std::size_t>(name.size(), 24), ' ');
     text += "  " + name + " " + p.workload + ", " + p.build +
-            (p.kind == ProgramKind::windowed ? " (windowed: run by hand on a display, click Start)" : "") + "\n";
+            (p.kind == ProgramKind::windowed ? " (windowed)" : "") + "\n";
   }
   return text;
 }

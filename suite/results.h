@@ -77,10 +77,18 @@ struct RunContext {
   std::string load{};      // the load averages at the start and the end
 };
 
+// A program that could not be run here (a windowed one without a display);
+// a skip is not a failure.
+struct SkippedProgram {
+  std::string program;
+  std::string reason;
+};
+
 struct SuiteResults {
   RunContext context;
   int repeat = 1;
   std::vector<ProgramResult> programs;
+  std::vector<SkippedProgram> skipped;
 
   bool all_ok() const;
 };

@@ -4,6 +4,7 @@
 #include <cstring>  // strsignal: the name of a signal
 
 #include "suite/screen.h"
+#include "suite/window_runs.h"
 
 namespace suite {
 
@@ -38,6 +39,10 @@ Reading run_once(const ProgramInfo& program, const RunSettings& settings, double
     return Reading{false, "not found: " + path + " (build it, or point --programs at its folder)", {}, 0};
   }
   seconds_at_start = local_seconds_since_midnight();
+  if (program.kind == ProgramKind::windowed) {
+    if (settings.display == nullptr) return Reading{false, "no display to run it on", {}, 0};
+    return run_windowed(program, path, settings.time_limit, *settings.display);
+  }
   if (program.kind == ProgramKind::text_screen) {
     ScreenPeer screen(screen_rows, screen_cols, program.prompt);
     PeerAdapter peer(screen);
@@ -77,7 +82,7 @@ Reading judge_process(const ProgramInfo& program, const ProcessResult& process,
       }
       break;
   }
-  if (program.kind == ProgramKind::text_screen) return read_report(program, screen_lines);
+  if (program.kind != ProgramKind::line_console) return read_report(program, screen_lines);
   std::string problem;
   const std::vector<std::string> lines = console_lines(process.output, problem);
   if (!problem.empty()) return Reading{false, problem, {}, 0};

@@ -19,8 +19,11 @@ namespace suite {
 inline constexpr int screen_rows = 25;
 inline constexpr int screen_cols = 80;
 
+class WindowDisplay;
+
 struct RunSettings {
   std::string programs_folder;
+  WindowDisplay* display = nullptr;  // where the windowed programs run
   int repeat = 1;
   int warmup = 0;  // untimed runs before the timed ones
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
@@ -29,7 +32,8 @@ struct RunSettings {
 // A run as the runner judges it: the way the program ended first (a crash,
 // a hang or another exit status fails the run whatever it printed), then its
 // report. `lines` are the report lines: the screen for text-screen programs,
-// ignored for line-console programs, whose lines come from the output.
+// the lines read off the window for windowed programs, ignored for
+// line-console programs, whose lines come from the output.
 Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
                   const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit);
 

@@ -15,7 +15,7 @@
 #include <time.h>      // clock_gettime, localtime_r, strftime
 #include <unistd.h>    // fork, exec, pipes, access, readlink, sysconf
 
-#include <algorithm>   // std::max
+#include <algorithm>   // std::max, std::min
 #include <array>       // the pair of pipes
 #include <cstdlib>     // getenv for COLUMNS
 #include <cerrno>      // errno after failed calls
@@ -38,14 +38,21 @@ struct ChildEnvironment {
   std::vector<std::string> entries;
   std::vector<char*> pointers;
 
-  ChildEnvironment() {
+  explicit ChildEnvironment(const std::vector<std::string>& added = {}) {
     bool has_term = false;
+    const auto replaced = [&](std::string_view entry) {
+      for (const std::string& a : added) {
+        if (entry.starts_with(a.substr(0, a.find('=') + 1))) return true;
+      }
+      return false;
+    };
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (entry.starts_with("LC_ALL=")) continue;
+      if (entry.starts_with("LC_ALL=") || replaced(entry)) continue;
       if (entry.starts_with("TERM=")) has_term = true;
       entries.emplace_back(entry);
     }
+    entries.insert(entries.end(), added.begin(), added.end());
     entries.emplace_back("LC_ALL=C");
     if (!has_term) entries.emplace_back("TERM=xterm");
     for (std::string& entry : entries) pointers.push_back(entry.data());
@@ -150,9 +157,12 @@ void kill_group(pid_t pid) {
 
 }  // namespace
 
-ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
+namespace {
+
+ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
+                    const std::vector<std::string>& added, RunningPeer* peer) {
   ProcessResult result;
-  ChildEnvironment environment;
+  ChildEnvironment environment(added);
   std::array<int, 2> out{-1, -1};
   std::array<int, 2> err{-1, -1};
   if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) {
@@ -189,7 +199,11 @@ ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit
       kill_group(pid);
       break;
     }
-    if (poll(streams.data(), streams.size(), wait_ms) < 0 && errno != EINTR) break;
+    if (poll(streams.data(), streams.size(), peer != nullptr ? std::min(wait_ms, 20) : wait_ms) < 0 &&
+        errno != EINTR) {
+      break;
+    }
+    if (peer != nullptr) peer->on_running();
     for (std::size_t i = 0; i < streams.size(); ++i) {
       if (streams[i].fd >= 0 && streams[i].revents != 0 && !read_available(streams[i].fd, *texts[i])) {
         close(streams[i].fd);
@@ -203,6 +217,17 @@ ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit
   }
   collect_child(pid, started, deadline, result);
   return result;
+}
+
+}  // namespace
+
+ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
+  return piped(path, limit, {}, nullptr);
+}
+
+ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
+                                const std::vector<std::string>& environment, RunningPeer& peer) {
+  return piped(path, limit, environment, &peer);
 }
 
 ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,

@@ -48,6 +48,20 @@ struct ProcessResult {
 // error captured; kills its process group after `limit`.
 ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit);
 
+// What watches a program started by run_piped_watched while it runs, as its
+// user at a screen would: called about every 20 ms until the program ends.
+class RunningPeer {
+ public:
+  virtual ~RunningPeer() = default;
+  virtual void on_running() = 0;
+};
+
+// run_piped with `environment` ("DISPLAY=:5") added to the program's
+// environment, in place of the runner's entries of the same names, and the
+// peer called while the program runs.
+ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
+                                const std::vector<std::string>& environment, RunningPeer& peer);
+
 // What sits at the other end of a program's terminal: it is shown every byte
 // the program writes and answers with bytes to type.
 class TerminalPeer {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>  // waitpid
 #include <unistd.h>    // fork, execv, dup2, mkdtemp
 
+#include <cstdlib>  // std::getenv of PATH, setenv
 #include <fstream>  // writing scripts, reading output
 #include <map>      // the fixtures by name
 #include <sstream>  // reading output files
@@ -55,6 +56,29 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+// A folder with links to the tools that the fixture scripts call, found on
+// the test's PATH, and nothing else; made once per test process.
+const std::string& tools_folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "suite-tools-XXXXXX").string();
+    const std::filesystem::path made = mkdtemp(pattern.data());
+    std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::vector<std::string> folders;
+    for (std::string entry; std::getline(path, entry, ':');) folders.push_back(entry);
+    for (const char* tool : {"sh", "cat", "sleep", "stty"}) {
+      for (const std::string& f : folders) {
+        std::error_code ignored;
+        if (access((f + "/" + tool).c_str(), X_OK) == 0) {
+          std::filesystem::create_symlink(f + "/" + tool, made / tool, ignored);
+          break;
+        }
+      }
+    }
+    return made.string();
+  }();
+  return folder;
+}
+
 }  // namespace
 
 std::string good_fixture(const std::string& name) { return fixtures().at(name); }
@@ -89,7 +113,9 @@ void FixtureFolder::replace(const std::string& name, const std::string& body) co
                                          std::filesystem::perms::group_exec);
 }
 
-CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments) {
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
+                          Display display) {
+  const std::string tools = display == Display::none ? tools_folder() : std::string();
   std::string pattern = (std::filesystem::temp_directory_path() / "suite-output-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   const std::string out_path = (folder / "out").string();
@@ -104,6 +130,8 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (display != Display::as_is) unsetenv("DISPLAY");
+    if (display == Display::none) setenv("PATH", tools.c_str(), 1);
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
@@ -118,8 +146,8 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   return result;
 }
 
-CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display) {
+  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments, display);
 }
 
 }  // namespace suite_test

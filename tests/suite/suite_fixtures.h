@@ -40,10 +40,17 @@ struct CommandResult {
   std::string err;
 };
 
+// The environment of a command: the test's own; one without DISPLAY, so that
+// the suite starts a private Xvfb server; or one with no display and no Xvfb
+// to start (DISPLAY unset, and PATH a folder that holds only the tools the
+// fixture scripts use).
+enum class Display { as_is, private_server, none };
+
 // Runs an executable with these arguments, standard input from /dev/null.
-CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments);
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
+                          Display display = Display::as_is);
 
 // Runs build/bin/suite.
-CommandResult run_suite(const std::vector<std::string>& arguments);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
 
 }  // namespace suite_test
