@@ -113,6 +113,8 @@ void FixtureFolder::replace(const std::string& name, const std::string& body) co
                                          std::filesystem::perms::group_exec);
 }
 
+std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" + tools_folder()}; }
+
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
                           Display display) {
   const std::string tools = display == Display::none ? tools_folder() : std::string();

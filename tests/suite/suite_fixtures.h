@@ -50,6 +50,10 @@ enum class Display { as_is, private_server, none };
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
                           Display display = Display::as_is);
 
+// Display::none as environment changes for a child ("DISPLAY" removed, PATH
+// set), for test helpers that take those.
+std::vector<std::string> no_display_environment();
+
 // Runs build/bin/suite.
 CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
 
