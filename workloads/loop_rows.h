@@ -64,13 +64,19 @@ struct Int32Plain : NoChecks {
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
+  // J counts in a local and A is read once: a store through an index the
+  // compiler cannot bound might land on J or A, and Clang then reloads both
+  // and keeps the inner loop a loop. So written, GCC and Clang alike make
+  // five stores of A in index order and leave J at 6.
   template <class State>
   static void fill_cells(State& s) {
-    s.J = 1;
-    while (s.J <= 5) {
-      s.cell(s.J) = s.A;
-      s.J = s.J + 1;
+    const Scaled a = s.A;
+    Number j = 1;
+    while (j <= 5) {
+      s.cell(j) = a;
+      j = j + 1;
     }
+    s.J = j;
   }
 };
 
