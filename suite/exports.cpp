@@ -254,7 +254,10 @@ std::string csv_text(const SuiteResults& results) {
         p.ok ? fixed(p.summary.maximum, 3) : "", p.ok ? fixed(p.summary.median_absolute_deviation, 3) : "",
         p.ok ? fixed(p.nanoseconds_per_unit(), 4) : "", p.resolution, fixed(p.step_ms, 4), warnings, c.cpu,
         std::to_string(c.cores), c.compiler, c.flags, c.commit, c.date};
-    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csv_field(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      out += i ? "," : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+      out += csv_field(fields[i]);
+    }
     out += "\n";
   }
   return out;
