@@ -21,9 +21,16 @@
 
 #include "workloads/loop_workload.h"
 #include "workloads/run_time_error.h"
+#include "workloads/widest_float.h"  // Widest: the 64-bit significand, or double where there is none
 
 namespace workloads {
 
+// "64-bit-significand arithmetic" below is Widest (widest_float.h): long
+// double on x86-64, double where there is no extended format. Every
+// intermediate value of the loop is exact at 53 bits (K stays below 2^27 and
+// the constants are small), so each statement rounds once, on its store, and
+// both formats give the same values.
+//
 // The roundings below use std::lrint, which the project builds with
 // -fno-math-errno so that it compiles to one instruction (fistp, cvtss2si,
 // cvtsd2si) in the current rounding mode instead of a library call per pass.
@@ -59,7 +66,7 @@ struct Int32Plain : NoChecks {
 
   static Number add_j(Number k, Number j) { return k + j; }
   static Scaled scale(Number k) {
-    return static_cast<Scaled>(std::lrint(static_cast<long double>(k) / 2 * 3 + 4 - 5));
+    return static_cast<Scaled>(std::lrint(static_cast<Widest>(k) / 2 * 3 + 4 - 5));
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
@@ -153,20 +160,20 @@ struct SingleFirst : NoChecks {
   static constexpr double limit = 90'000'000.0;
 
   static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<long double>(k) + j);
+    return static_cast<float>(static_cast<Widest>(k) + j);
   }
   static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<long double>(k) * three / two + minus_one);
+    return static_cast<float>(static_cast<Widest>(k) * three / two + minus_one);
   }
-  static bool limit_reached(Number k) { return static_cast<long double>(k) >= limit; }
+  static bool limit_reached(Number k) { return static_cast<Widest>(k) >= limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
   template <class State>
   static void fill_cells(State& s) {
     s.J = one;
-    while (static_cast<long double>(s.J) <= five) {
+    while (static_cast<Widest>(s.J) <= five) {
       s.cell(index_of(s.J)) = s.A;
-      s.J = static_cast<float>(static_cast<long double>(s.J) + one);
+      s.J = static_cast<float>(static_cast<Widest>(s.J) + one);
     }
   }
 };
@@ -201,13 +208,13 @@ struct SingleSecond {
   }
 
   static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<long double>(j) + k);
+    return static_cast<float>(static_cast<Widest>(j) + k);
   }
   static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<long double>(k) / two * three + four - five);
+    return static_cast<float>(static_cast<Widest>(k) / two * three + four - five);
   }
   static bool limit_reached(Number k) {
-    const bool reached = limit <= static_cast<long double>(k);
+    const bool reached = limit <= static_cast<Widest>(k);
     after_statement();
     return reached;
   }
@@ -222,7 +229,7 @@ struct SingleSecond {
     s.J = 1;
     after_statement();
     for (;;) {
-      const bool more = static_cast<long double>(s.J) <= last;
+      const bool more = static_cast<Widest>(s.J) <= last;
       after_statement();
       if (!more) break;
       const std::int16_t index = index_of(s.J);
@@ -231,7 +238,7 @@ struct SingleSecond {
       }
       s.cell(index) = s.A;
       after_statement();
-      s.J = static_cast<float>(static_cast<long double>(step) + s.J);
+      s.J = static_cast<float>(static_cast<Widest>(step) + s.J);
     }
   }
 };
@@ -248,7 +255,7 @@ struct DosClock : NoChecks {
 
   static Number add_j(Number k, Number j) { return k + j; }
   static Scaled scale(Number k) {
-    return static_cast<float>(((static_cast<long double>(k) / 2.0L) * 3.0L + 4.0L) - 5.0L);
+    return static_cast<float>(((static_cast<Widest>(k) / 2) * 3 + 4) - 5);
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
