@@ -76,7 +76,7 @@ struct Int32Plain : NoChecks {
   // and keeps the inner loop a loop. So written, GCC and Clang alike make
   // five stores of A in index order and leave J at 6.
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     const Scaled a = s.A;
     Number j = 1;
     while (j <= 5) {
@@ -118,7 +118,7 @@ struct Int32Checked : NoChecks {
   static std::int32_t add_count(std::int32_t c) { return checked_add(c, 1); }
 
   template <class State>
-  static void store(State& s, std::int32_t index) {
+  BENCH_INLINE static void store(State& s, std::int32_t index) {
     using Row = typename State::RowType;
     if (index < Row::cell_low || index > Row::cell_high) {
       raise_run_time_error(RunTimeErrorKind::subscript_out_of_range);
@@ -127,7 +127,7 @@ struct Int32Checked : NoChecks {
   }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     s.J = 1;
     if constexpr (body_first_inner_loop) {
       do {
@@ -169,7 +169,7 @@ struct SingleFirst : NoChecks {
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     s.J = one;
     while (static_cast<Widest>(s.J) <= five) {
       s.cell(index_of(s.J)) = s.A;
@@ -221,7 +221,7 @@ struct SingleSecond {
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     using Row = typename State::RowType;
     // The loop's last value and step, stored as singles when the loop starts.
     volatile float last = five;
@@ -263,7 +263,7 @@ struct DosClock : NoChecks {
   // The index counts in a local that J follows: with J itself as the
   // counter, GCC 12 at -O2 stores the last cell twice.
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     for (Number j = 1;; j = j + 1) {
       s.J = j;
       s.cell(j) = j;

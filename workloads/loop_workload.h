@@ -84,7 +84,7 @@ inline constexpr bool has_counter = Row::pass != PassKind::empty;
 // Steps 1 to 4 of one pass. Step 3 is the pass subroutine, or the counting
 // subroutine when this is the body of a whole-pass subroutine.
 template <class Row, class Host>
-inline void run_pass_steps(Host& host) {
+BENCH_INLINE void run_pass_steps(Host& host) {
   auto& s = host.state();
   s.K = Row::add_j(s.K, s.J);
   Row::after_statement();
@@ -105,7 +105,7 @@ inline void run_pass_steps(Host& host) {
 
 // One pass as the loop body sees it.
 template <class Row, class Host>
-inline void run_pass(Host& host) {
+BENCH_INLINE void run_pass(Host& host) {
   if constexpr (Row::pass == PassKind::whole_pass) {
     Row::before_pass_call();
     host.call_pass();  // the subroutine runs run_pass_steps itself

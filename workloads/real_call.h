@@ -20,6 +20,11 @@
 #error "only GCC and Clang are supported: what keeps the timed calls real is checked for them alone"
 #endif
 
+// BENCH_INLINE marks a step of a pass that must be part of the loop's own
+// code (the inner loop, one pass): a call of it on every pass would be work
+// that the benchmark does not prescribe. GCC and Clang both honour it.
+#define BENCH_INLINE [[gnu::always_inline]] inline
+
 namespace workloads {
 
 // An effect the optimiser cannot see through; costs no instruction.
