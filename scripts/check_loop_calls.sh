@@ -16,6 +16,11 @@ for program in "$@"; do
     function hex(s,   v, k) { v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
     function is_pass(sym) { return sym ~ /workloads::(pass_subroutine|pass_function|count_subroutine)</ }
     function allowed(sym) { return is_pass(sym) || sym ~ /workloads::raise_run_time_error/ }
+    function check(j, i) {
+      if (M[j] ~ /^(bl|blr|call|callq)$/ && !allowed(S[j]) && !(j in reported)) {
+        printf "%s: the loop in %s calls: %s\n", program, F[i], L[j]; bad = 1; reported[j] = 1
+      }
+    }
     /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn); next }
     /^ *[0-9a-f]+:\t/ {
       line = $0
@@ -29,7 +34,7 @@ for program in "$@"; do
         target = t; sub(/ .*/, "", target)
         sym = t; sub(/^[0-9a-f]+ </, "", sym)
       }
-      n++; F[n] = fn; A[n] = hex(addr); M[n] = mnem; T[n] = (target == "" ? -1 : hex(target)); S[n] = sym; L[n] = line
+      n++; at[hex(addr)] = n; F[n] = fn; A[n] = hex(addr); M[n] = mnem; T[n] = (target == "" ? -1 : hex(target)); S[n] = sym; L[n] = line
     }
     END {
       calls = 0
@@ -45,20 +50,20 @@ for program in "$@"; do
         }
         if (lo < 0) continue
         calls++
-        # Blocks of the loop placed after it: reached by a branch from the
-        # loop and branching back into it.
-        for (grown = 1; grown;) {
-          grown = 0
-          for (j = 1; j <= n; j++) {
-            if (F[j] != F[i] || A[j] <= hi || T[j] < lo || T[j] > hi) continue
-            for (k = 1; k <= n; k++) {
-              if (F[k] == F[i] && A[k] >= lo && A[k] <= hi && T[k] > hi && T[k] <= A[j]) { hi = A[j]; grown = 1; break }
-            }
-          }
-        }
         for (j = 1; j <= n; j++) {
           if (F[j] != F[i] || A[j] < lo || A[j] > hi) continue
-          if (M[j] ~ /^(bl|blr|call|callq)$/ && !allowed(S[j])) { printf "%s: the loop in %s calls: %s\n", program, F[i], L[j]; bad = 1 }
+          check(j, i)
+          # A block placed out of the loop that a branch of the loop leads
+          # to and that jumps back into the loop (not the code after it).
+          if (T[j] >= 0 && (T[j] < lo || T[j] > hi) && M[j] !~ /^(bl|call|callq)$/ && (T[j] in at)) {
+            for (k = at[T[j]]; k <= n && k < at[T[j]] + 64 && F[k] == F[i]; k++) {
+              if (M[k] ~ /^(ret|retq)$/ || S[k] ~ /raise_run_time_error/) break
+              if (M[k] ~ /^(jmp|jmpq|b)$/) {
+                if (T[k] >= lo && T[k] <= hi) for (m = at[T[j]]; m <= k; m++) check(m, i)
+                break
+              }
+            }
+          }
         }
       }
       for (j = 1; j <= n; j++) {

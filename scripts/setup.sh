@@ -10,7 +10,8 @@ packages=(
   libx11-dev libxtst-dev               # the windowed programs, and clicks in tests
   xvfb xfonts-base x11-utils           # a display for the window tests
   valgrind gdb                         # call counts and call arguments of the workloads
-  clang libclang-rt-dev                # fuzzing and the sanitizer runtime
+  clang libclang-rt-dev                # the second compiler, fuzzing and the sanitizer runtime
+  g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation
   git
 )
 
