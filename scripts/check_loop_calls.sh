@@ -49,6 +49,13 @@ for program in "$@"; do
           if (A[j] > A[i] && T[j] <= A[i] && (lo < 0 || A[j] - T[j] < hi - lo)) { lo = T[j]; hi = A[j] }
         }
         if (lo < 0) continue
+        # A loop around another call of a pass routine is an outer one, or
+        # the call is a copy before the loop (the first pass peeled off).
+        nested = 0
+        for (j = 1; j <= n; j++) {
+          if (j != i && F[j] == F[i] && M[j] ~ /^(bl|call|callq)$/ && is_pass(S[j]) && A[j] >= lo && A[j] <= hi) nested = 1
+        }
+        if (nested) continue
         calls++
         for (j = 1; j <= n; j++) {
           if (F[j] != F[i] || A[j] < lo || A[j] > hi) continue
