@@ -30,7 +30,8 @@ for level in O3 O2; do
     -DCMAKE_CXX_FLAGS_RELEASE="-$level -DNDEBUG -gdwarf-4" -DBENCH_WERROR=ON >/dev/null
   cmake --build "build-clang-$level" -j "$jobs"
   ctest --test-dir "build-clang-$level" -j "$jobs" --output-on-failure --timeout 900 -L 'callgrind|object_code'
-  ctest --test-dir "build-clang-$level" -j "$jobs" --output-on-failure --timeout 900 -R "$redirected"
+  ctest --test-dir "build-clang-$level" -j "$jobs" --output-on-failure --timeout 900 \
+    -R "$redirected|^LoopDosClockProgram\.PassFunctionGetsJ\$"
 done
 
 # aarch64, which has no 64-bit-significand format: the console programs
