@@ -35,7 +35,7 @@ target_link_libraries(bench_project_options INTERFACE bench_warnings bench_sanit
 target_compile_options(bench_project_options INTERFACE -fno-math-errno)
 
 # bench_add_library(NAME): a library of all the .cpp files in the current
-# folder, with the folder's parent as include root ("console/line_input.h").
+# folder, with the folder's parent as include root ("line_console/line_input.h").
 function(bench_add_library name)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(sources)

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/line_drawing.h"
-#include "console/line_edit.h"
+#include "line_console/line_drawing.h"
+#include "line_console/line_edit.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

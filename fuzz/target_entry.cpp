@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/number_entry.h"
+#include "text_screen/number_entry.h"
 #include "fuzz/reference_number.h"
 
 namespace {

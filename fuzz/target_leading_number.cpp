@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_entry.h"
+#include "text_screen/number_entry.h"
 #include "fuzz/reference_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 #include <string_view>  // fixed texts
 
 #include "clocks/clocks.h"
-#include "console/reply.h"
+#include "line_console/reply.h"
 #include "workloads/loop_workload.h"
 
 namespace loop_console {

@@ -2,7 +2,7 @@
 // timer of the time of day and prints the elapsed seconds on the text screen.
 #include "programs/MOLDRAK/moldrak_course.h"
 #include "clocks/clocks.h"            // time_of_day
-#include "console/terminal_screen.h"  // open_text_screen
+#include "text_screen/terminal_screen.h"  // open_text_screen
 
 int main() {
   // Ctrl-C ends this program as any other; the terminal is restored first.

@@ -3,10 +3,10 @@
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                 // timer_hundredths_of, elapsed_seconds
-#include "console/editing_line_editor.h"   // read_edited_line
-#include "console/number_entry.h"          // read_entry
-#include "console/single_to_text.h"        // the elapsed time's form
-#include "console/terminal_screen.h"       // write_item
+#include "text_screen/editing_line_editor.h"   // read_edited_line
+#include "text_screen/number_entry.h"          // read_entry
+#include "number_forms/single_to_text.h"        // the elapsed time's form
+#include "text_screen/terminal_screen.h"       // write_item
 #include "workloads/loop_rows.h"           // rows::MOLDRAK
 #include "workloads/loop_workload.h"       // run_program_loop
 

@@ -6,7 +6,7 @@
 #include <functional>  // the clock as a parameter
 
 #include "clocks/clocks.h"        // TimeOfDay
-#include "console/text_screen.h"  // the screen it writes to
+#include "text_screen/text_screen.h"  // the screen it writes to
 
 namespace moldrak {
 

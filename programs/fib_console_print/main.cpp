@@ -3,9 +3,9 @@
 #include <unistd.h>  // STDIN_FILENO, STDOUT_FILENO
 
 #include "clocks/clocks.h"                     // ms_clock_now
-#include "console/output.h"                    // ConsoleOutput
-#include "console/terminal.h"                  // RawMode
-#include "console/wait_for_key.h"              // the closing wait
+#include "terminal/output.h"                    // ConsoleOutput
+#include "terminal/terminal.h"                  // RawMode
+#include "line_console/wait_for_key.h"              // the closing wait
 #include "programs/fib_console_print/course.h"  // the timed run and its report
 
 int main() {

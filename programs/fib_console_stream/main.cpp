@@ -3,8 +3,8 @@
 #include <unistd.h>  // STDIN_FILENO, STDOUT_FILENO
 
 #include "clocks/clocks.h"                      // ms_clock_now
-#include "console/output.h"                     // ConsoleOutput
-#include "console/wait_for_integer.h"           // the closing wait
+#include "terminal/output.h"                     // ConsoleOutput
+#include "line_console/wait_for_integer.h"           // the closing wait
 #include "programs/fib_console_stream/course.h"  // the timed run and its report
 
 int main() {

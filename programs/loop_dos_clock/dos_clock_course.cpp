@@ -2,8 +2,8 @@
 
 #include <cfenv>  // fesetround: the arithmetic rounds to nearest
 
-#include "console/collecting_line_editor.h"  // the closing wait and the Ctrl-Break answer
-#include "console/format_real_default.h"     // T and A
+#include "text_screen/collecting_line_editor.h"  // the closing wait and the Ctrl-Break answer
+#include "number_forms/format_real_default.h"     // T and A
 #include "workloads/loop_rows.h"             // rows::loop_dos_clock and its program-wide state
 
 namespace dos_clock {

@@ -11,7 +11,7 @@
 #include <string_view>  // labels
 
 #include "clocks/clocks.h"
-#include "console/text_screen.h"
+#include "text_screen/text_screen.h"
 
 namespace dos_clock {
 

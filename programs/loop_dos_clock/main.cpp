@@ -1,7 +1,7 @@
 // loop_dos_clock: times the loop workload with the time of day on the text
 // screen, reports T, A and K, and waits for Enter.
 #include "clocks/clocks.h"                          // time_of_day
-#include "console/terminal_screen.h"                // open_text_screen
+#include "text_screen/terminal_screen.h"                // open_text_screen
 #include "programs/loop_dos_clock/dos_clock_course.h"  // run_course
 
 int main() {

@@ -3,10 +3,10 @@
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
-#include "console/appending_line_editor.h"  // read_typed_line
-#include "console/number_entry.h"           // read_leading_number
-#include "console/single_to_text.h"         // the elapsed time's form
-#include "console/terminal_screen.h"        // write_item
+#include "text_screen/appending_line_editor.h"  // read_typed_line
+#include "text_screen/number_entry.h"           // read_leading_number
+#include "number_forms/single_to_text.h"         // the elapsed time's form
+#include "text_screen/terminal_screen.h"        // write_item
 #include "workloads/loop_rows.h"            // rows::loop_dos_single
 #include "workloads/loop_workload.h"        // run_program_loop, program_state
 

@@ -8,7 +8,7 @@
 #include <cstdint>     // the 32-bit tick count
 #include <functional>  // the clock as a parameter
 
-#include "console/text_screen.h"  // the screen it writes to
+#include "text_screen/text_screen.h"  // the screen it writes to
 
 namespace loop_dos_single {
 

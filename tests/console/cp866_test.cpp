@@ -1,7 +1,7 @@
 // Code page 866 bytes shown as UTF-8.
 #include <gtest/gtest.h>
 
-#include "console/cp866.h"
+#include "terminal/cp866.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clocks/clocks.h"
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "terminal/keys.h"
+#include "text_screen/text_screen.h"
 #include "programs/loop_dos_clock/dos_clock_course.h"
 #include "workloads/loop_rows.h"
 

@@ -5,7 +5,7 @@
 #include <limits>  // denormal minimum
 #include <string>
 
-#include "console/format_real_default.h"
+#include "number_forms/format_real_default.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/collecting_line_editor.h"
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "text_screen/collecting_line_editor.h"
+#include "terminal/keys.h"
+#include "text_screen/text_screen.h"
 #include "tests/support/key_script.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <ostream>  // row names
 #include <string>   // expected lines
 
-#include "console/format_signed_blank.h"
+#include "number_forms/format_signed_blank.h"
 #include "programs/fib_console_print/course.h"
 #include "programs/fib_console_stream/course.h"
 #include "workloads/fibonacci.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/appending_line_editor.h"
-#include "console/collecting_line_editor.h"
-#include "console/editing_line_editor.h"
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "text_screen/appending_line_editor.h"
+#include "text_screen/collecting_line_editor.h"
+#include "text_screen/editing_line_editor.h"
+#include "terminal/keys.h"
+#include "text_screen/text_screen.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
-#include "console/keys.h"
-#include "console/line_drawing.h"
-#include "console/line_edit.h"
+#include "terminal/cp866.h"
+#include "terminal/keys.h"
+#include "line_console/line_drawing.h"
+#include "line_console/line_edit.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen.h"
 

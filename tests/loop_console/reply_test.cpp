@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/reply.h"
+#include "line_console/reply.h"
 
 namespace {
 

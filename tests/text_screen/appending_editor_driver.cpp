@@ -6,8 +6,8 @@
 // nothing else).
 #include <cstdio>  // std::printf
 
-#include "console/appending_line_editor.h"  // read_typed_line
-#include "console/terminal_screen.h"        // open_text_screen, write_item
+#include "text_screen/appending_line_editor.h"  // read_typed_line
+#include "text_screen/terminal_screen.h"        // open_text_screen, write_item
 
 int main() {
   const auto screen = console::open_text_screen({.watch_break = true});

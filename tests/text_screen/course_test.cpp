@@ -9,11 +9,11 @@
 
 #include "clocks/clocks.h"
 #include "clocks/timers.h"
-#include "console/appending_line_editor.h"
-#include "console/editing_line_editor.h"
-#include "console/keys.h"
-#include "console/terminal_screen.h"
-#include "console/text_screen.h"
+#include "text_screen/appending_line_editor.h"
+#include "text_screen/editing_line_editor.h"
+#include "terminal/keys.h"
+#include "text_screen/terminal_screen.h"
+#include "text_screen/text_screen.h"
 #include "programs/MOLDRAK/moldrak_course.h"
 #include "programs/loop_dos_single/loop_dos_single_course.h"
 

@@ -5,8 +5,8 @@
 #include <limits>  // denormal singles
 #include <string>
 
-#include "console/number_entry.h"
-#include "console/single_to_text.h"
+#include "text_screen/number_entry.h"
+#include "number_forms/single_to_text.h"
 
 namespace {
 

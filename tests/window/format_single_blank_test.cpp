@@ -4,7 +4,7 @@
 #include <cmath>   // INFINITY, NAN
 #include <string>
 
-#include "console/format_single_blank.h"
+#include "number_forms/format_single_blank.h"
 
 namespace {
 
