@@ -1,4 +1,4 @@
-// Drawing the line of the line editor (line_edit.h) on a terminal. The line
+// Drawing the line of the line editor (loop_console_editor.h) on a terminal. The line
 // starts at a known column and wraps at the terminal's width, so the screen
 // place of every character follows from its index: row (start + index) /
 // width, column (start + index) % width, counted from the line's first row.
@@ -16,7 +16,7 @@
 #include <cstddef>  // std::size_t
 #include <string>   // bytes to write
 
-#include "line_console/line_edit.h"
+#include "line_console/loop_console_editor.h"
 
 namespace console {
 

@@ -11,7 +11,7 @@
 #include "terminal/cp866.h"
 #include "terminal/keys.h"
 #include "line_console/line_drawing.h"
-#include "line_console/line_edit.h"
+#include "line_console/loop_console_editor.h"
 #include "terminal/terminal.h"
 
 namespace console {

@@ -1,7 +1,7 @@
 // The closing input of the line-console programs: one line read from
 // standard input with no prompt.
 //
-// From a terminal, the line is typed with echo and edited as line_edit.h
+// From a terminal, the line is typed with echo and edited as loop_console_editor.h
 // describes, drawn where the cursor stands (the start of a row, after the
 // report's line end) and checked for keys every 25 ms. Enter leaves the
 // cursor after the typed text and writes no line end. When standard output

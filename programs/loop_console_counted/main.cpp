@@ -5,7 +5,7 @@
 #include "line_console/line_input.h"
 #include "terminal/output.h"
 #include "terminal/terminal.h"
-#include "programs/loop_console_course.h"
+#include "programs/common/loop_console_course.h"
 #include "workloads/loop_rows.h"
 
 int main() {

@@ -2,7 +2,7 @@
 // screen, reports T, A and K, and waits for Enter.
 #include "clocks/clocks.h"                          // time_of_day
 #include "text_screen/terminal_screen.h"                // open_text_screen
-#include "programs/loop_dos_clock/dos_clock_course.h"  // run_course
+#include "programs/loop_dos_clock/course.h"  // run_course
 
 int main() {
   // The screen object restores the terminal when it goes, on both exits.

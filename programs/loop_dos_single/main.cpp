@@ -6,7 +6,7 @@
 #include "clocks/clocks.h"            // tick_count
 #include "workloads/stack_room.h"       // the floor of the stack check
 #include "text_screen/terminal_screen.h"  // open_text_screen
-#include "programs/loop_dos_single/loop_dos_single_course.h"
+#include "programs/loop_dos_single/course.h"
 #include "workloads/loop_rows.h"  // the row whose stack check needs the floor
 
 int main() {

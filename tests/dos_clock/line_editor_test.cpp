@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text_screen/collecting_line_editor.h"
+#include "text_screen/dos_clock_editor.h"
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
 #include "tests/support/key_script.h"

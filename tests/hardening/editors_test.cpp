@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text_screen/appending_line_editor.h"
-#include "text_screen/collecting_line_editor.h"
-#include "text_screen/editing_line_editor.h"
+#include "text_screen/dos_single_editor.h"
+#include "text_screen/dos_clock_editor.h"
+#include "text_screen/moldrak_editor.h"
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
 

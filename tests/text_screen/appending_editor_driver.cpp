@@ -6,7 +6,7 @@
 // nothing else).
 #include <cstdio>  // std::printf
 
-#include "text_screen/appending_line_editor.h"  // read_typed_line
+#include "text_screen/dos_single_editor.h"  // read_typed_line
 #include "text_screen/terminal_screen.h"        // open_text_screen, write_item
 
 int main() {

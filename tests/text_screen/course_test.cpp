@@ -9,13 +9,13 @@
 
 #include "clocks/clocks.h"
 #include "clocks/timers.h"
-#include "text_screen/appending_line_editor.h"
-#include "text_screen/editing_line_editor.h"
+#include "text_screen/dos_single_editor.h"
+#include "text_screen/moldrak_editor.h"
 #include "terminal/keys.h"
 #include "text_screen/terminal_screen.h"
 #include "text_screen/text_screen.h"
-#include "programs/MOLDRAK/moldrak_course.h"
-#include "programs/loop_dos_single/loop_dos_single_course.h"
+#include "programs/MOLDRAK/course.h"
+#include "programs/loop_dos_single/course.h"
 
 namespace {
 

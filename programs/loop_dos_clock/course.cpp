@@ -1,8 +1,8 @@
-#include "programs/loop_dos_clock/dos_clock_course.h"
+#include "programs/loop_dos_clock/course.h"
 
 #include <cfenv>  // fesetround: the arithmetic rounds to nearest
 
-#include "text_screen/collecting_line_editor.h"  // the closing wait and the Ctrl-Break answer
+#include "text_screen/dos_clock_editor.h"  // the closing wait and the Ctrl-Break answer
 #include "number_forms/format_real_default.h"     // T and A
 #include "workloads/loop_rows.h"             // rows::loop_dos_clock and its program-wide state
 

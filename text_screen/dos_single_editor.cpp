@@ -1,4 +1,4 @@
-#include "text_screen/appending_line_editor.h"
+#include "text_screen/dos_single_editor.h"
 
 #include "terminal/keys.h"  // key codes
 

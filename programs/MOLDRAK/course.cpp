@@ -1,9 +1,9 @@
-#include "programs/MOLDRAK/moldrak_course.h"
+#include "programs/MOLDRAK/course.h"
 
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                 // timer_hundredths_of, elapsed_seconds
-#include "text_screen/editing_line_editor.h"   // read_edited_line
+#include "text_screen/moldrak_editor.h"   // read_edited_line
 #include "text_screen/number_entry.h"          // read_entry
 #include "number_forms/single_to_text.h"        // the elapsed time's form
 #include "text_screen/terminal_screen.h"       // write_item

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text_screen/editing_line_editor.h"
+#include "text_screen/moldrak_editor.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

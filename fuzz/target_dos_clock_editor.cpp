@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text_screen/collecting_line_editor.h"
+#include "text_screen/dos_clock_editor.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "text_screen/collecting_line_editor.h"
+#include "text_screen/dos_clock_editor.h"
 
 #include "terminal/keys.h"  // key codes
 

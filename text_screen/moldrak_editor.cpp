@@ -1,4 +1,4 @@
-#include "text_screen/editing_line_editor.h"
+#include "text_screen/moldrak_editor.h"
 
 #include <algorithm>  // std::min
 

@@ -1,9 +1,9 @@
-#include "programs/loop_dos_single/loop_dos_single_course.h"
+#include "programs/loop_dos_single/course.h"
 
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
-#include "text_screen/appending_line_editor.h"  // read_typed_line
+#include "text_screen/dos_single_editor.h"  // read_typed_line
 #include "text_screen/number_entry.h"           // read_leading_number
 #include "number_forms/single_to_text.h"         // the elapsed time's form
 #include "text_screen/terminal_screen.h"        // write_item

@@ -1,4 +1,4 @@
-#include "line_console/line_edit.h"
+#include "line_console/loop_console_editor.h"
 
 #include <algorithm>  // std::min
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "line_console/line_drawing.h"
-#include "line_console/line_edit.h"
+#include "line_console/loop_console_editor.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
