@@ -103,7 +103,7 @@ TEST(LoopDosSingleControlKeys, EachCollectedCharacterTakesOneCellAndIsTakenBackE
     EXPECT_EQ(on_program.cursor_col, c.cursor_col) << c.name;
     EXPECT_EQ(on_program.collected, "") << c.name << ": the program writes nothing to standard output";
 
-    const Shown on_driver = type_at_the_prompt(BENCH_APPENDING_EDITOR_DRIVER, c.keys, c.name);
+    const Shown on_driver = type_at_the_prompt(BENCH_DOS_SINGLE_EDITOR_DRIVER, c.keys, c.name);
     EXPECT_EQ(on_driver.rows, c.rows) << c.name << " (driver)";
     EXPECT_EQ(on_driver.cursor_col, c.cursor_col) << c.name << " (driver)";
     EXPECT_EQ(on_driver.collected, hex(c.collected)) << c.name;
