@@ -108,7 +108,7 @@ class LineTerminal {
   bool wrap_pending_ = false;
 };
 
-void check_screen(const LineTerminal& terminal, const console::LineLayout& layout, const console::LineEdit& edit) {
+void check_screen(const LineTerminal& terminal, const console::LineLayout& layout, const console::LoopConsoleEdit& edit) {
   for (std::size_t i = 0; i < layout.start_column; ++i) {
     if (terminal.cell(i) != '>') __builtin_trap();
   }
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto width = static_cast<std::size_t>(input.in_range(1, 100));
   const auto start_column = static_cast<std::size_t>(input.byte()) % width;
 
-  console::LineEdit edit;
+  console::LoopConsoleEdit edit;
   edit.row_width = width;
   console::LineLayout layout;
   layout.width = width;

@@ -7,6 +7,7 @@
 #include <algorithm>  // std::max
 #include <cstddef>
 #include <cstdint>
+#include <string>     // the line read
 
 #include "text_screen/moldrak_editor.h"
 #include "fuzz/fuzz_input.h"
@@ -19,20 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::CheckedScreen screen(columns, rows, start, /*watch_break*/ false);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
-  const auto line = console::read_edited_line(screen, longest);
+  const console::LineRead read = console::read_moldrak_line(screen, longest);
   screen.check_cursor();
-  if (!line) return 0;
-  if (line->size() > longest) __builtin_trap();
+  if (read.end == console::LineEnd::end_of_input) return 0;
+  const std::string& line = read.text;
+  if (line.size() > longest) __builtin_trap();
 
   // Cells are counted from the top-left corner; scrolling moved the line up.
   const long origin = screen.cell_number(start) - static_cast<long>(screen.model().scrolls()) * columns;
-  for (std::size_t i = 0; i < line->size(); ++i) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
     const long cell = origin + static_cast<long>(i);
-    if (cell >= 0 && screen.cell(cell) != (*line)[i]) __builtin_trap();
+    if (cell >= 0 && screen.cell(cell) != line[i]) __builtin_trap();
   }
   // Nothing else was ever written, so every cell after the line is blank.
   const long screen_cells = static_cast<long>(rows) * columns;
-  for (long cell = std::max(origin + static_cast<long>(line->size()), 0L); cell < screen_cells; ++cell) {
+  for (long cell = std::max(origin + static_cast<long>(line.size()), 0L); cell < screen_cells; ++cell) {
     if (screen.cell(cell) != ' ') __builtin_trap();
   }
   return 0;

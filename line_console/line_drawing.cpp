@@ -31,7 +31,7 @@ std::string cursor_move_bytes(const LineLayout& layout, std::size_t from, std::s
   return bytes;
 }
 
-std::string redraw_bytes(LineLayout& layout, const LineEdit& edit, const LineChange& change) {
+std::string redraw_bytes(LineLayout& layout, const LoopConsoleEdit& edit, const LineChange& change) {
   std::string bytes;
   const std::size_t drawn_end = std::max(edit.text.size(), change.old_length);
   if (change.from < drawn_end) {

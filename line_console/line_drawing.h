@@ -33,6 +33,6 @@ std::string cursor_move_bytes(const LineLayout& layout, std::size_t from, std::s
 // The bytes that bring the screen up to date after `change`: the changed
 // tail of the line written again, blanks over characters the line lost, and
 // the cursor moved to the editor's cursor. Updates layout.shown_cursor.
-std::string redraw_bytes(LineLayout& layout, const LineEdit& edit, const LineChange& change);
+std::string redraw_bytes(LineLayout& layout, const LoopConsoleEdit& edit, const LineChange& change);
 
 }  // namespace console

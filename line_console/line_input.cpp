@@ -43,7 +43,7 @@ class TerminalWriter {
 std::string edit_typed_line(int input_fd, ConsoleOutput* screen) {
   const RawMode raw(input_fd);
   KeyReader keys(input_fd, locale_uses_utf8());
-  LineEdit edit;
+  LoopConsoleEdit edit;
   LineLayout layout;
   if (screen != nullptr) layout.width = terminal_width(screen->fd());
   edit.row_width = layout.width;

@@ -6,16 +6,16 @@
 
 namespace console {
 
-LineChange no_change(const LineEdit& edit) { return {edit.text.size(), edit.text.size()}; }
+LineChange no_change(const LoopConsoleEdit& edit) { return {edit.text.size(), edit.text.size()}; }
 
-LineChange insert_at_cursor(LineEdit& edit, std::string_view characters) {
+LineChange insert_at_cursor(LoopConsoleEdit& edit, std::string_view characters) {
   const LineChange change{edit.cursor, edit.text.size()};
   edit.text.insert(edit.cursor, characters);
   edit.cursor += characters.size();
   return change;
 }
 
-LineChange erase_before_cursor(LineEdit& edit) {
+LineChange erase_before_cursor(LoopConsoleEdit& edit) {
   if (edit.cursor == 0) return no_change(edit);
   --edit.cursor;
   const LineChange change{edit.cursor, edit.text.size()};
@@ -23,14 +23,14 @@ LineChange erase_before_cursor(LineEdit& edit) {
   return change;
 }
 
-LineChange erase_at_cursor(LineEdit& edit) {
+LineChange erase_at_cursor(LoopConsoleEdit& edit) {
   if (edit.cursor == edit.text.size()) return no_change(edit);
   const LineChange change{edit.cursor, edit.text.size()};
   edit.text.erase(edit.cursor, 1);
   return change;
 }
 
-LineChange clear_line(LineEdit& edit) {
+LineChange clear_line(LoopConsoleEdit& edit) {
   const LineChange change{0, edit.text.size()};
   edit.text.clear();
   edit.cursor = 0;
@@ -39,42 +39,42 @@ LineChange clear_line(LineEdit& edit) {
 
 std::size_t tab_blanks_at(std::size_t index) { return 8 - index % 8; }
 
-LineChange insert_tab(LineEdit& edit) {
+LineChange insert_tab(LoopConsoleEdit& edit) {
   return insert_at_cursor(edit, std::string(tab_blanks_at(edit.cursor), ' '));
 }
 
-LineChange move_cursor(LineEdit& edit, std::size_t index) {
+LineChange move_cursor(LoopConsoleEdit& edit, std::size_t index) {
   edit.cursor = std::min(index, edit.text.size());
   return no_change(edit);
 }
 
-LineChange move_row_back(LineEdit& edit) {
+LineChange move_row_back(LoopConsoleEdit& edit) {
   if (edit.cursor >= edit.row_width) edit.cursor -= edit.row_width;
   return no_change(edit);
 }
 
-LineChange move_row_forward(LineEdit& edit) {
+LineChange move_row_forward(LoopConsoleEdit& edit) {
   if (edit.text.size() - edit.cursor >= edit.row_width) edit.cursor += edit.row_width;
   return no_change(edit);
 }
 
-LineChange finish_line(LineEdit& edit) {
+LineChange finish_line(LoopConsoleEdit& edit) {
   edit.finished = true;
   return move_cursor(edit, edit.text.size());
 }
 
-bool is_line_character(int key) { return key >= 32 && key <= 255 && key != key::del_char; }
+bool is_line_character(int key) { return key >= 32 && key <= 255 && key != key::backspace_del; }
 
-LineChange apply_key(LineEdit& edit, int key) {
+LineChange apply_key(LoopConsoleEdit& edit, int key) {
   if (is_line_character(key)) {
     const char character = static_cast<char>(static_cast<unsigned char>(key));
     return insert_at_cursor(edit, std::string_view(&character, 1));
   }
   switch (key) {
     case key::backspace:
-    case key::del_char:
+    case key::backspace_del:
       return erase_before_cursor(edit);
-    case key::del:
+    case key::delete_key:
       return erase_at_cursor(edit);
     case key::left:
       return move_cursor(edit, edit.cursor == 0 ? 0 : edit.cursor - 1);

@@ -24,7 +24,7 @@
 namespace console {
 
 // One line being typed.
-struct LineEdit {
+struct LoopConsoleEdit {
   std::string text;            // the line so far, one byte per character
   std::size_t cursor = 0;      // where the next character goes, 0 to text.size()
   std::size_t row_width = 80;  // characters in one screen row: the step of Up and Down
@@ -40,18 +40,18 @@ struct LineChange {
 };
 
 // A change that touches no character of the line.
-LineChange no_change(const LineEdit& edit);
+LineChange no_change(const LoopConsoleEdit& edit);
 
-LineChange insert_at_cursor(LineEdit& edit, std::string_view characters);
-LineChange erase_before_cursor(LineEdit& edit);
-LineChange erase_at_cursor(LineEdit& edit);
-LineChange clear_line(LineEdit& edit);
-LineChange insert_tab(LineEdit& edit);
+LineChange insert_at_cursor(LoopConsoleEdit& edit, std::string_view characters);
+LineChange erase_before_cursor(LoopConsoleEdit& edit);
+LineChange erase_at_cursor(LoopConsoleEdit& edit);
+LineChange clear_line(LoopConsoleEdit& edit);
+LineChange insert_tab(LoopConsoleEdit& edit);
 // Puts the cursor at `index`, kept within the line.
-LineChange move_cursor(LineEdit& edit, std::size_t index);
-LineChange move_row_back(LineEdit& edit);
-LineChange move_row_forward(LineEdit& edit);
-LineChange finish_line(LineEdit& edit);
+LineChange move_cursor(LoopConsoleEdit& edit, std::size_t index);
+LineChange move_row_back(LoopConsoleEdit& edit);
+LineChange move_row_forward(LoopConsoleEdit& edit);
+LineChange finish_line(LoopConsoleEdit& edit);
 
 // The number of blanks that Tab inserts with the cursor at `index`.
 std::size_t tab_blanks_at(std::size_t index);
@@ -60,6 +60,6 @@ std::size_t tab_blanks_at(std::size_t index);
 bool is_line_character(int key);
 
 // Applies one key as the table above says.
-LineChange apply_key(LineEdit& edit, int key);
+LineChange apply_key(LoopConsoleEdit& edit, int key);
 
 }  // namespace console

@@ -36,7 +36,7 @@ int tilde_key(int n) {
     case 2:
       return key::insert;
     case 3:
-      return key::del;
+      return key::delete_key;
     case 4:
     case 8:
       return key::end;

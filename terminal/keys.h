@@ -33,7 +33,7 @@ constexpr int right = 1003;
 constexpr int home = 1004;
 constexpr int end = 1005;
 constexpr int insert = 1006;
-constexpr int del = 1007;
+constexpr int delete_key = 1007;  // the Delete key
 constexpr int page_up = 1008;
 constexpr int page_down = 1009;
 constexpr int f1 = 1011;  // f1 + n - 1 for Fn, up to F12
@@ -46,7 +46,7 @@ constexpr int end_of_input = -1;  // the stream ended or failed
 constexpr int escape = 0x1B;
 constexpr int enter = 0x0D;
 constexpr int backspace = 0x08;
-constexpr int del_char = 0x7F;  // what most terminals send for Backspace
+constexpr int backspace_del = 0x7F;  // DEL, what most terminals send for the Backspace key
 constexpr int tab = 0x09;
 constexpr int ctrl_c = 0x03;
 

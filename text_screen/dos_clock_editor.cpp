@@ -11,9 +11,9 @@ constexpr int ctrl_s = 0x13;
 
 // Codes 32 to 255 are characters of code page 866, except DEL, which a
 // Linux terminal sends for the Backspace key.
-bool is_printable(int k) { return k >= 0x20 && k <= 0xFF && k != key::del_char; }
+bool is_printable(int k) { return k >= 0x20 && k <= 0xFF && k != key::backspace_del; }
 
-bool is_remove_last(int k) { return k == key::backspace || k == key::del_char || k == ctrl_s; }
+bool is_remove_last(int k) { return k == key::backspace || k == key::backspace_del || k == ctrl_s; }
 
 bool is_remove_all(int k) { return k == key::escape || k == ctrl_a; }
 
@@ -23,11 +23,11 @@ bool is_remove_all(int k) { return k == key::escape || k == ctrl_a; }
 bool is_enter(int k) { return k == key::enter; }
 
 // The state of one read: the collected characters.
-struct LineEdit {
+struct DosClockEdit {
   std::string collected;
 
   void add(TextScreen& screen, int k) {
-    if (collected.size() >= collected_line_limit) return;
+    if (collected.size() >= dos_clock_line_limit) return;
     const char c = static_cast<char>(static_cast<unsigned char>(k));
     collected += c;
     screen.write(std::string_view(&c, 1));
@@ -52,17 +52,17 @@ bool take_break_and_answer(TextScreen& screen) {
   return true;
 }
 
-CollectedLine read_collected_line(TextScreen& screen) {
-  LineEdit edit;
+LineRead read_dos_clock_line(TextScreen& screen) {
+  DosClockEdit edit;
   for (;;) {
-    if (take_break_and_answer(screen)) return {edit.collected, LineReadEnd::ctrl_break};
+    if (take_break_and_answer(screen)) return {edit.collected, LineEnd::ctrl_break};
     const int k = screen.read_key();
     // A Ctrl-C typed at the prompt marks the break while the key is read.
-    if (take_break_and_answer(screen)) return {edit.collected, LineReadEnd::ctrl_break};
-    if (k == key::end_of_input) return {edit.collected, LineReadEnd::keyboard_gone};
+    if (take_break_and_answer(screen)) return {edit.collected, LineEnd::ctrl_break};
+    if (k == key::end_of_input) return {edit.collected, LineEnd::end_of_input};
     if (is_enter(k)) {
       screen.line_end();
-      return {edit.collected, LineReadEnd::enter};
+      return {edit.collected, LineEnd::enter};
     }
     if (is_remove_last(k)) {
       edit.remove_last(screen);

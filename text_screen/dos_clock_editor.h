@@ -15,21 +15,11 @@
 namespace console {
 
 // The most characters one read collects; further ones are not even echoed.
-inline constexpr std::size_t collected_line_limit = 126;
+inline constexpr std::size_t dos_clock_line_limit = 126;
 
-enum class LineReadEnd {
-  enter,          // the user pressed Enter
-  ctrl_break,     // Ctrl-Break was marked; "^C" and a line end are written
-  keyboard_gone,  // the keyboard input ended, so no Enter can come
-};
-
-struct CollectedLine {
-  std::string text;  // what was collected when the read ended
-  LineReadEnd end = LineReadEnd::enter;
-};
-
-// Reads one line at the cursor with the editor described above.
-CollectedLine read_collected_line(TextScreen& screen);
+// Reads one line at the cursor with the editor described above. At a
+// Ctrl-Break, "^C" and a line end are written.
+LineRead read_dos_clock_line(TextScreen& screen);
 
 // Whether Ctrl-Break was marked (the mark is cleared). If it was, the typed
 // keys not yet read are thrown away and "^C" and a line end are written, so

@@ -4,7 +4,7 @@
 
 namespace console {
 
-void add_character(TypedLine& line, TextScreen& screen, char c) {
+void add_character(DosSingleEdit& line, TextScreen& screen, char c) {
   if (line.text.size() >= line.longest) return;
   line.text += c;
   // A control character shows as its glyph, so every character collected
@@ -12,30 +12,30 @@ void add_character(TypedLine& line, TextScreen& screen, char c) {
   screen.write_cells(std::string_view(&c, 1));
 }
 
-void remove_last(TypedLine& line, TextScreen& screen) {
+void remove_last(DosSingleEdit& line, TextScreen& screen) {
   if (line.text.empty()) return;
   line.text.pop_back();
   erase_last_echo(screen);
 }
 
-void remove_all(TypedLine& line, TextScreen& screen) {
+void remove_all(DosSingleEdit& line, TextScreen& screen) {
   while (!line.text.empty()) remove_last(line, screen);
 }
 
-TypedLineResult read_typed_line(TextScreen& screen, std::size_t longest) {
-  TypedLine line;
+LineRead read_dos_single_line(TextScreen& screen, std::size_t longest) {
+  DosSingleEdit line;
   line.longest = longest;
   for (;;) {
-    if (screen.take_break()) return {LineEnding::ctrl_break, line.text};
+    if (screen.take_break()) return {line.text, LineEnd::ctrl_break};
     const int k = screen.read_key();
-    if (screen.take_break()) return {LineEnding::ctrl_break, line.text};
+    if (screen.take_break()) return {line.text, LineEnd::ctrl_break};
     switch (k) {
       case key::end_of_input:
-        return {LineEnding::end_of_input, line.text};
+        return {line.text, LineEnd::end_of_input};
       case key::enter:
-        return {LineEnding::enter, line.text};
+        return {line.text, LineEnd::enter};
       case key::backspace:
-      case key::del_char:
+      case key::backspace_del:
       case key::left:
         remove_last(line, screen);
         break;

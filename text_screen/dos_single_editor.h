@@ -19,26 +19,15 @@
 namespace console {
 
 // One line being typed.
-struct TypedLine {
+struct DosSingleEdit {
   std::string text;           // the characters collected so far
   std::size_t longest = 255;  // further characters are ignored
 };
 
-void add_character(TypedLine& line, TextScreen& screen, char c);
-void remove_last(TypedLine& line, TextScreen& screen);
-void remove_all(TypedLine& line, TextScreen& screen);
+void add_character(DosSingleEdit& line, TextScreen& screen, char c);
+void remove_last(DosSingleEdit& line, TextScreen& screen);
+void remove_all(DosSingleEdit& line, TextScreen& screen);
 
-enum class LineEnding {
-  enter,         // the line is complete
-  ctrl_break,    // the mark was found (and cleared)
-  end_of_input,  // the keyboard is gone
-};
-
-struct TypedLineResult {
-  LineEnding ending = LineEnding::enter;
-  std::string text;
-};
-
-TypedLineResult read_typed_line(TextScreen& screen, std::size_t longest = 255);
+LineRead read_dos_single_line(TextScreen& screen, std::size_t longest = 255);
 
 }  // namespace console

@@ -14,7 +14,7 @@ long cell_number(const TextScreen& screen, CursorPosition p) {
   return static_cast<long>(p.row) * screen.columns() + p.column;
 }
 
-long cell_of_index(const EditedLine& line, const TextScreen& screen, std::size_t index) {
+long cell_of_index(const MoldrakEdit& line, const TextScreen& screen, std::size_t index) {
   return cell_number(screen, line.origin) + static_cast<long>(index);
 }
 
@@ -29,7 +29,7 @@ CursorPosition position_of_cell(const TextScreen& screen, long cell) {
   return {static_cast<int>(row), static_cast<int>(column)};
 }
 
-void place_cursor(const EditedLine& line, TextScreen& screen, std::size_t index) {
+void place_cursor(const MoldrakEdit& line, TextScreen& screen, std::size_t index) {
   const CursorPosition wanted = position_of_cell(screen, cell_of_index(line, screen, index));
   if (screen.cursor() != wanted) screen.move_cursor(wanted);
 }
@@ -38,7 +38,7 @@ void place_cursor(const EditedLine& line, TextScreen& screen, std::size_t index)
 // scrolling that caused, and puts the cursor back at line.at. Characters
 // whose cells have scrolled away above the top row are not written: written
 // at the top instead, they would stand over the wrong cells.
-void redraw_from(EditedLine& line, TextScreen& screen, std::size_t from, std::size_t blanks) {
+void redraw_from(MoldrakEdit& line, TextScreen& screen, std::size_t from, std::size_t blanks) {
   std::string tail = line.text.substr(from) + std::string(blanks, ' ');
   long first = cell_of_index(line, screen, from);
   if (first < 0) {
@@ -57,11 +57,11 @@ void redraw_from(EditedLine& line, TextScreen& screen, std::size_t from, std::si
   place_cursor(line, screen, line.at);
 }
 
-bool is_character(int k) { return k >= 0x20 && k < 0x100 && k != key::del_char; }
+bool is_character(int k) { return k >= 0x20 && k < 0x100 && k != key::backspace_del; }
 
 }  // namespace
 
-void put_character(EditedLine& line, TextScreen& screen, char c) {
+void put_character(MoldrakEdit& line, TextScreen& screen, char c) {
   const bool overwriting = !line.inserting && line.at < line.text.size();
   if (!overwriting && line.text.size() >= line.longest) {
     screen.write("\a");
@@ -76,39 +76,39 @@ void put_character(EditedLine& line, TextScreen& screen, char c) {
   redraw_from(line, screen, from, 0);
 }
 
-void erase_before(EditedLine& line, TextScreen& screen) {
+void erase_before(MoldrakEdit& line, TextScreen& screen) {
   if (line.at == 0) return;
   line.text.erase(--line.at, 1);
   redraw_from(line, screen, line.at, 1);
 }
 
-void erase_at(EditedLine& line, TextScreen& screen) {
+void erase_at(MoldrakEdit& line, TextScreen& screen) {
   if (line.at >= line.text.size()) return;
   line.text.erase(line.at, 1);
   redraw_from(line, screen, line.at, 1);
 }
 
-void move_to(EditedLine& line, TextScreen& screen, std::size_t index) {
+void move_to(MoldrakEdit& line, TextScreen& screen, std::size_t index) {
   line.at = index > line.text.size() ? line.text.size() : index;
   place_cursor(line, screen, line.at);
 }
 
-std::optional<std::string> read_edited_line(TextScreen& screen, std::size_t longest) {
-  EditedLine line;
+LineRead read_moldrak_line(TextScreen& screen, std::size_t longest) {
+  MoldrakEdit line;
   line.origin = screen.cursor();
   line.longest = longest;
   for (;;) {
     const int k = screen.read_key();
     switch (k) {
       case key::end_of_input:
-        return std::nullopt;
+        return {line.text, LineEnd::end_of_input};
       case key::enter:
-        return line.text;
+        return {line.text, LineEnd::enter};
       case key::backspace:
-      case key::del_char:
+      case key::backspace_del:
         erase_before(line, screen);
         break;
-      case key::del:
+      case key::delete_key:
         erase_at(line, screen);
         break;
       case key::left:

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>   // std::size_t
-#include <optional>  // no line when the keyboard is gone
 #include <string>    // the line
 
 #include "text_screen/text_screen.h"
@@ -14,7 +13,7 @@
 namespace console {
 
 // One line being edited.
-struct EditedLine {
+struct MoldrakEdit {
   std::string text;          // the characters collected so far
   std::size_t at = 0;        // index in text where the next character goes
   bool inserting = true;     // Ins toggles: insert before, or overwrite at
@@ -23,12 +22,13 @@ struct EditedLine {
 };
 
 // The small operations, each keeping the screen in step with the line.
-void put_character(EditedLine& line, TextScreen& screen, char c);
-void erase_before(EditedLine& line, TextScreen& screen);
-void erase_at(EditedLine& line, TextScreen& screen);
-void move_to(EditedLine& line, TextScreen& screen, std::size_t index);
+void put_character(MoldrakEdit& line, TextScreen& screen, char c);
+void erase_before(MoldrakEdit& line, TextScreen& screen);
+void erase_at(MoldrakEdit& line, TextScreen& screen);
+void move_to(MoldrakEdit& line, TextScreen& screen, std::size_t index);
 
-// Reads one line starting at the cursor; nullopt when the keyboard is gone.
-std::optional<std::string> read_edited_line(TextScreen& screen, std::size_t longest = 255);
+// Reads one line starting at the cursor; it ends by Enter or, when the
+// keyboard is gone, at the end of input.
+LineRead read_moldrak_line(TextScreen& screen, std::size_t longest = 255);
 
 }  // namespace console

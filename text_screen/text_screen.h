@@ -54,6 +54,19 @@ class TextScreen {
   void line_end() { write("\r\n"); }
 };
 
+// How a read of one of the line editors ended.
+enum class LineEnd {
+  enter,         // the line is complete
+  ctrl_break,    // the Ctrl-Break mark was found (and cleared)
+  end_of_input,  // the keyboard is gone, so no Enter can come
+};
+
+// What a line editor read: the characters collected when the read ended.
+struct LineRead {
+  std::string text;
+  LineEnd end = LineEnd::enter;
+};
+
 // Takes back the echo of the character before the cursor: back, blank, back.
 // At the start of a row that character stands in the last column of the row
 // above (the echo wrapped there), so the cursor goes up to it instead of

@@ -2,7 +2,7 @@
 
 #include <sys/resource.h>  // getrlimit(RLIMIT_STACK)
 
-namespace console {
+namespace workloads {
 
 std::uintptr_t lowest_frame_address(const void* frame, std::size_t reserve) {
   constexpr std::uintptr_t default_limit = std::uintptr_t{8} << 20;
@@ -16,4 +16,4 @@ std::uintptr_t lowest_frame_address(const void* frame, std::size_t reserve) {
   return bottom + reserve;
 }
 
-}  // namespace console
+}  // namespace workloads

@@ -5,11 +5,11 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uintptr_t
 
-namespace console {
+namespace workloads {
 
 // The lowest address a frame may start at and still leave `reserve` bytes
 // for the call it makes, for a stack that grows down from `frame` (an address
 // near its top) to the limit RLIMIT_STACK sets (8 MiB when unlimited).
 std::uintptr_t lowest_frame_address(const void* frame, std::size_t reserve);
 
-}  // namespace console
+}  // namespace workloads

@@ -3,7 +3,7 @@
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                 // timer_hundredths_of, elapsed_seconds
-#include "text_screen/moldrak_editor.h"   // read_edited_line
+#include "text_screen/moldrak_editor.h"   // read_moldrak_line
 #include "text_screen/number_entry.h"          // read_entry
 #include "number_forms/single_to_text.h"        // the elapsed time's form
 #include "text_screen/terminal_screen.h"       // write_item
@@ -26,10 +26,10 @@ float closing_value = 0;
 void closing_wait(console::TextScreen& screen) {
   for (;;) {
     console::write_item(screen, "? ", item_rule);
-    const auto line = console::read_edited_line(screen);
+    const auto line = console::read_moldrak_line(screen);
     // The keyboard is gone: nothing more can be typed, so the wait is over.
-    if (!line) return;
-    const console::Entry entry = console::read_entry(*line);
+    if (line.end == console::LineEnd::end_of_input) return;
+    const console::Entry entry = console::read_entry(line.text);
     if (entry.verdict == console::EntryVerdict::number) {
       closing_value = entry.value;
       return;

@@ -6,7 +6,7 @@
 #include "number_forms/format_real_default.h"     // T and A
 #include "workloads/loop_rows.h"             // rows::loop_dos_clock and its program-wide state
 
-namespace dos_clock {
+namespace loop_dos_clock {
 
 namespace {
 
@@ -81,8 +81,8 @@ int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day) 
   if (write_statement(screen, "Press Enter")) return exit_ctrl_break;
 
   // The closing wait: the typed line is thrown away.
-  if (console::read_collected_line(screen).end == console::LineReadEnd::ctrl_break) return exit_ctrl_break;
+  if (console::read_dos_clock_line(screen).end == console::LineEnd::ctrl_break) return exit_ctrl_break;
   return exit_completed;
 }
 
-}  // namespace dos_clock
+}  // namespace loop_dos_clock

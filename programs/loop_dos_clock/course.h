@@ -13,7 +13,7 @@
 #include "clocks/clocks.h"
 #include "text_screen/text_screen.h"
 
-namespace dos_clock {
+namespace loop_dos_clock {
 
 inline constexpr int exit_completed = 0;
 inline constexpr int exit_ctrl_break = 255;
@@ -51,4 +51,4 @@ std::string result_line(float a, std::int32_t k);
 // the end, 255 when a Ctrl-Break ended it.
 int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day);
 
-}  // namespace dos_clock
+}  // namespace loop_dos_clock

@@ -7,5 +7,5 @@
 int main() {
   // The screen object restores the terminal when it goes, on both exits.
   const auto screen = console::open_text_screen();
-  return dos_clock::run_course(*screen, clocks::time_of_day);
+  return loop_dos_clock::run_course(*screen, clocks::time_of_day);
 }

@@ -3,7 +3,7 @@
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
-#include "text_screen/dos_single_editor.h"  // read_typed_line
+#include "text_screen/dos_single_editor.h"  // read_dos_single_line
 #include "text_screen/number_entry.h"           // read_leading_number
 #include "number_forms/single_to_text.h"         // the elapsed time's form
 #include "text_screen/terminal_screen.h"        // write_item
@@ -30,8 +30,8 @@ bool break_found(console::TextScreen& screen) {
 
 bool closing_wait(console::TextScreen& screen) {
   console::write_item(screen, "? ", item_rule);
-  const console::TypedLineResult line = console::read_typed_line(screen);
-  if (line.ending == console::LineEnding::ctrl_break) {
+  const console::LineRead line = console::read_dos_single_line(screen);
+  if (line.end == console::LineEnd::ctrl_break) {
     screen.discard_keys();
     return false;
   }

@@ -13,7 +13,7 @@ int main() {
   // Room for the pass subroutine's call and whatever a signal handler needs.
   constexpr std::size_t reserve = 64 * 1024;
   workloads::rows::loop_dos_single::stack_floor =
-      console::lowest_frame_address(__builtin_frame_address(0), reserve);
+      workloads::lowest_frame_address(__builtin_frame_address(0), reserve);
   const auto screen = console::open_text_screen({.watch_break = true});
   try {
     return loop_dos_single::run_course(*screen, clocks::tick_count);

@@ -26,7 +26,7 @@ std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cas
 // Types the keys into an editor drawn on a screen model the way the closing
 // input does, up to Enter.
 struct DrawnEdit {
-  LineEdit edit;
+  LoopConsoleEdit edit;
   test_support::Screen screen;
   LineLayout layout;
 
@@ -86,13 +86,13 @@ TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
   const ScriptCase cases[] = {
       {"typing", 80, typed("12 ab"), "12 ab", 5},
       {"insertion in the middle", 80, typed("ac") + std::vector{key::left} + typed("b"), "abc", 2},
-      {"Backspace sent as DEL", 80, typed("abc") + std::vector{key::del_char}, "ab", 2},
+      {"Backspace sent as DEL", 80, typed("abc") + std::vector{key::backspace_del}, "ab", 2},
       {"Backspace sent as BS, in the middle", 80, typed("abc") + std::vector{key::left, key::backspace},
        "ac", 1},
-      {"Backspace at the start does nothing", 80, typed("ab") + std::vector{key::home, key::del_char},
+      {"Backspace at the start does nothing", 80, typed("ab") + std::vector{key::home, key::backspace_del},
        "ab", 0},
-      {"Delete at the cursor", 80, typed("abc") + std::vector{key::home, key::del}, "bc", 0},
-      {"Delete at the end does nothing", 80, typed("abc") + std::vector{key::del}, "abc", 3},
+      {"Delete at the cursor", 80, typed("abc") + std::vector{key::home, key::delete_key}, "bc", 0},
+      {"Delete at the end does nothing", 80, typed("abc") + std::vector{key::delete_key}, "abc", 3},
       {"Home and End", 80, typed("abc") + std::vector{key::home} + typed("x") + std::vector{key::end} + typed("y"),
        "xabcy", 5},
       {"Left stops at the start", 80, typed("ab") + repeat(key::left, 3) + typed("x"), "xab", 1},
@@ -124,7 +124,7 @@ TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
       {"typing past the right edge", 10, typed("abcdefghijkl"), "abcdefghijkl", 12},
       {"typing up to the right edge", 10, typed("abcdefghij"), "abcdefghij", 10},
       {"deletion that empties the second row", 10,
-       typed("abcdefghijk") + std::vector{key::home, key::del, key::del}, "cdefghijk", 0},
+       typed("abcdefghijk") + std::vector{key::home, key::delete_key, key::delete_key}, "cdefghijk", 0},
       {"Left across the row boundary", 10, typed("abcdefghijkl") + repeat(key::left, 3) + typed("_"),
        "abcdefghi_jkl", 10},
       {"Esc on a wrapped line", 10, typed(twenty_five) + std::vector{key::escape}, "", 0},
@@ -146,7 +146,7 @@ TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
 TEST(LineEditor, RandomEditsOnANarrowScreenAlwaysShowTheLine) {
   // Many small edits on a line that wraps over several rows: after every key
   // the screen must show exactly the line and the cursor in its place.
-  const std::vector<int> keys = {'a', 'b', 'c', ' ', 0x8D, key::backspace, key::del, key::left, key::right,
+  const std::vector<int> keys = {'a', 'b', 'c', ' ', 0x8D, key::backspace, key::delete_key, key::left, key::right,
                                  key::home, key::end, key::up, key::down, key::tab, key::f1};
   std::mt19937 random(12345);
   for (const std::size_t width : {std::size_t{7}, std::size_t{8}, std::size_t{13}}) {

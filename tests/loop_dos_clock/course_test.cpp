@@ -43,7 +43,7 @@ struct ScriptedClock {
 };
 
 int run_course(ScriptedClock& clock) {
-  return dos_clock::run_course(clock.screen, [&clock] { return clock.read(); });
+  return loop_dos_clock::run_course(clock.screen, [&clock] { return clock.read(); });
 }
 
 std::vector<std::string> report(const std::string& start, const std::string& end, const std::string& t) {
@@ -78,7 +78,7 @@ TEST(DosClockCourse, WritesTheNineLinesOfTheReport) {
     MemoryScreen screen(80, 25);
     ScriptedClock clock{screen, c.start, c.end};
     screen.type("\r");
-    EXPECT_EQ(run_course(clock), dos_clock::exit_completed) << c.name;
+    EXPECT_EQ(run_course(clock), loop_dos_clock::exit_completed) << c.name;
     EXPECT_EQ(screen.lines(), c.lines) << c.name;
     EXPECT_EQ(screen.cursor(), (console::CursorPosition{9, 0})) << c.name;  // Enter's line end
   }
@@ -106,7 +106,7 @@ TEST(DosClockCourse, CtrlBreakInTheLoopEndsRightAfterTheClosingLine) {
   MemoryScreen screen(80, 25);
   ScriptedClock clock{screen, {10, 15, 30, 25}, {10, 15, 42, 80}, true};
   screen.type("typed during the loop\r");
-  EXPECT_EQ(run_course(clock), dos_clock::exit_ctrl_break);
+  EXPECT_EQ(run_course(clock), loop_dos_clock::exit_ctrl_break);
   EXPECT_EQ(screen.lines(), (std::vector<std::string>{start_label + "10 hour 15 minute 30.25 second",
                                                       end_label + "10 hour 15 minute 42.80 second", "^C"}));
   EXPECT_EQ(screen.read_key(), console::key::end_of_input);  // the keyboard was emptied
@@ -120,8 +120,8 @@ TEST(DosClockCourse, EndsWith255OnCtrlBreakAtThePromptAnd0WhenTheKeyboardIsGone)
     std::string last_line;
   };
   const Case cases[] = {
-      {"Ctrl-Break at the prompt", {'x', MemoryScreen::break_key, '\r'}, dos_clock::exit_ctrl_break, "Press Enterx^C"},
-      {"keyboard gone", {'x'}, dos_clock::exit_completed, "Press Enterx"},
+      {"Ctrl-Break at the prompt", {'x', MemoryScreen::break_key, '\r'}, loop_dos_clock::exit_ctrl_break, "Press Enterx^C"},
+      {"keyboard gone", {'x'}, loop_dos_clock::exit_completed, "Press Enterx"},
   };
   for (const auto& c : cases) {
     MemoryScreen screen(80, 25);

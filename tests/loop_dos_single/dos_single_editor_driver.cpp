@@ -6,7 +6,7 @@
 // nothing else).
 #include <cstdio>  // std::printf
 
-#include "text_screen/dos_single_editor.h"  // read_typed_line
+#include "text_screen/dos_single_editor.h"  // read_dos_single_line
 #include "text_screen/terminal_screen.h"        // open_text_screen, write_item
 
 int main() {
@@ -14,7 +14,7 @@ int main() {
   screen->write("\x8D\x80\x97\x80\x8B\x8E\r\n");                 // НАЧАЛО
   screen->write("\x8A\x8E\x8D\x85\x96 -  .4405451\r\n");         // КОНЕЦ -  .4405451
   console::write_item(*screen, "? ", console::ItemWrap::new_line_if_it_then_fits);
-  const console::TypedLineResult line = console::read_typed_line(*screen);
+  const console::LineRead line = console::read_dos_single_line(*screen);
   for (const char c : line.text) std::printf("%02x", static_cast<unsigned char>(c));
-  return line.ending == console::LineEnding::enter ? 0 : 1;
+  return line.end == console::LineEnd::enter ? 0 : 1;
 }

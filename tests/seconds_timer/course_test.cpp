@@ -118,7 +118,7 @@ TEST(MoldrakClosingWait, EveryByteValueIsHandled) {
 }
 
 // The editor of the first build, key by key.
-TEST(EditingLineEditor, EditsWithinTheLine) {
+TEST(MoldrakEditor, EditsWithinTheLine) {
   using namespace console;
   struct Case {
     const char* name;
@@ -129,9 +129,9 @@ TEST(EditingLineEditor, EditsWithinTheLine) {
   const Case cases[] = {
       {"typed", {'a', 'b', key::enter}, "ab", 2},
       {"backspace", {'a', 'b', key::backspace, 'c', key::enter}, "ac", 2},
-      {"DEL byte is backspace", {'a', 'b', key::del_char, key::enter}, "a", 1},
+      {"DEL byte is backspace", {'a', 'b', key::backspace_del, key::enter}, "a", 1},
       {"left and insert", {'a', 'c', key::left, 'b', key::enter}, "abc", 2},
-      {"home and delete", {'x', 'a', 'b', key::home, key::del, key::enter}, "ab", 0},
+      {"home and delete", {'x', 'a', 'b', key::home, key::delete_key, key::enter}, "ab", 0},
       {"end after home", {'a', 'b', key::home, key::end, 'c', key::enter}, "abc", 3},
       {"overwrite", {'a', 'b', 'c', key::home, key::insert, 'X', 'Y', key::enter}, "XYc", 2},
       {"overwrite at the end appends", {'a', key::insert, 'b', key::enter}, "ab", 2},
@@ -142,33 +142,33 @@ TEST(EditingLineEditor, EditsWithinTheLine) {
   for (const auto& c : cases) {
     MemoryScreen screen;
     for (const int k : c.keys) screen.press(k);
-    const auto line = read_edited_line(screen);
-    ASSERT_TRUE(line.has_value()) << c.name;
-    EXPECT_EQ(*line, c.line) << c.name;
+    const auto line = read_moldrak_line(screen);
+    ASSERT_EQ(line.end, LineEnd::enter) << c.name;
+    EXPECT_EQ(line.text, c.line) << c.name;
     EXPECT_EQ(screen.lines(), std::vector<std::string>{c.line}) << c.name;
     EXPECT_EQ(screen.cursor(), (CursorPosition{0, c.cursor_column})) << c.name;
   }
 }
 
-TEST(EditingLineEditor, LongLinesWrapScrollAndStopAtTheLongest) {
+TEST(MoldrakEditor, LongLinesWrapScrollAndStopAtTheLongest) {
   console::MemoryScreen screen(10, 3, {2, 5});
   screen.type(std::string(300, 'x') + "\r");
-  const auto line = console::read_edited_line(screen);
-  ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(line->size(), 255U);
+  const auto line = console::read_moldrak_line(screen);
+  ASSERT_EQ(line.end, console::LineEnd::enter);
+  EXPECT_EQ(line.text.size(), 255U);
   EXPECT_EQ(screen.model().bells(), 45);
   // Back to the start and delete: the whole line moves left over the rows.
   console::MemoryScreen small(10, 3, {0, 0});
   for (const char c : std::string("0123456789abc")) small.press(c);
   small.press(console::key::home);
-  small.press(console::key::del);
+  small.press(console::key::delete_key);
   small.press(console::key::enter);
-  EXPECT_EQ(console::read_edited_line(small), "123456789abc");
+  EXPECT_EQ(console::read_moldrak_line(small).text, "123456789abc");
   EXPECT_EQ(small.lines(), (std::vector<std::string>{"123456789a", "bc"}));
   EXPECT_EQ(small.cursor(), (console::CursorPosition{0, 0}));
 }
 
-TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
+TEST(DosSingleEditor, AddsAndRemovesAtTheEnd) {
   using namespace console;
   struct Case {
     const char* name;
@@ -178,10 +178,10 @@ TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
   const Case cases[] = {
       {"typed", {'a', 'b', key::enter}, "ab", "ab"},
       {"backspace", {'a', 'b', key::backspace, key::enter}, "a", "a"},
-      {"left removes too", {'a', 'b', key::left, key::del_char, 'c', key::enter}, "c", "c"},
+      {"left removes too", {'a', 'b', key::left, key::backspace_del, 'c', key::enter}, "c", "c"},
       {"escape removes all", {'a', 'b', key::escape, 'c', key::enter}, "c", "c"},
       {"nothing to remove", {key::backspace, key::escape, 'a', key::enter}, "a", "a"},
-      {"special keys do nothing", {key::right, key::home, key::del, key::f1, 'a', key::enter}, "a", "a"},
+      {"special keys do nothing", {key::right, key::home, key::delete_key, key::f1, 'a', key::enter}, "a", "a"},
       {"tabs are characters", {'\t', '1', key::enter}, "\t1", "\t1"},
       {"control characters take one cell each", {'a', 0x07, '\n', 0x01, 0x00, key::enter}, std::string("a\a\n\x01\0", 5),
        std::string("a\a\n\x01\0", 5)},
@@ -191,8 +191,8 @@ TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
   for (const auto& c : cases) {
     MemoryScreen screen;
     for (const int k : c.keys) screen.press(k);
-    const auto result = read_typed_line(screen);
-    EXPECT_EQ(result.ending, LineEnding::enter) << c.name;
+    const auto result = read_dos_single_line(screen);
+    EXPECT_EQ(result.end, LineEnd::enter) << c.name;
     EXPECT_EQ(result.text, c.line) << c.name;
     EXPECT_EQ(screen.model().row_text(0), c.shown) << c.name;
     EXPECT_EQ(screen.cursor(), (CursorPosition{0, static_cast<int>(c.shown.size())})) << c.name;
@@ -200,7 +200,7 @@ TEST(AppendingLineEditor, AddsAndRemovesAtTheEnd) {
   }
   MemoryScreen full;
   full.type(std::string(300, 'y') + "\r");
-  EXPECT_EQ(read_typed_line(full).text.size(), 255U);
+  EXPECT_EQ(read_dos_single_line(full).text.size(), 255U);
 }
 
 TEST(LoopDosSingleClosingWait, EveryEntryEndsItAndSetsK) {

@@ -36,7 +36,7 @@ TEST(KeyDecoder, TurnsSequencesIntoKeys) {
       {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {key::up, key::down, key::right, key::left}},
       {"application arrows", "\x1bOA\x1bOD", {key::up, key::left}},
       {"home end", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {key::home, key::end, key::home, key::end, key::home}},
-      {"insert delete", "\x1b[2~\x1b[3~", {key::insert, key::del}},
+      {"insert delete", "\x1b[2~\x1b[3~", {key::insert, key::delete_key}},
       {"modified arrow", "\x1b[1;5C", {key::right}},
       {"function keys", "\x1bOP\x1b[15~\x1b[24~\x1b[[A", {key::f1, key::f1 + 4, key::f1 + 11, key::f1}},
       {"lone escape", "\x1b", {key::escape}},

@@ -44,8 +44,9 @@ TEST_P(EchoTakenBack, AcrossTheWrapToTheNextRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, EchoTakenBack,
-    ::testing::Values(EndEditor{"appending", [](MemoryScreen& s) { static_cast<void>(console::read_typed_line(s)); }},
-                      EndEditor{"collecting", [](MemoryScreen& s) { static_cast<void>(console::read_collected_line(s)); }}),
+    ::testing::Values(
+        EndEditor{"loop_dos_single", [](MemoryScreen& s) { static_cast<void>(console::read_dos_single_line(s)); }},
+        EndEditor{"loop_dos_clock", [](MemoryScreen& s) { static_cast<void>(console::read_dos_clock_line(s)); }}),
     [](const auto& name_of) { return std::string(name_of.param.name); });
 
 // What a screen of `columns` x `rows` must show of a line that began at
@@ -88,16 +89,16 @@ TEST_P(LineStartScrolledAway, EditsKeepEveryCharacterInItsCell) {
   screen.type("abcdefghijkl");
   for (const int k : GetParam().keys) screen.press(k);
   screen.press(console::key::enter);
-  const auto line = console::read_edited_line(screen);
-  ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(screen.lines(), rows_showing(*line, columns, rows, start, screen.model().scrolls())) << *line;
+  const auto line = console::read_moldrak_line(screen);
+  ASSERT_EQ(line.end, console::LineEnd::enter);
+  EXPECT_EQ(screen.lines(), rows_showing(line.text, columns, rows, start, screen.model().scrolls())) << line.text;
 }
 
 namespace key = console::key;
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LineStartScrolledAway,
     ::testing::Values(EditScript{"InsertAtTheStart", {key::home, 'X', key::end, 'Y', 'Z', key::backspace}},
-                      EditScript{"DeleteAtTheStart", {key::home, key::del, key::del}},
+                      EditScript{"DeleteAtTheStart", {key::home, key::delete_key, key::delete_key}},
                       EditScript{"OverwriteAtTheStart", {key::insert, key::home, 'X', 'Y'}},
                       EditScript{"BackspaceIntoTheHiddenRow", {key::left, key::left, key::left, key::left,
                                                                key::left, key::left, key::backspace, key::backspace}}),
