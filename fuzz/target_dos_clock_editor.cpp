@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text_screen/dos_clock_editor.h"
 #include "fuzz/fuzz_input.h"
+#include "text_screen/dos_clock_editor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
+#include "line_console/wait_for_key.h"
 #include "terminal/keys.h"
 #include "terminal/output.h"
-#include "line_console/wait_for_key.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>     // the line read
 
-#include "text_screen/moldrak_editor.h"
 #include "fuzz/fuzz_input.h"
+#include "text_screen/moldrak_editor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "line_console/line_input.h"
-#include "terminal/output.h"
 #include "line_console/reply.h"
+#include "terminal/output.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cerrno>    // EINTR, EAGAIN
 #include <optional>  // the terminal the editing is drawn on
 
-#include "terminal/cp866.h"
-#include "terminal/keys.h"
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
+#include "terminal/cp866.h"
+#include "terminal/keys.h"
 #include "terminal/terminal.h"
 
 namespace console {

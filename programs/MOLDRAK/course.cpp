@@ -2,13 +2,13 @@
 
 #include <cfenv>  // fesetround
 
-#include "clocks/timers.h"                 // timer_hundredths_of, elapsed_seconds
+#include "clocks/timers.h"                // timer_hundredths_of, elapsed_seconds
+#include "number_forms/single_to_text.h"  // the elapsed time's form
 #include "text_screen/moldrak_editor.h"   // read_moldrak_line
-#include "text_screen/number_entry.h"          // read_entry
-#include "number_forms/single_to_text.h"        // the elapsed time's form
-#include "text_screen/terminal_screen.h"       // write_item
-#include "workloads/loop_rows.h"           // rows::MOLDRAK
-#include "workloads/loop_workload.h"       // run_program_loop
+#include "text_screen/number_entry.h"     // read_entry
+#include "text_screen/terminal_screen.h"  // write_item
+#include "workloads/loop_rows.h"          // rows::MOLDRAK
+#include "workloads/loop_workload.h"      // run_program_loop
 
 namespace moldrak {
 

@@ -5,7 +5,7 @@
 
 #include <functional>  // the clock as a parameter
 
-#include "clocks/clocks.h"        // TimeOfDay
+#include "clocks/clocks.h"            // TimeOfDay
 #include "text_screen/text_screen.h"  // the screen it writes to
 
 namespace moldrak {

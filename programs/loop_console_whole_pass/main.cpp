@@ -3,9 +3,9 @@
 // count; it reports the time, A, K and C, then waits for a typed line.
 #include "clocks/clocks.h"
 #include "line_console/line_input.h"
+#include "programs/common/loop_console_course.h"
 #include "terminal/output.h"
 #include "terminal/terminal.h"
-#include "programs/common/loop_console_course.h"
 #include "workloads/loop_rows.h"
 
 int main() {

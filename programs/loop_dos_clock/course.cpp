@@ -2,9 +2,9 @@
 
 #include <cfenv>  // fesetround: the arithmetic rounds to nearest
 
-#include "text_screen/dos_clock_editor.h"  // the closing wait and the Ctrl-Break answer
-#include "number_forms/format_real_default.h"     // T and A
-#include "workloads/loop_rows.h"             // rows::loop_dos_clock and its program-wide state
+#include "number_forms/format_real_default.h"  // T and A
+#include "text_screen/dos_clock_editor.h"      // the closing wait and the Ctrl-Break answer
+#include "workloads/loop_rows.h"               // rows::loop_dos_clock and its program-wide state
 
 namespace loop_dos_clock {
 

@@ -3,10 +3,10 @@
 #include <cfenv>  // fesetround
 
 #include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
+#include "number_forms/single_to_text.h"    // the elapsed time's form
 #include "text_screen/dos_single_editor.h"  // read_dos_single_line
-#include "text_screen/number_entry.h"           // read_leading_number
-#include "number_forms/single_to_text.h"         // the elapsed time's form
-#include "text_screen/terminal_screen.h"        // write_item
+#include "text_screen/number_entry.h"       // read_leading_number
+#include "text_screen/terminal_screen.h"    // write_item
 #include "workloads/loop_rows.h"            // rows::loop_dos_single
 #include "workloads/loop_workload.h"        // run_program_loop, program_state
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp866.h"
-#include "terminal/keys.h"
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
+#include "terminal/cp866.h"
+#include "terminal/keys.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen.h"
 

@@ -9,9 +9,9 @@
 #include <string>       // scripted bytes
 #include <string_view>  // bytes to feed
 
-#include "terminal/keys.h"
 #include "line_console/wait_for_integer.h"
 #include "line_console/wait_for_key.h"
+#include "terminal/keys.h"
 
 namespace {
 

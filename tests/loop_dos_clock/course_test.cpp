@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "clocks/clocks.h"
+#include "programs/loop_dos_clock/course.h"
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
-#include "programs/loop_dos_clock/course.h"
 #include "workloads/loop_rows.h"
 
 namespace {

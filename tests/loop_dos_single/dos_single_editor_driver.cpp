@@ -7,7 +7,7 @@
 #include <cstdio>  // std::printf
 
 #include "text_screen/dos_single_editor.h"  // read_dos_single_line
-#include "text_screen/terminal_screen.h"        // open_text_screen, write_item
+#include "text_screen/terminal_screen.h"    // open_text_screen, write_item
 
 int main() {
   const auto screen = console::open_text_screen({.watch_break = true});

@@ -9,13 +9,13 @@
 
 #include "clocks/clocks.h"
 #include "clocks/timers.h"
-#include "text_screen/dos_single_editor.h"
-#include "text_screen/moldrak_editor.h"
-#include "terminal/keys.h"
-#include "text_screen/terminal_screen.h"
-#include "text_screen/text_screen.h"
 #include "programs/MOLDRAK/course.h"
 #include "programs/loop_dos_single/course.h"
+#include "terminal/keys.h"
+#include "text_screen/dos_single_editor.h"
+#include "text_screen/moldrak_editor.h"
+#include "text_screen/terminal_screen.h"
+#include "text_screen/text_screen.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/keys.h"
 #include "line_console/line_input.h"    // the line editor's key check interval
 #include "line_console/wait_for_key.h"  // the key wait's interval
+#include "terminal/keys.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "text_screen/dos_clock_editor.h"
 #include "terminal/keys.h"
-#include "text_screen/text_screen.h"
 #include "tests/support/key_script.h"
+#include "text_screen/dos_clock_editor.h"
+#include "text_screen/text_screen.h"
 
 namespace {
 

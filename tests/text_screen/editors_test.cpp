@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "text_screen/dos_single_editor.h"
-#include "text_screen/dos_clock_editor.h"
-#include "text_screen/moldrak_editor.h"
 #include "terminal/keys.h"
+#include "text_screen/dos_clock_editor.h"
+#include "text_screen/dos_single_editor.h"
+#include "text_screen/moldrak_editor.h"
 #include "text_screen/text_screen.h"
 
 namespace {
