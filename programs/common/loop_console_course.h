@@ -12,13 +12,15 @@
 
 #include "clocks/clocks.h"
 #include "line_console/reply.h"
+#include "terminal/cp866.h"  // start_word, end_word
 #include "workloads/loop_workload.h"
 
 namespace loop_console {
 
 // "НАЧАЛО" and "КОНЕЦ" are code page 866 bytes, written as they are.
-inline constexpr std::string_view banner = "\x8D\x80\x97\x80\x8B\x8E";
-inline constexpr std::string_view time_label = "\x8A\x8E\x8D\x85\x96 -    Time =  ";
+inline constexpr std::string_view banner = console::start_word;
+inline constexpr std::string_view time_tail = " -    Time =  ";
+inline constexpr std::string_view time_label = console::joined<console::end_word, time_tail>;
 inline constexpr std::string_view time_unit = " msec";
 inline constexpr std::string_view line_end = "\r\n";
 

@@ -11,6 +11,7 @@
 #include <string_view>  // labels
 
 #include "clocks/clocks.h"
+#include "terminal/cp866.h"  // start_word, end_word, joined
 #include "text_screen/text_screen.h"
 
 namespace loop_dos_clock {
@@ -20,8 +21,10 @@ inline constexpr int exit_ctrl_break = 255;
 
 // "НАЧАЛО    Time= " and "КОНЕЦ     Time= " in code page 866: both 16
 // characters, so the two readings start in the same column.
-inline constexpr std::string_view start_label = "\x8D\x80\x97\x80\x8B\x8E    Time= ";
-inline constexpr std::string_view end_label = "\x8A\x8E\x8D\x85\x96     Time= ";
+inline constexpr std::string_view start_tail = "    Time= ";
+inline constexpr std::string_view end_tail = "     Time= ";
+inline constexpr std::string_view start_label = console::joined<console::start_word, start_tail>;
+inline constexpr std::string_view end_label = console::joined<console::end_word, end_tail>;
 
 using TimeOfDaySource = std::function<clocks::TimeOfDay()>;
 

@@ -1,9 +1,11 @@
 #include "programs/loop_dos_single/course.h"
 
-#include <cfenv>  // fesetround
+#include <cfenv>        // fesetround
+#include <string_view>  // the labels
 
 #include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
 #include "number_forms/single_to_text.h"    // the elapsed time's form
+#include "terminal/cp866.h"                 // start_word, end_word
 #include "text_screen/dos_single_editor.h"  // read_dos_single_line
 #include "text_screen/number_entry.h"       // read_leading_number
 #include "text_screen/terminal_screen.h"    // write_item
@@ -16,8 +18,9 @@ namespace {
 
 using Row = workloads::rows::loop_dos_single;
 constexpr auto item_rule = console::ItemWrap::new_line_if_it_then_fits;
-constexpr char start_text[] = "\x8D\x80\x97\x80\x8B\x8E";    // НАЧАЛО in code page 866
-constexpr char end_text[] = "\x8A\x8E\x8D\x85\x96\x20-\x20";  // "КОНЕЦ - "
+constexpr std::string_view start_text = console::start_word;
+constexpr std::string_view end_tail = " - ";
+constexpr std::string_view end_text = console::joined<console::end_word, end_tail>;  // "КОНЕЦ - "
 
 // A Ctrl-Break was found: the keys typed so far go, and the course ends.
 bool break_found(console::TextScreen& screen) {

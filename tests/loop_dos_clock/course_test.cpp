@@ -8,6 +8,7 @@
 
 #include "clocks/clocks.h"
 #include "programs/loop_dos_clock/course.h"
+#include "terminal/cp866.h"  // start_word, end_word
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
 #include "workloads/loop_rows.h"
@@ -18,8 +19,8 @@ using clocks::TimeOfDay;
 using console::MemoryScreen;
 using Row = workloads::rows::loop_dos_clock;
 
-const std::string start_label = "\x8D\x80\x97\x80\x8B\x8E    Time= ";
-const std::string end_label = "\x8A\x8E\x8D\x85\x96     Time= ";
+const std::string start_label = std::string(console::start_word) + "    Time= ";
+const std::string end_label = std::string(console::end_word) + "     Time= ";
 
 // Hands out a start and an end reading and notes, at each reading, what the
 // screen showed and how far the loop had come.

@@ -11,6 +11,7 @@
 #include "clocks/timers.h"
 #include "programs/MOLDRAK/course.h"
 #include "programs/loop_dos_single/course.h"
+#include "terminal/cp866.h"  // start_word, end_word
 #include "terminal/keys.h"
 #include "text_screen/dos_single_editor.h"
 #include "text_screen/moldrak_editor.h"
@@ -22,8 +23,8 @@ namespace {
 using console::MemoryScreen;
 using clocks::TimeOfDay;
 
-const std::string start_line = "\x8D\x80\x97\x80\x8B\x8E";       // НАЧАЛО
-const std::string end_label = "\x8A\x8E\x8D\x85\x96\x20-\x20";  // "КОНЕЦ - "
+const std::string start_line(console::start_word);                      // НАЧАЛО
+const std::string end_label = std::string(console::end_word) + " - ";  // "КОНЕЦ - "
 
 // A clock that gives its readings in turn.
 template <class Reading>
