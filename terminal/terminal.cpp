@@ -47,15 +47,15 @@ void stop_on_tstp(int) {
   install_terminal_restore_handlers();
 }
 
-void set_handler(int sig, void (*handler)(int)) {
+}  // namespace
+
+void install_signal_handler(int sig, void (*handler)(int)) {
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   sigaction(sig, &action, nullptr);
 }
-
-}  // namespace
 
 void restore_terminal_now() {
   const int fd = saved_fd;
@@ -75,9 +75,9 @@ void install_terminal_restore_handlers() {
     // and one the program handles itself keeps its handler, also when this
     // runs again after SIGCONT.
     const bool untouched = current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0;
-    if (untouched || current.sa_handler == die_of) set_handler(sig, die_of);
+    if (untouched || current.sa_handler == die_of) install_signal_handler(sig, die_of);
   }
-  set_handler(SIGTSTP, stop_on_tstp);
+  install_signal_handler(SIGTSTP, stop_on_tstp);
 }
 
 RawMode::RawMode(int fd, RawModeOptions options) : fd_(fd) {

@@ -43,6 +43,11 @@ class RawMode {
 // program that handles SIGINT itself installs its own handler afterwards.
 void install_terminal_restore_handlers();
 
+// Installs `handler` for `sig`, blocking no other signal while it runs, and
+// without SA_RESTART: the signal wakes a waiting poll() or read(), so the
+// program sees at once what the handler noted.
+void install_signal_handler(int sig, void (*handler)(int));
+
 // Puts back whatever terminal settings a RawMode saved, from any context
 // (async-signal-safe). Does nothing when no RawMode is active.
 void restore_terminal_now();

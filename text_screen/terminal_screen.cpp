@@ -24,7 +24,7 @@
 #include "terminal/cp866.h"     // UTF-8 forms of code page 866 bytes
 #include "terminal/keys.h"      // KeyReader and the key codes
 #include "terminal/output.h"    // write_all, ConsoleOutput
-#include "terminal/terminal.h"  // RawMode
+#include "terminal/terminal.h"  // RawMode, install_signal_handler
 
 namespace console {
 
@@ -42,20 +42,14 @@ constexpr std::chrono::milliseconds break_look_interval{50};
 
 void note_resize(int) { size_changed = 1; }
 
-// No SA_RESTART: a signal wakes a waiting poll(), so the screen sees the mark
-// or the new size at once.
-void install_handler(int sig, void (*handler)(int)) {
-  struct sigaction action{};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-}
-
+// The handlers are installed without SA_RESTART (install_signal_handler): a
+// signal wakes a waiting poll(), so the screen sees the mark or the new size
+// at once.
 void install_break_watch() {
   struct sigaction current{};
   sigaction(SIGINT, nullptr, &current);
   // A background job started with SIGINT ignored keeps ignoring it.
-  if (current.sa_handler != SIG_IGN) install_handler(SIGINT, mark_break);
+  if (current.sa_handler != SIG_IGN) install_signal_handler(SIGINT, mark_break);
 }
 
 struct ScreenSize {
@@ -164,7 +158,7 @@ class TerminalScreen final : public TextScreen {
     // RawMode has installed its restore handlers; the mark handler replaces
     // the one for SIGINT.
     if (watch_break_) install_break_watch();
-    install_handler(SIGWINCH, note_resize);
+    install_signal_handler(SIGWINCH, note_resize);
     const ScreenSize size = screen_size_of(fd_);
     std::string typed;
     const auto found = raw_.active() ? ask_cursor_position(fd_, typed) : std::nullopt;
