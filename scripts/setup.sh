@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev  # the tests
   libx11-dev libxtst-dev               # the windowed programs, and clicks in tests
   xvfb xfonts-base x11-utils           # a display for the window tests
+  openbox                              # a reparenting window manager for the window tests
   valgrind gdb                         # call counts and call arguments of the workloads
   clang libclang-rt-dev                # fuzzing and the sanitizer runtime
   git

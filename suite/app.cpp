@@ -2,6 +2,7 @@
 
 #include <algorithm>  // std::find for --only
 #include <fstream>    // the export files
+#include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
 
 #include "suite/build_info.h"
@@ -11,6 +12,7 @@
 #include "suite/results_json.h"
 #include "suite/runner.h"
 #include "suite/system.h"
+#include "suite/window_runs.h"
 
 namespace suite {
 
@@ -25,6 +27,8 @@ RunContext collect_context() {
   context.build_type = build_type;
   context.commit = build_commit;
   context.date = local_date_time();
+  context.kernel = kernel_text();
+  context.caches = cache_summary(cpu_caches(), context.cores);
   const std::vector<std::string> governors = cpu_governors();
   if (!governors.empty()) {
     context.governor = governor_summary(governors);
@@ -37,10 +41,7 @@ RunContext collect_context() {
 std::vector<ProgramInfo> chosen_programs(const Options& options) {
   std::vector<ProgramInfo> chosen;
   if (options.only.empty()) {
-    for (const ProgramInfo& p : catalogue()) {
-      if (p.kind != ProgramKind::windowed) chosen.push_back(p);
-    }
-    return chosen;
+    return catalogue();
   }
   for (const std::string& name : options.only) {
     const bool seen = std::any_of(chosen.begin(), chosen.end(), [&](const ProgramInfo& p) { return p.name == name; });
@@ -59,7 +60,11 @@ class Progress {
 
   void show(const ProgramInfo& program, int run, int runs, int place, int places) {
     std::string line = "suite: [" + std::to_string(place) + "/" + std::to_string(places) + "] " + program.name;
-    if (runs > 1) line += ", run " + std::to_string(run) + " of " + std::to_string(runs);
+    if (runs < 0) {
+      line += ", warm-up " + std::to_string(-run) + " of " + std::to_string(-runs);
+    } else if (runs > 1) {
+      line += ", run " + std::to_string(run) + " of " + std::to_string(runs);
+    }
     line += " ...";
     err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
     shown_ = true;
@@ -76,6 +81,21 @@ class Progress {
   bool shown_ = false;
 };
 
+// The display for the windowed programs among `programs`; without one, they
+// leave the list and are skipped with the reason.
+std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, std::vector<SkippedProgram>& skipped) {
+  const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
+  if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
+  std::string reason;
+  std::unique_ptr<WindowDisplay> display = WindowDisplay::find(reason);
+  if (display != nullptr) return display;
+  for (const ProgramInfo& p : programs) {
+    if (windowed(p)) skipped.push_back({p.name, reason});
+  }
+  std::erase_if(programs, windowed);
+  return nullptr;
+}
+
 bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -89,7 +109,8 @@ bool write_file(const std::string& path, const std::string& text, std::ostream& 
 
 }  // namespace
 
-int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      const MachineReadings& machine) {
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
@@ -100,29 +121,34 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     out << usage_text();
     return exit_all_passed;
   }
-  std::optional<SuiteResults> earlier;
-  if (options->compare_file) {
-    const auto text = read_text_file(*options->compare_file);
+  std::vector<SuiteResults> earlier;
+  for (const std::string& file : options->compare_files) {
+    const auto text = read_text_file(file);
     if (!text) {
-      err << "suite: --compare: cannot read " << *options->compare_file << "\n";
+      err << "suite: --compare: cannot read " << file << "\n";
       return exit_bad_usage;
     }
-    earlier = results_from_json(*text, error);
-    if (!earlier) {
-      err << "suite: --compare: " << *options->compare_file << ": " << error << "\n";
+    std::optional<SuiteResults> read = results_from_json(*text, error);
+    if (!read) {
+      err << "suite: --compare: " << file << ": " << error << "\n";
       return exit_bad_usage;
     }
+    earlier.push_back(std::move(*read));
   }
 
   RunSettings settings;
   settings.programs_folder = programs_folder(options->programs_folder);
   settings.repeat = options->repeat;
+  settings.warmup = options->warmup;
   settings.time_limit = std::chrono::milliseconds(static_cast<long long>(options->timeout_seconds * 1000));
 
   SuiteResults results;
   results.context = collect_context();
   results.repeat = options->repeat;
-  const std::vector<ProgramInfo> programs = chosen_programs(*options);
+  std::vector<ProgramInfo> programs = chosen_programs(*options);
+  const std::optional<LoadAverage> load_at_start = machine.load_average();
+  const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped);
+  settings.display = display.get();
   {
     Progress progress(err);
     const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
@@ -134,9 +160,19 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     }
   }
 
-  std::optional<Comparison> comparison;
-  if (earlier) comparison = compare_results(results, *earlier);
-  out << (options->markdown ? markdown_report(results, comparison) : plain_report(results, comparison)) << std::flush;
+  const std::optional<LoadAverage> load_at_end = machine.load_average();
+  results.context.load = load_summary(load_at_start, load_at_end);
+  const std::vector<std::string> busy = load_warnings(load_at_start, load_at_end);
+  results.context.warnings.insert(results.context.warnings.end(), busy.begin(), busy.end());
+
+  std::vector<Comparison> comparisons;
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    comparisons.push_back(compare_results(results, earlier[i], options->compare_files[i]));
+  }
+  // On a terminal the table fits its width; in a file or a pipe it is whole.
+  const int width = is_terminal(1) ? terminal_columns(1) : 0;
+  out << (options->markdown ? markdown_report(results, comparisons) : plain_report(results, comparisons, width))
+      << std::flush;
 
   bool written = true;
   if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);

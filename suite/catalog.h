@@ -14,7 +14,7 @@ namespace suite {
 enum class ProgramKind {
   line_console,  // writes to standard output, reads standard input at the end
   text_screen,   // writes to its terminal (/dev/tty) and waits for Enter there
-  windowed,      // needs a display; run by hand
+  windowed,      // shows a window on a display; clicked and read off the window
 };
 
 // Which report a program prints, and so which parser reads it.
@@ -25,7 +25,7 @@ enum class ReportForm {
   seconds_fixed_exp, // MOLDRAK: seconds in the seven-digit form, two-digit exponent
   seconds_min_exp,   // loop_dos_single: the same with the shortest exponent
   time_of_day,       // loop_dos_clock: both readings, T, a and k
-  window,            // windowed programs: nothing the suite reads
+  window,            // windowed programs: start, finish, Time, A, K (and C), read off the window
 };
 
 // The clock a program reads, which decides the resolution of its time.

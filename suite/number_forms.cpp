@@ -119,6 +119,13 @@ std::optional<double> read_single_text(std::string_view text, ExponentDigits exp
   return negative ? -*value : *value;
 }
 
+std::optional<double> read_single_blank(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  const std::string_view body = text.substr(1);
+  if (body != "0" && !is_fixed_single_form(body)) return std::nullopt;
+  return read_single_text(text, ExponentDigits::fewest);
+}
+
 std::optional<double> read_real_default(std::string_view text) {
   // sign, d, ".", 14 digits, "E", sign, 4 digits
   if (text.size() != 23) return std::nullopt;

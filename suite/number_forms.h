@@ -30,6 +30,11 @@ enum class ExponentDigits {
 // exponent form ("1.234568E+07").
 std::optional<double> read_single_text(std::string_view text, ExponentDigits exponent);
 
+// The windowed programs' form of a single-precision value: a blank or "-",
+// then "0" or the plain decimal form with at most seven significant digits,
+// no trailing zeros and no "0" before the point ("36000.39", ".2265625").
+std::optional<double> read_single_blank(std::string_view text);
+
 // The 23-character exponent form with 15 significant digits:
 // " 1.25500001907349E+0001".
 std::optional<double> read_real_default(std::string_view text);

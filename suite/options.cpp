@@ -39,10 +39,6 @@ bool check_only_name(const std::string& name, std::string& error) {
     error = "--only: no program is called \"" + name + "\" (see --help for the list)";
     return false;
   }
-  if (program->kind == ProgramKind::windowed) {
-    error = "--only: " + name + " is a windowed program; the suite cannot run it (start it by hand on a display)";
-    return false;
-  }
   return true;
 }
 
@@ -85,7 +81,23 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
     } else if (name == "--svg") {
       if (!file_value(options.svg_file)) return std::nullopt;
     } else if (name == "--compare") {
-      if (!file_value(options.compare_file)) return std::nullopt;
+      // One file after "=" or as the next argument, then any further
+      // arguments up to the next option.
+      std::optional<std::string> first;
+      if (!file_value(first)) return std::nullopt;
+      options.compare_files.push_back(*first);
+      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") && !arguments[i + 1].empty()) {
+        options.compare_files.push_back(arguments[++i]);
+      }
+    } else if (name == "--warmup") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const auto count = number_from<int>(*text);
+      if (!count || *count < 0 || *count > most_repeats) {
+        error = "--warmup needs a whole number from 0 to " + std::to_string(most_repeats) + ", not \"" + *text + "\"";
+        return std::nullopt;
+      }
+      options.warmup = *count;
     } else if (name == "--repeat") {
       const auto text = value();
       if (!text) return std::nullopt;
@@ -125,12 +137,19 @@ std::string usage_text() {
   std::string text =
       "Usage: suite [options]\n"
       "\n"
-      "Runs the console benchmark programs one after another, checks each one's\n"
-      "report against its workload's known results, and prints their times.\n"
+      "Runs the benchmark programs one after another, checks each one's report\n"
+      "against its workload's known results, and prints their times. The windowed\n"
+      "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
+      "server that the suite starts and stops; the suite clicks Start and reads the\n"
+      "report off the window. Without either they are skipped, which is no failure.\n"
+      "Beside each printed time the suite shows the CPU time (user + system) that the\n"
+      "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
+      "and the peak memory. On a terminal the table fits its width.\n"
       "Exit status: 0 when every program passed, 1 when one failed, 2 for bad options.\n"
       "\n"
       "Options:\n"
       "  --repeat N        run each program N times (1-1000): median, min, max and MAD\n"
+      "  --warmup N        run each program N times untimed first (0-1000, default 0)\n"
       "  --only NAME...    run only these programs\n"
       "  --timeout S       stop a program still running after S seconds (default 120)\n"
       "  --programs DIR    find the programs in DIR (default: the suite's own folder,\n"
@@ -139,7 +158,8 @@ std::string usage_text() {
       "  --csv FILE        write the results as CSV\n"
       "  --svg FILE        write a bar chart of the medians as SVG\n"
       "  --markdown        print a Markdown table instead of the plain table\n"
-      "  --compare FILE    show each median as a ratio to an earlier --json file\n"
+      "  --compare FILE... show each median beside those of earlier --json files, one\n"
+      "                    column each, with the ratio of this run to each\n"
       "  -h, --help        show this text\n"
       "\n"
       "Programs:\n";
@@ -147,7 +167,7 @@ std::string usage_text() {
     std::string name = p.name;
     name.resize(std::max<std::size_t>(name.size(), 24), ' ');
     text += "  " + name + " " + p.workload + ", " + p.build +
-            (p.kind == ProgramKind::windowed ? " (windowed: run by hand on a display, click Start)" : "") + "\n";
+            (p.kind == ProgramKind::windowed ? " (windowed)" : "") + "\n";
   }
   return text;
 }

@@ -11,12 +11,13 @@ struct Options {
   bool help = false;
   std::optional<std::string> programs_folder;  // default: see programs_folder()
   int repeat = 1;
+  int warmup = 0;
   double timeout_seconds = 120;
   std::vector<std::string> only;  // empty: every program the suite runs
   std::optional<std::string> json_file;
   std::optional<std::string> csv_file;
   std::optional<std::string> svg_file;
-  std::optional<std::string> compare_file;
+  std::vector<std::string> compare_files;  // earlier --json files, in order
   bool markdown = false;
 };
 

@@ -1,6 +1,6 @@
 #include "suite/reports.h"
 
-#include <cmath>     // std::fabs
+#include <cmath>     // std::fabs, std::pow
 #include <optional>  // parsed pieces
 
 #include "suite/number_forms.h"
@@ -204,6 +204,46 @@ Reading time_of_day_report(LineChecker& lines) {
   return finish(lines, timed(std::string(t_text->substr(1)) + " sec", *t * 1000));
 }
 
+// Half a unit in the last digit of a number text: how far the value shown
+// may lie from the value held.
+double half_last_digit(std::string_view text) {
+  const auto point = text.find('.');
+  const std::size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+  return 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+}
+
+// The report drawn on a window: both clock readings, Time, A, K and, where
+// the build counts, C, each number in the single or integer blank form.
+Reading window_report(const ProgramInfo& program, LineChecker& lines) {
+  const char* labels[] = {"start  = ", "finish = ", "Time = "};
+  const char* names[] = {"the start line", "the finish line", "the Time line"};
+  std::string_view texts[3];
+  double values[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto text = lines.between(labels[i], "", names[i]);
+    if (!text) break;
+    const auto value = read_single_blank(*text);
+    if (!value) {
+      lines.fail(lines.where() + "\"" + visible_text(*text) + "\" is not a single-precision number in the \"% g\" form");
+      break;
+    }
+    texts[i] = *text;
+    values[i] = *value;
+  }
+  lines.expect("A=  " + std::to_string(program.expected_a), "the A line");
+  lines.expect("K=  " + std::to_string(program.expected_k), "the K line");
+  if (program.expected_c != 0) lines.expect("C=  " + std::to_string(program.expected_c), "the C line");
+  if (lines.failed()) return failed(lines.problem());
+  // Time is finish - start; each of the three is shown to seven digits.
+  const double slack = half_last_digit(texts[0]) + half_last_digit(texts[1]) + half_last_digit(texts[2]);
+  if (std::fabs(values[2] - (values[1] - values[0])) > slack * 1.001) {
+    return failed("Time" + std::string(texts[2]) + " is not finish" + std::string(texts[1]) + " - start" +
+                  std::string(texts[0]));
+  }
+  const std::string_view shown = texts[2].front() == ' ' ? texts[2].substr(1) : texts[2];
+  return finish(lines, timed(std::string(shown) + " s", values[2] * 1000));
+}
+
 }  // namespace
 
 std::vector<std::string> console_lines(std::string_view output, std::string& problem) {
@@ -231,9 +271,9 @@ Reading read_report(const ProgramInfo& program, const std::vector<std::string>& 
     case ReportForm::seconds_fixed_exp:
     case ReportForm::seconds_min_exp: return seconds_report(program, checker);
     case ReportForm::time_of_day: return time_of_day_report(checker);
-    case ReportForm::window: break;
+    case ReportForm::window: return window_report(program, checker);
   }
-  return failed("a windowed program is not run by the suite");
+  return failed("no reader for this report");
 }
 
 }  // namespace suite

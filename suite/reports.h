@@ -9,6 +9,7 @@
 #include <vector>       // the lines
 
 #include "suite/catalog.h"
+#include "suite/system.h"
 #include "terminal/cp866.h"  // the Russian words
 
 namespace suite {
@@ -19,6 +20,7 @@ struct Reading {
   std::string failure;       // why the run does not count, when !ok
   std::string printed_time;  // the time as the program wrote it, with its unit
   double milliseconds = 0;   // that time in milliseconds
+  ProcessUsage usage{};      // the run as measured from outside the program
 };
 
 // The lines of a line-console program's output, each of which must end with

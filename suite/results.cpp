@@ -69,6 +69,13 @@ std::string ProgramResult::median_printed() const {
   return printed[nearest];
 }
 
+std::vector<double> ProgramResult::cpu_ms() const {
+  std::vector<double> cpu;
+  if (!has_usage()) return cpu;
+  for (std::size_t i = 0; i < user_ms.size(); ++i) cpu.push_back(user_ms[i] + system_ms[i]);
+  return cpu;
+}
+
 bool SuiteResults::all_ok() const {
   return std::all_of(programs.begin(), programs.end(), [](const ProgramResult& p) { return p.ok; });
 }
@@ -109,12 +116,89 @@ std::vector<std::string> governor_warnings(const std::vector<std::string>& gover
 }
 
 std::vector<std::string> time_warnings(const ProgramResult& result) {
-  if (!result.ok || result.step_ms <= 0 || result.times_ms.empty()) return {};
+  std::vector<std::string> warnings;
+  if (!result.ok || result.times_ms.empty()) return warnings;
   const double shortest = *std::min_element(result.times_ms.begin(), result.times_ms.end());
-  if (shortest >= minimum_steps * result.step_ms) return {};
-  return {result.program + ": " + milliseconds_text(shortest) + " is shorter than " +
-          std::to_string(static_cast<int>(minimum_steps)) + " steps of its clock (" + result.resolution +
-          "), so the time is coarse; compare it with care"};
+  if (result.step_ms > 0 && shortest < minimum_steps * result.step_ms) {
+    std::string instead = "compare it with care";
+    if (result.has_usage()) {
+      instead = "compare its CPU time instead (" + milliseconds_text(result.cpu_median_ms()) +
+                ", measured by the suite from outside the program)";
+    }
+    warnings.push_back(result.program + ": " + milliseconds_text(shortest) + " is shorter than " +
+                       std::to_string(static_cast<int>(minimum_steps)) + " steps of its clock (" +
+                       result.resolution + "), so the time is coarse; " + instead);
+  }
+  if (result.times_ms.size() < 3) return warnings;
+  const Summary& s = result.summary;
+  const double step = std::max(result.step_ms, 0.0);
+  if (s.median > 0 && s.median_absolute_deviation > spread_fraction * s.median &&
+      s.median_absolute_deviation > step) {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.0f%%", s.median_absolute_deviation / s.median * 100);
+    warnings.push_back(result.program + ": the runs spread widely (MAD " +
+                       milliseconds_text(s.median_absolute_deviation) + ", " + percent + " of the median " +
+                       milliseconds_text(s.median) + "); run it again on a quieter machine or with more runs");
+  }
+  std::string outliers;
+  for (std::size_t i = 0; i < result.times_ms.size(); ++i) {
+    const double distance = std::fabs(result.times_ms[i] - s.median);
+    if (distance > outlier_mads * s.median_absolute_deviation && distance > outlier_fraction * s.median &&
+        distance > 2 * step) {
+      outliers += (outliers.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " took " +
+                  milliseconds_text(result.times_ms[i]);
+    }
+  }
+  if (!outliers.empty()) {
+    warnings.push_back(result.program + ": outlier run (" + outliers + " against the median " +
+                       milliseconds_text(s.median) +
+                       "): something else may have run meanwhile; --warmup or more runs may help");
+  }
+  return warnings;
+}
+
+std::string cache_summary(const std::vector<CacheInfo>& caches, unsigned cpus) {
+  std::string summary;
+  for (const CacheInfo& cache : caches) {
+    if (!summary.empty()) summary += ", ";
+    const bool mebibytes = cache.size_kib >= 1024 && cache.size_kib % 1024 == 0;
+    summary += "L" + std::to_string(cache.level) + " " + cache.type + " " +
+               std::to_string(mebibytes ? cache.size_kib / 1024 : cache.size_kib) + (mebibytes ? " MiB" : " KiB");
+    const unsigned shared = static_cast<unsigned>(std::max(cache.shared_by, 1));
+    summary += " (x" + std::to_string(std::max(1U, cpus / shared)) + ")";
+  }
+  return summary;
+}
+
+namespace {
+
+std::string load_text(const LoadAverage& load) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load.one, load.five, load.fifteen);
+  return text;
+}
+
+}  // namespace
+
+std::string load_summary(const std::optional<LoadAverage>& start, const std::optional<LoadAverage>& end) {
+  if (!start && !end) return {};
+  std::string summary;
+  if (start) summary += load_text(*start) + " at the start";
+  if (end) summary += (summary.empty() ? "" : ", ") + load_text(*end) + " at the end";
+  return summary + " (1, 5, 15 minutes)";
+}
+
+std::vector<std::string> load_warnings(const std::optional<LoadAverage>& start,
+                                       const std::optional<LoadAverage>& end) {
+  double highest = 0;
+  if (start) highest = std::max(highest, start->one);
+  if (end) highest = std::max(highest, end->one);
+  if (highest <= busy_load) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%.2f", highest);
+  return {std::string("the machine was busy: the 1-minute load average reached ") + text +
+          " during the run (the suite's own program adds about 1); other work shared the CPUs, so the "
+          "times may be longer and vary more"};
 }
 
 }  // namespace suite

@@ -12,7 +12,12 @@ namespace suite {
 
 // The identifier of the file's form, written into every file.
 inline constexpr std::string_view results_format = "cpu-bench-suite results";
-inline constexpr int results_version = 1;
+// Version 2 added the measurements from outside the programs, the kernel,
+// caches and load of the context, and beside each result the keys of
+// hyperfine's --export-json (command, mean, stddev, median, min, max, times,
+// user, system; in seconds), so scripts written for that read these files.
+// Version 1 files still read: what they lack stays empty.
+inline constexpr int results_version = 2;
 
 std::string results_to_json(const SuiteResults& results);
 

@@ -4,6 +4,7 @@
 #include <cstring>  // strsignal: the name of a signal
 
 #include "suite/screen.h"
+#include "suite/window_runs.h"
 
 namespace suite {
 
@@ -38,6 +39,10 @@ Reading run_once(const ProgramInfo& program, const RunSettings& settings, double
     return Reading{false, "not found: " + path + " (build it, or point --programs at its folder)", {}, 0};
   }
   seconds_at_start = local_seconds_since_midnight();
+  if (program.kind == ProgramKind::windowed) {
+    if (settings.display == nullptr) return Reading{false, "no display to run it on", {}, 0};
+    return run_windowed(program, path, settings.time_limit, *settings.display);
+  }
   if (program.kind == ProgramKind::text_screen) {
     ScreenPeer screen(screen_rows, screen_cols, program.prompt);
     PeerAdapter peer(screen);
@@ -50,8 +55,10 @@ Reading run_once(const ProgramInfo& program, const RunSettings& settings, double
 
 }  // namespace
 
-Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
-                  const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
+namespace {
+
+Reading judge_process(const ProgramInfo& program, const ProcessResult& process,
+                      const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
   const std::string errors = first_error_line(process.errors);
   switch (process.end) {
     case ProcessResult::End::failed_to_start: return Reading{false, "could not start: " + process.start_error, {}, 0};
@@ -75,11 +82,20 @@ Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
       }
       break;
   }
-  if (program.kind == ProgramKind::text_screen) return read_report(program, screen_lines);
+  if (program.kind != ProgramKind::line_console) return read_report(program, screen_lines);
   std::string problem;
   const std::vector<std::string> lines = console_lines(process.output, problem);
   if (!problem.empty()) return Reading{false, problem, {}, 0};
   return read_report(program, lines);
+}
+
+}  // namespace
+
+Reading judge_run(const ProgramInfo& program, const ProcessResult& process,
+                  const std::vector<std::string>& screen_lines, std::chrono::milliseconds time_limit) {
+  Reading reading = judge_process(program, process, screen_lines, time_limit);
+  reading.usage = process.usage;
+  return reading;
 }
 
 ProgramResult run_program(const ProgramInfo& program, const RunSettings& settings,
@@ -92,7 +108,16 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
   result.work_unit = program.work_unit;
   double seconds_at_start = 0;
   result.ok = true;
-  for (int run = 1; run <= settings.repeat; ++run) {
+  for (int run = 1; run <= settings.warmup; ++run) {
+    if (progress) progress(program, -run, -settings.warmup, place, places);
+    const Reading reading = run_once(program, settings, seconds_at_start);
+    if (!reading.ok) {
+      result.ok = false;
+      result.failure = "warm-up run " + std::to_string(run) + ": " + reading.failure;
+      break;
+    }
+  }
+  for (int run = 1; result.ok && run <= settings.repeat; ++run) {
     if (progress) progress(program, run, settings.repeat, place, places);
     const Reading reading = run_once(program, settings, seconds_at_start);
     if (!reading.ok) {
@@ -102,6 +127,10 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
     }
     result.printed.push_back(reading.printed_time);
     result.times_ms.push_back(reading.milliseconds);
+    result.wall_ms.push_back(reading.usage.wall_seconds * 1000);
+    result.user_ms.push_back(reading.usage.user_seconds * 1000);
+    result.system_ms.push_back(reading.usage.system_seconds * 1000);
+    result.peak_rss_kib.push_back(static_cast<double>(reading.usage.peak_rss_kib));
   }
   const ClockResolution resolution = clock_resolution(program.clock, seconds_at_start);
   result.resolution = resolution.text;
@@ -111,6 +140,10 @@ ProgramResult run_program(const ProgramInfo& program, const RunSettings& setting
   } else {
     result.printed.clear();
     result.times_ms.clear();
+    result.wall_ms.clear();
+    result.user_ms.clear();
+    result.system_ms.clear();
+    result.peak_rss_kib.clear();
   }
   result.warnings = time_warnings(result);
   return result;

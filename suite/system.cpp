@@ -5,14 +5,21 @@
 #include <poll.h>      // poll on the captured streams
 #include <pty.h>       // forkpty
 #include <signal.h>    // kill, SIGKILL
-#include <sys/stat.h>  // stat: is it a regular file
-#include <sys/wait.h>  // waitpid and the status macros
+#include <sys/ioctl.h>     // TIOCGWINSZ
+#include <sys/resource.h>  // struct rusage from wait4
+#include <sys/stat.h>      // stat: is it a regular file
+#include <sys/syscall.h>   // SYS_pidfd_open
+#include <sys/utsname.h>   // uname for the kernel
+#include <sys/wait.h>      // wait4 and the status macros
 #include <termios.h>   // struct winsize for forkpty
 #include <time.h>      // clock_gettime, localtime_r, strftime
 #include <unistd.h>    // fork, exec, pipes, access, readlink, sysconf
 
+#include <algorithm>   // std::max, std::min
 #include <array>       // the pair of pipes
+#include <cstdlib>     // getenv for COLUMNS
 #include <cerrno>      // errno after failed calls
+#include <cstdio>      // sscanf of the CPU lists
 #include <cstring>     // strerror
 #include <fstream>     // reading /proc and /sys files
 #include <sstream>     // slurping a file
@@ -31,14 +38,21 @@ struct ChildEnvironment {
   std::vector<std::string> entries;
   std::vector<char*> pointers;
 
-  ChildEnvironment() {
+  explicit ChildEnvironment(const std::vector<std::string>& added = {}) {
     bool has_term = false;
+    const auto replaced = [&](std::string_view entry) {
+      for (const std::string& a : added) {
+        if (entry.starts_with(a.substr(0, a.find('=') + 1))) return true;
+      }
+      return false;
+    };
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (entry.starts_with("LC_ALL=")) continue;
+      if (entry.starts_with("LC_ALL=") || replaced(entry)) continue;
       if (entry.starts_with("TERM=")) has_term = true;
       entries.emplace_back(entry);
     }
+    entries.insert(entries.end(), added.begin(), added.end());
     entries.emplace_back("LC_ALL=C");
     if (!has_term) entries.emplace_back("TERM=xterm");
     for (std::string& entry : entries) pointers.push_back(entry.data());
@@ -59,13 +73,41 @@ int remaining_ms(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Waits for the child until the deadline, polling its state; kills its
-// process group at the deadline.
-void collect_child(pid_t pid, Clock::time_point deadline, ProcessResult& result) {
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+double timeval_seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// A descriptor that becomes readable when the process ends (Linux 5.3 on),
+// so its exit is seen at once rather than at the next poll; -1 when the
+// kernel has none.
+int exit_notice(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  static_cast<void>(pid);
+  return -1;
+#endif
+}
+
+// Waits for the child until the deadline and reaps it with wait4, which
+// gives the kernel's account of its run; kills its process group at the
+// deadline. `started` is the moment just before the fork. Every way of
+// starting a program ends here, so each run is measured the same way.
+void collect_child(pid_t pid, Clock::time_point started, Clock::time_point deadline, ProcessResult& result) {
+  const int notice = exit_notice(pid);
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) {
+      const Clock::time_point ended = Clock::now();
+      if (notice >= 0) close(notice);
+      result.usage.wall_seconds = seconds_between(started, ended);
+      result.usage.user_seconds = timeval_seconds(usage.ru_utime);
+      result.usage.system_seconds = timeval_seconds(usage.ru_stime);
+      result.usage.peak_rss_kib = usage.ru_maxrss;
       if (result.end == ProcessResult::End::timed_out) return;
       if (WIFEXITED(status)) {
         result.end = ProcessResult::End::exited;
@@ -77,8 +119,9 @@ void collect_child(pid_t pid, Clock::time_point deadline, ProcessResult& result)
       return;
     }
     if (done < 0 && errno != EINTR) {
+      if (notice >= 0) close(notice);
       result.end = ProcessResult::End::failed_to_start;
-      result.start_error = std::string("waitpid: ") + std::strerror(errno);
+      result.start_error = std::string("wait4: ") + std::strerror(errno);
       return;
     }
     if (result.end != ProcessResult::End::timed_out && remaining_ms(deadline) == 0) {
@@ -86,7 +129,13 @@ void collect_child(pid_t pid, Clock::time_point deadline, ProcessResult& result)
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
     }
-    poll(nullptr, 0, 5);
+    if (notice >= 0) {
+      pollfd ended{notice, POLLIN, 0};
+      const int wait_ms = result.end == ProcessResult::End::timed_out ? 5 : std::max(1, remaining_ms(deadline));
+      poll(&ended, 1, wait_ms);
+    } else {
+      poll(nullptr, 0, 1);
+    }
   }
 }
 
@@ -108,16 +157,20 @@ void kill_group(pid_t pid) {
 
 }  // namespace
 
-ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
+namespace {
+
+ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
+                    const std::vector<std::string>& added, RunningPeer* peer) {
   ProcessResult result;
-  ChildEnvironment environment;
+  ChildEnvironment environment(added);
   std::array<int, 2> out{-1, -1};
   std::array<int, 2> err{-1, -1};
   if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) {
     result.start_error = std::string("pipe: ") + std::strerror(errno);
     return result;
   }
-  const auto deadline = Clock::now() + limit;
+  const auto started = Clock::now();
+  const auto deadline = started + limit;
   const pid_t pid = fork();
   if (pid < 0) {
     result.start_error = std::string("fork: ") + std::strerror(errno);
@@ -146,7 +199,11 @@ ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit
       kill_group(pid);
       break;
     }
-    if (poll(streams.data(), streams.size(), wait_ms) < 0 && errno != EINTR) break;
+    if (poll(streams.data(), streams.size(), peer != nullptr ? std::min(wait_ms, 20) : wait_ms) < 0 &&
+        errno != EINTR) {
+      break;
+    }
+    if (peer != nullptr) peer->on_running();
     for (std::size_t i = 0; i < streams.size(); ++i) {
       if (streams[i].fd >= 0 && streams[i].revents != 0 && !read_available(streams[i].fd, *texts[i])) {
         close(streams[i].fd);
@@ -158,8 +215,19 @@ ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit
   for (const pollfd& stream : streams) {
     if (stream.fd >= 0) close(stream.fd);
   }
-  collect_child(pid, deadline, result);
+  collect_child(pid, started, deadline, result);
   return result;
+}
+
+}  // namespace
+
+ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
+  return piped(path, limit, {}, nullptr);
+}
+
+ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
+                                const std::vector<std::string>& environment, RunningPeer& peer) {
+  return piped(path, limit, environment, &peer);
 }
 
 ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
@@ -169,7 +237,8 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
-  const auto deadline = Clock::now() + limit;
+  const auto started = Clock::now();
+  const auto deadline = started + limit;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
@@ -201,7 +270,7 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
     }
   }
   close(master);
-  collect_child(pid, deadline, result);
+  collect_child(pid, started, deadline, result);
   return result;
 }
 
@@ -264,5 +333,62 @@ double local_seconds_since_midnight() {
 }
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+int terminal_columns(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int value = std::atoi(columns);
+    if (value > 0) return value;
+  }
+  return 0;
+}
+
+std::optional<LoadAverage> load_average() {
+  const auto text = read_text_file("/proc/loadavg");
+  if (!text) return std::nullopt;
+  LoadAverage load;
+  std::istringstream fields(*text);
+  if (!(fields >> load.one >> load.five >> load.fifteen)) return std::nullopt;
+  return load;
+}
+
+std::string kernel_text() {
+  utsname names{};
+  if (uname(&names) != 0) return "unknown";
+  return std::string(names.sysname) + " " + names.release + " " + names.machine;
+}
+
+std::vector<CacheInfo> cpu_caches() {
+  std::vector<CacheInfo> caches;
+  const std::string folder = "/sys/devices/system/cpu/cpu0/cache/index";
+  for (int index = 0;; ++index) {
+    const std::string base = folder + std::to_string(index) + "/";
+    const auto level = read_text_file(base + "level");
+    const auto type = read_text_file(base + "type");
+    const auto size = read_text_file(base + "size");
+    if (!level || !type || !size) break;
+    CacheInfo cache;
+    cache.level = std::atoi(level->c_str());
+    cache.type = type->substr(0, type->find_first_of("\r\n"));
+    cache.size_kib = std::atol(size->c_str());  // "48K"
+    if (size->find('M') != std::string::npos) cache.size_kib *= 1024;
+    // "0-7", "0,8" or "3": count the CPUs in the list.
+    if (const auto shared = read_text_file(base + "shared_cpu_list")) {
+      int count = 0;
+      std::istringstream ranges(*shared);
+      std::string range;
+      while (std::getline(ranges, range, ',')) {
+        int low = 0, high = 0;
+        const char* text = range.c_str();
+        if (std::sscanf(text, "%d-%d", &low, &high) == 2) count += high - low + 1;
+        else if (std::sscanf(text, "%d", &low) == 1) ++count;
+      }
+      cache.shared_by = std::max(count, 1);
+    }
+    caches.push_back(cache);
+  }
+  return caches;
+}
 
 }  // namespace suite

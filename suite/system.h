@@ -14,6 +14,14 @@
 
 namespace suite {
 
+// What the kernel counted for one finished process.
+struct ProcessUsage {
+  double wall_seconds = 0;
+  double user_seconds = 0;
+  double system_seconds = 0;
+  long peak_rss_kib = 0;  // the largest resident set, in KiB
+};
+
 // How a started program ended.
 struct ProcessResult {
   enum class End {
@@ -27,12 +35,32 @@ struct ProcessResult {
   std::string output;       // standard output (pipe) or everything shown (terminal)
   std::string errors;       // standard error (pipe only)
   std::string start_error;  // why it did not start
+  // The kernel's account of the run, taken from outside the program: the
+  // wall time from just before the start to the reaping of its exit on the
+  // monotonic clock, and from wait4's resource usage the user and system
+  // CPU time of the process and the children it waited for, and its peak
+  // resident memory. All zero when it did not start.
+  ProcessUsage usage{};
 };
 
 // Runs `path` with no arguments in a session of its own (so with no
 // controlling terminal), standard input from /dev/null and standard output and
 // error captured; kills its process group after `limit`.
 ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit);
+
+// What watches a program started by run_piped_watched while it runs, as its
+// user at a screen would: called about every 20 ms until the program ends.
+class RunningPeer {
+ public:
+  virtual ~RunningPeer() = default;
+  virtual void on_running() = 0;
+};
+
+// run_piped with `environment` ("DISPLAY=:5") added to the program's
+// environment, in place of the runner's entries of the same names, and the
+// peer called while the program runs.
+ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
+                                const std::vector<std::string>& environment, RunningPeer& peer);
 
 // What sits at the other end of a program's terminal: it is shown every byte
 // the program writes and answers with bytes to type.
@@ -75,5 +103,27 @@ double local_seconds_since_midnight();
 
 // Whether the descriptor is a terminal (the progress line redraws itself there).
 bool is_terminal(int fd);
+
+// The width of the terminal on `fd` (TIOCGWINSZ), else the COLUMNS variable,
+// else 0 when neither is known.
+int terminal_columns(int fd);
+
+// The 1-, 5- and 15-minute load averages (/proc/loadavg), if it can be read.
+struct LoadAverage {
+  double one = 0, five = 0, fifteen = 0;
+};
+std::optional<LoadAverage> load_average();
+
+// The kernel's name, release and machine ("Linux 6.1.0-18-amd64 x86_64").
+std::string kernel_text();
+
+// The caches of the first CPU, one per cache index, as /sys shows them.
+struct CacheInfo {
+  int level = 0;
+  std::string type;        // "Data", "Instruction", "Unified"
+  long size_kib = 0;
+  int shared_by = 1;       // CPUs sharing it
+};
+std::vector<CacheInfo> cpu_caches();
 
 }  // namespace suite

@@ -200,14 +200,17 @@ struct PushButton {
 
 // A top-level window at a place and size of its own choosing, which the
 // window manager is asked to keep (USPosition, USSize), and whose close box
-// sends WM_DELETE_WINDOW.
+// sends WM_DELETE_WINDOW. Static gravity asks a reparenting window manager to
+// put its frame around the window where it stands, so that the client area's
+// own corner, not the frame's, is at the given place.
 Window create_top_level(const Connection& c, const PixelRect& r, std::string_view caption,
                         unsigned long background) {
   Window window = XCreateSimpleWindow(c.display, RootWindow(c.display, c.screen), r.x, r.y,
                                       static_cast<unsigned>(r.width),
                                       static_cast<unsigned>(r.height), 0, c.black, background);
   XSizeHints* size = XAllocSizeHints();
-  size->flags = USPosition | USSize;
+  size->flags = USPosition | USSize | PWinGravity;
+  size->win_gravity = StaticGravity;
   size->x = r.x;
   size->y = r.y;
   size->width = r.width;
@@ -349,7 +352,9 @@ void XFormWindow::show_message(std::string_view text) {
   while (!done) {
     XEvent e;
     XNextEvent(c.display, &e);
-    if (is_close_request(c, e, box)) {
+    if (is_close_request(c, e, box) || is_close_request(c, e, x_->form)) {
+      // The message's own close box or OK, or the form's close box: either
+      // way the program ends with the error.
       done = true;
     } else if (e.xany.window == ok.window) {
       const bool escape =

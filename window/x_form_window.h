@@ -40,7 +40,8 @@ class XFormWindow final : public TextSurface {
   Event next_event();
 
   // Shows text in a small message window with the form's caption and an OK
-  // button, and returns when the user dismisses it.
+  // button, and returns when the user dismisses it: by OK, by the message's
+  // close box, or by the form's close box.
   void show_message(std::string_view text);
 
  private:

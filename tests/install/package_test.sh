@@ -25,11 +25,13 @@ expected=$(expected_files "$@")
 $(diff <(echo "$expected") <(echo "$packed"))"
 
 [ "$(dpkg-deb -f "$deb" Package)" = cpu-bench-suite ] || fail "Package: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "xvfb, xfonts-base" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names of "libc6 (>= 2.34), libx11-6", one a line.
 names=$(echo "$depends" | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g')
-# The C and C++ run-time libraries of every program, and Xlib for the windows.
-for package in libc6 libstdc++6 libgcc-s1 libx11-6; do
+# The C and C++ run-time libraries of every program, Xlib for the windows, and
+# XTest for the suite's clicks.
+for package in libc6 libstdc++6 libgcc-s1 libx11-6 libxtst6; do
   grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 echo "$(basename "$deb"): $(echo "$packed" | wc -l) files; Depends: $depends"

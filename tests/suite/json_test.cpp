@@ -70,6 +70,63 @@ TEST(ResultsJson, WhatIsWrittenReadsBackTheSame) {
   }
 }
 
+TEST(ResultsJson, EachResultAlsoCarriesHyperfinesKeysInSeconds) {
+  suite::SuiteResults written = sample_results();
+  suite::ProgramResult& p = written.programs[0];
+  p.wall_ms = {900, 1.5, 2};
+  p.user_ms = {800, 0.5, 1};
+  p.system_ms = {10, 0.25, 0.5};
+  p.peak_rss_kib = {3000, 3100, 3200};
+  const std::string text = suite::results_to_json(written);
+  std::string error;
+  const auto document = suite::json::parse(text, error);
+  ASSERT_TRUE(document.has_value()) << error;
+  // Lookups that give null, the empty string or an empty list for what is missing.
+  const suite::json::Value none;
+  const auto member = [&](const suite::json::Value& v, const char* key) -> const suite::json::Value& {
+    const suite::json::Value* found = v.member(key);
+    return found != nullptr ? *found : none;
+  };
+  const auto list = [](const suite::json::Value& v) {
+    const suite::json::Array* a = v.array();
+    return a != nullptr ? *a : suite::json::Array{};
+  };
+  const auto number = [](const suite::json::Value& v) { return v.number() != nullptr ? *v.number() : -1.0; };
+  const auto is_null = [](const suite::json::Value& v) { return std::holds_alternative<std::nullptr_t>(v.data); };
+  const suite::json::Array results = list(member(*document, "results"));
+  ASSERT_EQ(results.size(), 2U);
+  const suite::json::Value& first = results[0];
+  const std::string* command = member(first, "command").string();
+  EXPECT_EQ(command != nullptr ? *command : "", "loop_console_plain");
+  EXPECT_DOUBLE_EQ(number(member(first, "mean")), (0.812 + 0.0001 + 1e-10) / 3);
+  EXPECT_DOUBLE_EQ(number(member(first, "median")), 0.0001);
+  EXPECT_DOUBLE_EQ(number(member(first, "min")), 1e-10);
+  EXPECT_DOUBLE_EQ(number(member(first, "max")), 0.812);
+  EXPECT_NEAR(number(member(first, "stddev")), 0.46878, 1e-4);  // the sample standard deviation
+  EXPECT_DOUBLE_EQ(number(member(first, "user")), (0.8 + 0.0005 + 0.001) / 3);
+  EXPECT_DOUBLE_EQ(number(member(first, "system")), (0.01 + 0.00025 + 0.0005) / 3);
+  const suite::json::Array times = list(member(first, "times"));
+  ASSERT_EQ(times.size(), 3U);
+  EXPECT_DOUBLE_EQ(number(times[0]), 0.812);
+  // The suite's own keys stay beside them.
+  EXPECT_DOUBLE_EQ(number(member(first, "median_ms")), 0.1);
+  EXPECT_EQ(list(member(first, "times_ms")).size(), 3U);
+  // A failed program has no figures: null, as hyperfine writes a missing one.
+  EXPECT_TRUE(is_null(member(results[1], "mean")));
+  EXPECT_TRUE(is_null(member(results[1], "median")));
+  EXPECT_NE(results[1].member("median"), nullptr);
+
+  // The round trip keeps the measurements from outside.
+  const auto read = suite::results_from_json(text, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->programs[0].wall_ms, p.wall_ms);
+  EXPECT_EQ(read->programs[0].user_ms, p.user_ms);
+  EXPECT_EQ(read->programs[0].system_ms, p.system_ms);
+  EXPECT_EQ(read->programs[0].peak_rss_kib, p.peak_rss_kib);
+  EXPECT_DOUBLE_EQ(read->programs[0].cpu_median_ms(), 1.5);
+  EXPECT_TRUE(read->programs[1].wall_ms.empty());
+}
+
 TEST(Json, ParsesWhitespaceEscapesAndNumbers) {
   std::string error;
   const auto value = suite::json::parse(
@@ -129,10 +186,11 @@ TEST(Compare, RatioOfEachMedianToTheEarlierOne) {
   EXPECT_DOUBLE_EQ(comparison.ratio.at("fib_console_stream"), 1.5);
   EXPECT_EQ(comparison.ratio.count("MOLDRAK"), 0U);         // failed earlier
   EXPECT_EQ(comparison.ratio.count("loop_dos_clock"), 0U);  // not in the earlier run
-  const std::string table = suite::plain_report(now, comparison);
-  EXPECT_THAT(table, HasSubstr("vs earlier"));
-  EXPECT_THAT(table, HasSubstr("0.500x"));
-  EXPECT_THAT(table, HasSubstr("1.500x"));
+  EXPECT_DOUBLE_EQ(comparison.median.at("loop_console_plain"), 800);
+  const std::string table = suite::plain_report(now, {comparison});
+  EXPECT_THAT(table, HasSubstr("vs [1]"));
+  EXPECT_THAT(table, HasSubstr("800.0 0.500x"));
+  EXPECT_THAT(table, HasSubstr("500.0 1.500x"));
 }
 
 }  // namespace

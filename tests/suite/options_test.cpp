@@ -21,6 +21,20 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   EXPECT_TRUE(options->markdown);
   EXPECT_DOUBLE_EQ(options->timeout_seconds, 2.5);
   EXPECT_EQ(options->programs_folder, "/x");
+  // The windowed programs are chosen like the others.
+  const auto windowed = suite::parse_options({"--only", "Tarvik_2", "loop_dos_clock"}, error);
+  ASSERT_TRUE(windowed.has_value()) << error;
+  EXPECT_EQ(windowed->only, (std::vector<std::string>{"Tarvik_2", "loop_dos_clock"}));
+}
+
+TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
+  std::string error;
+  const auto options =
+      suite::parse_options({"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->compare_files, (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
+  EXPECT_EQ(options->warmup, 2);
+  EXPECT_EQ(suite::parse_options({}, error)->warmup, 0);
 }
 
 TEST(Options, BadOptionsSayWhatIsWrong) {
@@ -42,8 +56,12 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--only"}, "--only needs at least one program name"},
       {{"--only", "--markdown"}, "--only needs at least one program name"},
       {{"--only", "moldrak"}, "no program is called \"moldrak\""},
-      {{"--only", "Tarvik_2"}, "windowed program"},
+      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\""},
       {{"--markdown=yes"}, "takes no value"},
+      {{"--warmup", "x"}, "--warmup needs a whole number from 0 to 1000"},
+      {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
+      {{"--compare"}, "--compare needs a value"},
+      {{"--compare="}, "--compare needs a file name"},
   };
   for (const auto& c : cases) {
     std::string error;

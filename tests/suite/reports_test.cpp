@@ -33,6 +33,13 @@ Lines clock_lines(const std::string& start, const std::string& end, const std::s
           "Press Enter"};
 }
 
+// A windowed program's report as read off its window.
+Lines window_lines(const std::string& start, const std::string& finish, const std::string& time, bool with_c) {
+  Lines lines{"start  = " + start, "finish = " + finish, "Time = " + time, "A=  134999999", "K=  90000000"};
+  if (with_c) lines.push_back("C=  15000001");
+  return lines;
+}
+
 struct Case {
   const char* name;
   const char* program;
@@ -90,6 +97,23 @@ TEST(Reports, EachProgramsReportIsCheckedAndTimed) {
        "crossed midnight"},
       {"clock bad reading", "loop_dos_clock", clock_lines("10 hour 75 minute 30.25 second", good_end, " 1.0E+0001"),
        0, "is not \"H hour M minute S.C second\""},
+      {"window", "Tarvik_3", window_lines(" 36000.39", " 36001.5", " 1.109375", true), 1109.375, nullptr},
+      {"window below one second", "Tarvik_1", window_lines(" 36000.39", " 36000.62", " .2265625", false), 226.5625,
+       nullptr},
+      {"window missing C", "Tarvik_2", window_lines(" 36000.39", " 36001.5", " 1.109375", false), 0,
+       "line 6 (the C line) is missing"},
+      {"window C where none is printed", "Tarvik_1", window_lines(" 36000.39", " 36001.5", " 1.109375", true), 0,
+       "unexpected line 6"},
+      {"window Time not finish - start", "Tarvik_1", window_lines(" 36000.39", " 36001.5", " 2.109375", false), 0,
+       "is not finish"},
+      {"window midnight", "Tarvik_1", window_lines(" 86399.5", " .25", "-86399.25", false), 0, "crossed midnight"},
+      {"window trailing zero", "Tarvik_1", window_lines(" 36000.30", " 36001.5", " 1.2", false), 0,
+       "\" 36000.30\" is not a single-precision number"},
+      {"window zero before the point", "Tarvik_1", window_lines(" 36000.39", " 36000.62", " 0.2265625", false), 0,
+       "is not a single-precision number"},
+      {"window console form of K", "Tarvik_1",
+       {"start  =  1", "finish =  2", "Time =  1", "A=  134999999", "K= 90000000"}, 0,
+       "expected \"K=  90000000\", got \"K= 90000000\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

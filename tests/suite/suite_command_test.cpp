@@ -3,20 +3,80 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>   // std::count of lines
+#include <chrono>      // the terminal's time limit
 #include <filesystem>  // the export files
+#include <fstream>     // an earlier results file
+#include <sstream>     // the in-process run's streams
 
+#include "suite/app.h"
+#include "suite/catalog.h"
 #include "suite/results_json.h"
 #include "suite/system.h"
 #include "suite_fixtures.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
+using suite_test::fib_stream_printing;
+using suite_test::good_fixture;
 using suite_test::FixtureFolder;
-using suite_test::run_suite;
+// The fixture folders hold no windowed programs, so the suite runs here with
+// no display and no Xvfb: it skips them.
+suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
+  return suite_test::run_suite(arguments, suite_test::Display::none);
+}
 using testing::HasSubstr;
 using testing::Not;
 
 std::string read_file(const std::string& path) { return suite::read_text_file(path).value_or(""); }
+
+suite::SuiteResults read_results(const std::string& path) {
+  std::string error;
+  auto results = suite::results_from_json(read_file(path), error);
+  EXPECT_TRUE(results.has_value()) << error;
+  return results.value_or(suite::SuiteResults{});
+}
+
+// An earlier results file as the first version of the suite wrote it: no
+// measurements from outside, no hyperfine keys.
+const char* const version_one_file = R"({
+  "format": "cpu-bench-suite results",
+  "version": 1,
+  "repeat": 1,
+  "context": {
+      "cpu": "Old Machine 3000",
+      "cores": 4,
+      "compiler": "Clang 14.0.6",
+      "flags": "-O2",
+      "build_type": "Release",
+      "commit": "0123abc",
+      "date": "2024-05-01 10:15:42 +0200",
+      "governor": "performance x4",
+      "warnings": []
+  },
+  "results": [
+    {
+      "program": "loop_console_plain",
+      "workload": "loop",
+      "build": "int32/int32, empty, bottom",
+      "work": 15000001,
+      "work_unit": "pass",
+      "ok": true,
+      "failure": "",
+      "printed": ["406 msec"],
+      "times_ms": [406],
+      "median_ms": 406,
+      "min_ms": 406,
+      "max_ms": 406,
+      "mad_ms": 0,
+      "ns_per_unit": 27.07,
+      "resolution": "1 ms",
+      "step_ms": 1,
+      "warnings": []
+    }
+  ]
+}
+)";
 
 TEST(SuiteCommand, AllEightWellBehavedProgramsPassAndShowTheirTimes) {
   const FixtureFolder fixtures;
@@ -28,8 +88,9 @@ TEST(SuiteCommand, AllEightWellBehavedProgramsPassAndShowTheirTimes) {
                                "12.57908 s", "12579.1", "1.25500001907349E+0001 sec", "12550.0"}) {
     EXPECT_THAT(result.out, HasSubstr(expected));
   }
-  EXPECT_THAT(result.out, HasSubstr("Windowed programs"));
-  EXPECT_THAT(result.out, HasSubstr("Tarvik_3"));
+  EXPECT_THAT(result.out, HasSubstr("Skipped (not a failure):\n"
+                                    "  Tarvik_1: no display: DISPLAY is not set and Xvfb is not on PATH"));
+  EXPECT_THAT(result.out, HasSubstr("  Tarvik_3: no display"));
   EXPECT_THAT(result.err, HasSubstr("[8/8] loop_dos_clock"));
 }
 
@@ -117,10 +178,187 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
   const auto second = run_suite({"--programs", fixtures.path(), "--compare", json, "--markdown"});
   EXPECT_EQ(second.status, 0) << second.out << second.err;
-  EXPECT_THAT(second.out, HasSubstr("| vs earlier |"));
-  EXPECT_THAT(second.out, HasSubstr("| 1.000x |"));
-  EXPECT_THAT(second.out, HasSubstr("| 2.000x |"));
+  EXPECT_THAT(second.out, HasSubstr("| vs [1] |"));
+  EXPECT_THAT(second.out, HasSubstr("| 812.0 1.000x |"));
+  EXPECT_THAT(second.out, HasSubstr("| 523.0 2.000x |"));
   EXPECT_THAT(second.out, HasSubstr("- **Compared**:"));
+}
+
+TEST(SuiteCommand, ComparesWithSeveralEarlierRunsOneOfThemOfTheFirstVersion) {
+  const FixtureFolder fixtures;
+  const std::string earlier = fixtures.path() + "/earlier.json";
+  const std::string old = fixtures.path() + "/old.json";
+  std::ofstream(old) << version_one_file;
+  fixtures.replace("loop_console_plain",
+                   "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  "
+                   "1624 msec\\r\\nA= 134999999\\r\\nK= 90000000\\r\\n'\ncat >/dev/null\n");
+  ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--json", earlier, "--only", "loop_console_plain"}).status, 0);
+  fixtures.replace("loop_console_plain", good_fixture("loop_console_plain"));
+
+  const auto result = run_suite({"--programs", fixtures.path(), "--compare", earlier, old, "--only",
+                                 "loop_console_plain", "fib_console_stream"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  // One column per earlier file, named in the context with its machine and
+  // compiler; each cell the earlier median and this run's against it.
+  EXPECT_THAT(result.out, HasSubstr("vs [1]"));
+  EXPECT_THAT(result.out, HasSubstr("vs [2]"));
+  EXPECT_THAT(result.out, HasSubstr("[1] " + earlier + ": "));
+  EXPECT_THAT(result.out, HasSubstr("[2] " + old + ": Old Machine 3000, Clang 14.0.6 Release"));
+  EXPECT_THAT(result.out, HasSubstr("1624.0 0.500x"));
+  EXPECT_THAT(result.out, HasSubstr("406.0 2.000x"));
+  // fib_console_stream is in neither earlier file.
+  const auto fib = result.out.find("\nfib_console_stream ");
+  ASSERT_NE(fib, std::string::npos);
+  EXPECT_THAT(result.out.substr(fib, result.out.find('\n', fib + 1) - fib), HasSubstr(" -  "));
+}
+
+TEST(SuiteCommand, MeasuresEachRunFromOutsideTheProgram) {
+  // The stand-in spins for 200 ms of CPU time and then sleeps 300 ms. On a
+  // loaded machine the wall time only grows, and the CPU time stays near
+  // what the program counted for itself, plus its start-up.
+  const FixtureFolder fixtures;
+  std::filesystem::remove(fixtures.file("fib_console_stream"));
+  std::filesystem::create_symlink(CPU_BURNER, fixtures.file("fib_console_stream"));
+  const std::string json = fixtures.path() + "/results.json";
+  const std::string csv = fixtures.path() + "/results.csv";
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "2",
+                                 "--json", json, "--csv", csv});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  const suite::SuiteResults results = read_results(json);
+  ASSERT_EQ(results.programs.size(), 1U);
+  const suite::ProgramResult& p = results.programs[0];
+  ASSERT_EQ(p.wall_ms.size(), 2U);
+  ASSERT_EQ(p.peak_rss_kib.size(), 2U);
+  for (std::size_t run = 0; run < 2; ++run) {
+    const double cpu = p.user_ms[run] + p.system_ms[run];
+    EXPECT_GE(cpu, 195) << "run " << run + 1;
+    EXPECT_LE(cpu, 600) << "run " << run + 1;
+    EXPECT_GE(p.wall_ms[run], cpu + 290) << "run " << run + 1;  // the sleep is in the wall time
+    EXPECT_GT(p.peak_rss_kib[run], 100) << "run " << run + 1;
+  }
+  EXPECT_EQ(p.times_ms, (std::vector<double>{200, 200}));  // the printed time stays the result
+  // The table shows the median CPU time; the CSV carries all four figures.
+  EXPECT_THAT(result.out, HasSubstr("CPU ms"));
+  const std::string csv_text = read_file(csv);
+  EXPECT_THAT(csv_text, HasSubstr("cpu_median_ms,wall_median_ms,user_median_ms,system_median_ms,peak_rss_kib"));
+}
+
+TEST(SuiteCommand, WarnsOfAWideSpreadAndOfAnOutlierRun) {
+  struct Case {
+    std::vector<int> times;
+    bool spread;
+    const char* outlier;  // the outlier's words, or nullptr
+  };
+  const Case cases[] = {
+      {{100, 130, 80, 120, 90}, true, nullptr},
+      {{100, 101, 99, 100, 300}, false, "outlier run (run 5 took 300 ms against the median 100 ms)"},
+      {{100, 101, 99, 100, 100}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const FixtureFolder fixtures;
+    fixtures.replace("fib_console_stream", fib_stream_printing(c.times));
+    const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "5"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("fib_console_stream: the runs spread widely") != std::string::npos, c.spread)
+        << result.out;
+    if (c.outlier != nullptr) {
+      EXPECT_THAT(result.out, HasSubstr(std::string("fib_console_stream: ") + c.outlier));
+    } else {
+      EXPECT_THAT(result.out, Not(HasSubstr("outlier")));
+    }
+  }
+}
+
+TEST(SuiteCommand, WarmUpRunsComeFirstAndAreNotTimed) {
+  const FixtureFolder fixtures;
+  fixtures.replace("fib_console_stream", fib_stream_printing({999, 998, 100, 101, 99}));
+  const std::string json = fixtures.path() + "/results.json";
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "2",
+                                 "--repeat", "3", "--json", json});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.err, HasSubstr("fib_console_stream, warm-up 2 of 2"));
+  EXPECT_EQ(read_results(json).programs.at(0).times_ms, (std::vector<double>{100, 101, 99}));
+  // A warm-up run is checked as any other.
+  fixtures.replace("fib_console_stream", "printf 'nonsense\\r\\n'\n");
+  const auto failed = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.out, HasSubstr("fib_console_stream: warm-up run 1: line 1"));
+}
+
+TEST(SuiteCommand, WarnsWhenTheMachineWasBusy) {
+  struct Case {
+    double load;
+    bool busy;
+  };
+  for (const Case c : {Case{3.25, true}, Case{0.4, false}}) {
+    const FixtureFolder fixtures;
+    suite::MachineReadings machine;
+    machine.load_average = [&] { return std::optional<suite::LoadAverage>({c.load, 1.0, 0.5}); };
+    std::ostringstream out, err;
+    const int status = suite::run_suite_command({"--programs", fixtures.path(), "--only", "fib_console_stream"},
+                                                out, err, machine);
+    EXPECT_EQ(status, 0) << out.str() << err.str();
+    EXPECT_EQ(out.str().find("the machine was busy: the 1-minute load average reached 3.25") != std::string::npos,
+              c.busy)
+        << out.str();
+    EXPECT_THAT(out.str(), HasSubstr(" at the start, "));  // the load shown in the context
+  }
+}
+
+// The visible lines of what a terminal was sent: the progress line redraws
+// itself with CR and erase-line, so only the text after its last erase stays.
+std::vector<std::string> visible_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream stream(output);
+  std::string line;
+  while (std::getline(stream, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    const auto erase = line.rfind("\x1b[K");
+    if (erase != std::string::npos) line.erase(0, erase + 3);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
+  const FixtureFolder fixtures;
+  const std::string earlier = fixtures.path() + "/earlier.json";
+  ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--json", earlier}).status, 0);
+  const std::vector<std::string> arguments{"--programs", fixtures.path(), "--repeat", "3", "--compare", earlier};
+  const auto redirected = run_suite(arguments);
+  std::size_t widest = 0;
+  for (const std::string& line : visible_lines(redirected.out)) widest = std::max(widest, line.size());
+  EXPECT_GT(widest, 160U);  // in a file, the whole table
+
+  const char* const printed[] = {"812 msec", "905 msec", "1210 msec", "523", "611 ms", "12.55078 s",
+                                 "12.57908 s", "1.25500001907349E+0001 sec"};
+  for (const int cols : {80, 120}) {
+    test_support::PtyOptions options;
+    options.rows = 60;
+    options.cols = cols;
+    options.env = suite_test::no_display_environment();
+    test_support::PtySession session(std::string(BENCH_BIN_DIR) + "/suite", arguments, options);
+    ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
+    const std::vector<std::string> lines = visible_lines(session.output());
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << cols << " columns: \"" << line << "\"";
+    }
+    // Every program's row holds its time.
+    std::size_t i = 0;
+    for (const suite::ProgramInfo& p : suite::catalogue()) {
+      if (p.kind == suite::ProgramKind::windowed) continue;
+      const auto row = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.starts_with(p.name + " "); });
+      ASSERT_NE(row, lines.end()) << cols << " columns: no row for " << p.name << "\n" << session.output();
+      EXPECT_THAT(*row, HasSubstr(printed[i++])) << cols << " columns";
+      // At 120 columns the comparison keeps its column; at 80 it moves below.
+      if (cols == 120) {
+        EXPECT_THAT(*row, HasSubstr("1.000x"));
+      }
+    }
+    EXPECT_THAT(session.output(), HasSubstr("812.0 1.000x"));
+    EXPECT_THAT(session.output(), HasSubstr("Columns moved here to fit the terminal"));
+  }
 }
 
 TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
@@ -129,7 +367,9 @@ TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
   const std::vector<std::vector<std::string>> cases{
       {"--bogus"},
       {"--repeat", "0"},
-      {"--only", "Tarvik_1"},
+      {"--warmup", "-1"},
+      {"--compare", fixtures.path() + "/absent.json", fixtures.path() + "/absent2.json"},
+      {"--only", "Tarvik_4"},
       {"--compare", fixtures.path() + "/absent.json"},
       {"--compare", fixtures.file("not_results.json").string()},
   };

@@ -1,6 +1,7 @@
-// The suite command on the eight real programs, as built beside it. The build
-// makes them before these tests run, so a missing one is a failure that names
-// it.
+// The suite command on the eleven real programs, as built beside it, the
+// windowed ones on a private Xvfb server that the suite starts. The build
+// makes them before these tests run, so a missing one is a failure that
+// names it.
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ using testing::Not;
 std::string missing_programs() {
   std::string missing;
   for (const suite::ProgramInfo& p : suite::catalogue()) {
-    if (p.kind == suite::ProgramKind::windowed) continue;
     if (!suite::is_executable_file(std::string(BENCH_BIN_DIR) + "/" + p.name)) missing += " " + p.name;
   }
   return missing;
@@ -28,17 +28,17 @@ std::string missing_programs() {
 
 #define ASSERT_ALL_PROGRAMS_ARE_BUILT() ASSERT_EQ(missing_programs(), "") << "programs missing beside the suite"
 
-TEST(SuiteEndToEnd, AllEightRealProgramsPassTheirChecks) {
+TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
   ASSERT_ALL_PROGRAMS_ARE_BUILT();
   const std::string json = testing::TempDir() + "suite-end-to-end.json";
-  const auto result = run_suite({"--json", json});
+  const auto result = run_suite({"--json", json}, suite_test::Display::private_server);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   std::string error;
   const auto results = suite::results_from_json(suite::read_text_file(json).value_or(""), error);
   std::remove(json.c_str());
   ASSERT_TRUE(results.has_value()) << error;
-  ASSERT_EQ(results->programs.size(), 8U);
+  ASSERT_EQ(results->programs.size(), 11U);
   for (const auto& p : results->programs) {
     EXPECT_TRUE(p.ok) << p.program << ": " << p.failure;
     EXPECT_EQ(p.times_ms.size(), 1U) << p.program;
@@ -48,12 +48,13 @@ TEST(SuiteEndToEnd, AllEightRealProgramsPassTheirChecks) {
 
 TEST(SuiteEndToEnd, RepeatFiveShowsTheStatistics) {
   ASSERT_ALL_PROGRAMS_ARE_BUILT();
-  const auto result = run_suite({"--repeat", "5"});
+  const auto result = run_suite({"--repeat", "5"}, suite_test::Display::private_server);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   EXPECT_THAT(result.out, HasSubstr("median ms"));
   EXPECT_THAT(result.out, HasSubstr("MAD ms"));
-  EXPECT_THAT(result.err, HasSubstr("[8/8] loop_dos_clock, run 5 of 5"));
+  EXPECT_THAT(result.err, HasSubstr("[8/11] loop_dos_clock, run 5 of 5"));
+  EXPECT_THAT(result.err, HasSubstr("[11/11] Tarvik_3, run 5 of 5"));
 }
 
 }  // namespace

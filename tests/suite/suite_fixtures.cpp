@@ -4,6 +4,7 @@
 #include <sys/wait.h>  // waitpid
 #include <unistd.h>    // fork, execv, dup2, mkdtemp
 
+#include <cstdlib>  // std::getenv of PATH, setenv
 #include <fstream>  // writing scripts, reading output
 #include <map>      // the fixtures by name
 #include <sstream>  // reading output files
@@ -55,9 +56,41 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+// A folder with links to the tools that the fixture scripts call, found on
+// the test's PATH, and nothing else; made once per test process.
+const std::string& tools_folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "suite-tools-XXXXXX").string();
+    const std::filesystem::path made = mkdtemp(pattern.data());
+    std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::vector<std::string> folders;
+    for (std::string entry; std::getline(path, entry, ':');) folders.push_back(entry);
+    for (const char* tool : {"sh", "cat", "sleep", "stty"}) {
+      for (const std::string& f : folders) {
+        std::error_code ignored;
+        if (access((f + "/" + tool).c_str(), X_OK) == 0) {
+          std::filesystem::create_symlink(f + "/" + tool, made / tool, ignored);
+          break;
+        }
+      }
+    }
+    return made.string();
+  }();
+  return folder;
+}
+
 }  // namespace
 
 std::string good_fixture(const std::string& name) { return fixtures().at(name); }
+
+std::string fib_stream_printing(const std::vector<int>& times_ms) {
+  std::string body = "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\ncase $n in\n";
+  for (std::size_t i = 0; i < times_ms.size(); ++i) {
+    body += "  " + std::to_string(i + 1) + ") t=" + std::to_string(times_ms[i]) + " ;;\n";
+  }
+  body += "  *) t=" + std::to_string(times_ms.empty() ? 0 : times_ms.back()) + " ;;\nesac\n";
+  return body + "printf '102334155\\r\\n%s\\r\\n' \"$t\"\n";
+}
 
 FixtureFolder::FixtureFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "suite-fixtures-XXXXXX").string();
@@ -80,7 +113,11 @@ void FixtureFolder::replace(const std::string& name, const std::string& body) co
                                          std::filesystem::perms::group_exec);
 }
 
-CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments) {
+std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" + tools_folder()}; }
+
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
+                          Display display) {
+  const std::string tools = display == Display::none ? tools_folder() : std::string();
   std::string pattern = (std::filesystem::temp_directory_path() / "suite-output-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   const std::string out_path = (folder / "out").string();
@@ -95,6 +132,8 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (display != Display::as_is) unsetenv("DISPLAY");
+    if (display == Display::none) setenv("PATH", tools.c_str(), 1);
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
@@ -109,8 +148,8 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   return result;
 }
 
-CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display) {
+  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments, display);
 }
 
 }  // namespace suite_test

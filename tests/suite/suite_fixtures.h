@@ -30,16 +30,31 @@ class FixtureFolder {
 // The fixture body of a program that behaves as the real one does.
 std::string good_fixture(const std::string& name);
 
+// A fib_console_stream fixture that prints these times, one per run in turn
+// (it counts its runs in a file beside itself), then the last one again.
+std::string fib_stream_printing(const std::vector<int>& times_ms);
+
 struct CommandResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
 };
 
+// The environment of a command: the test's own; one without DISPLAY, so that
+// the suite starts a private Xvfb server; or one with no display and no Xvfb
+// to start (DISPLAY unset, and PATH a folder that holds only the tools the
+// fixture scripts use).
+enum class Display { as_is, private_server, none };
+
 // Runs an executable with these arguments, standard input from /dev/null.
-CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments);
+CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
+                          Display display = Display::as_is);
+
+// Display::none as environment changes for a child ("DISPLAY" removed, PATH
+// set), for test helpers that take those.
+std::vector<std::string> no_display_environment();
 
 // Runs build/bin/suite.
-CommandResult run_suite(const std::vector<std::string>& arguments);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
 
 }  // namespace suite_test

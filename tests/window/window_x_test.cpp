@@ -119,4 +119,45 @@ TEST(WindowedProgramError, TheCountersOverflowIsReportedInAMessageWindowAndEndsW
   EXPECT_EQ(program.standard_error(), "Tarvik_2: Run-time error: Overflow\n");
 }
 
+// The same click, and then the form's own close box while the message is
+// shown: that close too ends the program with the error's status.
+TEST(WindowedProgramError, TheFormsCloseBoxDuringTheMessageEndsTheProgramWithTheErrorsStatus) {
+  xtest::XvfbServer server;
+  Display* display = server.display();
+  const xtest::TextReader reader(display);
+  xtest::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
+  const Window form = xtest::wait_for_top_level(display, "Tarvik_2");
+  xtest::wait_for_focus(display, xtest::only_child(display, form));
+  xtest::press_key(display, XK_Return);
+  const Window message = xtest::wait_for_top_level(display, "Tarvik_2", form);
+  EXPECT_EQ(reader.wait_for_text(message, 12), "  Run-time error: Overflow");
+
+  xtest::send_close(display, form);
+  EXPECT_EQ(program.wait_for_exit(), 1);
+  EXPECT_EQ(program.standard_error(), "Tarvik_2: Run-time error: Overflow\n");
+}
+
+// Under a window manager that puts a frame with a title bar around each
+// window, the client areas still stand at their stored places.
+TEST(WindowedProgramUnderAWindowManager, EachClientAreaStandsAtItsStoredPlace) {
+  if (!xtest::on_path("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  xtest::XvfbServer server;
+  Display* display = server.display();
+  xtest::Child manager({"openbox"}, server.name());
+  ASSERT_TRUE(xtest::wait_for_window_manager(display)) << manager.standard_error();
+  const Build builds[] = {{"Tarvik_1", {4, 23, 150, 330}, {}, false},
+                          {"Tarvik_2", {164, 23, 150, 327}, {}, true},
+                          {"Tarvik_3", {337, 23, 150, 328}, {}, true}};
+  for (const Build& build : builds) {
+    xtest::Child program({program_path(build)}, server.name());
+    const Window form = xtest::wait_for_top_level(display, build.name);
+    xtest::wait_for_focus(display, xtest::only_child(display, form));
+    EXPECT_NE(xtest::parent_of(display, form), DefaultRootWindow(display))
+        << build.name << ": the window manager did not put a frame around it";
+    EXPECT_EQ(xtest::screen_rect(display, form), build.client) << build.name;
+    xtest::send_close(display, form);
+    EXPECT_EQ(program.wait_for_exit(), 0) << build.name;
+  }
+}
+
 }  // namespace

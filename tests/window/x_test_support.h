@@ -6,12 +6,12 @@
 #include <X11/Xlib.h>  // Display, Window, KeySym
 
 #include <chrono>    // waiting limits
-#include <map>       // glyph images
 #include <optional>  // an exit status that may not have come yet
 #include <string>
 #include <vector>
 
 #include "window/form_layout.h"
+#include "xclient/x_client.h"
 
 namespace xtest {
 
@@ -22,18 +22,11 @@ inline constexpr std::chrono::seconds patience{120};
 // An Xvfb server on a free display, stopped again when the test ends.
 class XvfbServer {
  public:
-  XvfbServer();
-  ~XvfbServer();
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  const std::string& name() const { return name_; }  // ":N"
-  Display* display() const { return display_; }
+  const std::string& name() const { return server_.name(); }  // ":N"
+  Display* display() const { return server_.display(); }
 
  private:
-  int pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
+  xclient::PrivateServer server_;
 };
 
 // A program started with the given DISPLAY (none when empty), its standard
@@ -67,6 +60,14 @@ window::PixelRect screen_rect(Display* display, Window window);
 // A window's place in its parent and its size.
 window::PixelRect rect_in_parent(Display* display, Window window);
 
+// The window's parent: the root, or a window manager's frame.
+Window parent_of(Display* display, Window window);
+
+// Whether an executable of that name lies on PATH.
+bool on_path(const std::string& name);
+// Waits until a window manager has announced itself on the root window.
+bool wait_for_window_manager(Display* display);
+
 void wait_for_focus(Display* display, Window window);
 void click_at(Display* display, int x, int y);
 void press_key(Display* display, KeySym key);
@@ -76,28 +77,22 @@ void send_close(Display* display, Window window);  // the close box's message
 // character cell against the glyphs of the program's font.
 class TextReader {
  public:
-  explicit TextReader(Display* display);
-  ~TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
+  explicit TextReader(Display* display) : reader_(display) {}
 
-  int line_height() const { return line_height_; }
+  int line_height() const { return reader_.line_height(); }
   // The text whose top is `top` pixels below the window's top, from its left
   // edge, without trailing blanks; '?' for a cell that matches no glyph.
-  std::string read_text(Window window, int top) const;
+  std::string read_text(Window window, int top) const { return reader_.read_text(window, top); }
   // The text as soon as there is some at `top` (empty after the limit).
   std::string wait_for_text(Window window, int top, std::chrono::seconds limit = patience) const;
   // Line `line` of the window's client area: its top at line * line_height.
-  std::string read_line(Window window, int line) const { return read_text(window, line * line_height_); }
+  std::string read_line(Window window, int line) const { return reader_.read_line(window, line); }
   // Waits until line `last` holds text, then reads lines first..last.
   std::vector<std::string> wait_for_lines(Window window, int first, int last,
                                           std::chrono::seconds limit = patience) const;
 
  private:
-  using Cell = std::vector<bool>;  // ink, row by row
-  Display* display_;
-  int cell_width_ = 0, line_height_ = 0;
-  std::map<Cell, char> glyphs_;
+  xclient::TextReader reader_;
 };
 
 }  // namespace xtest

@@ -1,0 +1,39 @@
+// The results file that --compare reads from the user: any bytes given to the
+// reader end in results or in an error that says what is wrong, never in a
+// crash. Results that were read write back to a file that reads back to the
+// same text, and the table and the comparison can be made from them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "suite/exports.h"
+#include "suite/results_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 100000) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string error = "left over";
+  const auto results = suite::results_from_json(text, error);
+  if (!results) {
+    if (error.empty() || error == "left over") __builtin_trap();
+    return 0;
+  }
+  if (!error.empty()) __builtin_trap();
+  const std::string written = suite::results_to_json(*results);
+  const auto again = suite::results_from_json(written, error);
+  if (!again || suite::results_to_json(*again) != written) __builtin_trap();
+
+  const suite::Comparison comparison = suite::compare_results(*results, *again, "earlier.json");
+  for (const auto& [program, ratio] : comparison.ratio) {
+    if (comparison.median.count(program) == 0) __builtin_trap();
+    static_cast<void>(ratio);
+  }
+  const std::string table = suite::plain_report(*results, {comparison}, 80);
+  static_cast<void>(suite::plain_report(*results, {}, 0));
+  static_cast<void>(suite::markdown_report(*results, {comparison}));
+  static_cast<void>(suite::csv_text(*results));
+  static_cast<void>(suite::svg_chart(*results));
+  if (table.empty()) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The suite command on the windowed programs: on a display of the test's own
+// it starts each one, clicks Start, reads the report off the window, checks
+// it and closes the window; a window that draws a wrong report, shows the
+// run-time error or draws nothing is a failed run; with no display at all
+// the windowed programs are skipped.
+#include <gmock/gmock.h>  // HasSubstr
+#include <gtest/gtest.h>
+
+#include <cstdlib>     // setenv of DISPLAY for the suite
+#include <filesystem>  // the fixture folders
+
+#include "suite/results_json.h"
+#include "suite/system.h"
+#include "tests/suite/suite_fixtures.h"
+#include "x_test_support.h"
+
+namespace {
+
+using suite_test::Display;
+using testing::HasSubstr;
+using testing::Not;
+
+// A folder of its own holding `program` as a link to `executable`.
+class ProgramFolder {
+ public:
+  ProgramFolder(const std::string& program, const std::string& executable) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "suite-window-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    std::filesystem::create_symlink(executable, folder_ / program);
+  }
+  ~ProgramFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  std::string path() const { return folder_.string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The suite with DISPLAY naming the test's own server, as a user's display.
+suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server, const std::vector<std::string>& arguments) {
+  setenv("DISPLAY", server.name().c_str(), 1);
+  auto result = suite_test::run_suite(arguments, Display::as_is);
+  unsetenv("DISPLAY");
+  return result;
+}
+
+TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoinTheExports) {
+  const xtest::XvfbServer server;
+  const std::string json = testing::TempDir() + "suite-windowed.json";
+  const std::string csv = testing::TempDir() + "suite-windowed.csv";
+  const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2",
+                                            "--json", json, "--csv", csv});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+  EXPECT_THAT(result.out, Not(HasSubstr("Skipped")));
+  EXPECT_THAT(result.err, HasSubstr("[3/3] Tarvik_3, run 2 of 2"));
+  std::string error;
+  const auto results = suite::results_from_json(suite::read_text_file(json).value_or(""), error);
+  ASSERT_TRUE(results.has_value()) << error;
+  ASSERT_EQ(results->programs.size(), 3U);
+  for (const auto& p : results->programs) {
+    EXPECT_TRUE(p.ok) << p.program << ": " << p.failure;
+    ASSERT_EQ(p.printed.size(), 2U) << p.program;
+    EXPECT_THAT(p.printed[0], testing::EndsWith(" s")) << p.program;
+    EXPECT_GT(p.summary.median, 0) << p.program;
+    EXPECT_EQ(p.work, 15'000'001) << p.program;  // each run is a first click
+    EXPECT_THAT(p.resolution, testing::StartsWith("single 1/")) << p.program;
+  }
+  EXPECT_THAT(suite::read_text_file(csv).value_or(""), HasSubstr("Tarvik_2,loop,"));
+
+  // A later run compared with that one: each windowed median gets its ratio.
+  const auto again = run_suite_on(server, {"--only", "Tarvik_1", "--compare", json, "--markdown"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, testing::ContainsRegex("Tarvik_1.* [0-9]+\\.[0-9]{3}x "));
+  std::remove(json.c_str());
+  std::remove(csv.c_str());
+}
+
+TEST(SuiteWindowed, UnderAWindowManagerTheWindowsAreFoundInTheirFramesAndClicked) {
+  if (!xtest::on_path("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  const xtest::XvfbServer server;
+  xtest::Child manager({"openbox"}, server.name());
+  ASSERT_TRUE(xtest::wait_for_window_manager(server.display())) << manager.standard_error();
+  const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+}
+
+TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails) {
+  struct Case {
+    const char* program;
+    const char* executable;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"Tarvik_1", BENCH_WRONG_K_FIXTURE,
+       "Tarvik_1: line 5 (the K line): expected \"K=  90000000\", got \"K=  89999994\""},
+      {"Tarvik_1", BENCH_SILENT_FIXTURE,
+       "Tarvik_1: no report was drawn on the window after the click of Start; still running after 3 s"},
+      {"Tarvik_2", BENCH_OVERFLOW_DRIVER,
+       "Tarvik_2: showed the run-time error \"Run-time error: Overflow\"; exited with status 1 "
+       "(standard error: \"Tarvik_2: Run-time error: Overflow\")"},
+  };
+  const xtest::XvfbServer server;
+  for (const Case& c : cases) {
+    const ProgramFolder folder(c.program, c.executable);
+    const auto result = run_suite_on(server, {"--programs", folder.path(), "--timeout", "3", "--only", c.program});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr("FAILED"));
+    EXPECT_THAT(result.out, HasSubstr(c.failure));
+  }
+}
+
+TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith0) {
+  const auto result = suite_test::run_suite({"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"}, Display::none);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  for (const char* name : {"Tarvik_1", "Tarvik_2", "Tarvik_3"}) {
+    EXPECT_THAT(result.out, HasSubstr(std::string("  ") + name +
+                                      ": no display: DISPLAY is not set and Xvfb is not on PATH"));
+  }
+  EXPECT_THAT(result.out, HasSubstr("Skipped (not a failure):"));
+  EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+
+  const auto help = suite_test::run_suite({"--help"}, Display::none);
+  EXPECT_THAT(help.out, HasSubstr("programs run on the display that DISPLAY names, or else on a private Xvfb"));
+  EXPECT_THAT(help.out, HasSubstr("int32/int32, counting, top (windowed)"));
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "xclient/x_client.h"
+
+#include <X11/Xatom.h>              // XA_WINDOW
+#include <X11/Xlib.h>               // the connection, windows, images
+#include <X11/Xutil.h>              // XGetPixel, XDestroyImage
+#include <X11/extensions/XTest.h>   // synthetic pointer and key events
+#include <fcntl.h>                  // open
+#include <signal.h>                 // kill
+#include <sys/stat.h>               // stat of a display's lock file and of PATH entries
+#include <sys/wait.h>               // waitpid
+#include <unistd.h>                 // fork, exec, access
+
+#include <algorithm>  // std::min over PATH
+#include <chrono>     // the server's start-up limit
+#include <cstdlib>    // std::getenv
+#include <stdexcept>  // std::runtime_error
+#include <thread>     // sleeping between looks
+
+#include "window/x_text.h"
+
+namespace xclient {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool exists(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// A request on a window that has just gone away fails; the caller sees an
+// empty answer instead of Xlib ending the process.
+int ignore_request_errors(Display*, XErrorEvent*) { return 0; }
+
+std::string name_of(Display* display, Window window) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) return {};
+  std::string caption(name);
+  XFree(name);
+  return caption;
+}
+
+std::vector<Window> children_of(Display* display, Window window) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> list;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+    list.assign(children, children + count);
+  }
+  if (children != nullptr) XFree(children);
+  return list;
+}
+
+bool viewable(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Depth first, topmost last as XQueryTree lists them; frames of a window
+// manager hold the client one or two levels down.
+Window find_below(Display* display, Window parent, std::string_view caption, Window except, int depth) {
+  for (const Window child : children_of(display, parent)) {
+    if (child != except && viewable(display, child) && name_of(display, child) == caption) return child;
+    if (depth < 3) {
+      if (const Window found = find_below(display, child, caption, except, depth + 1)) return found;
+    }
+  }
+  return None;
+}
+
+}  // namespace
+
+Connection open_display(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (display != nullptr) XSetErrorHandler(ignore_request_errors);
+  return display;
+}
+
+void close_display(Connection display) {
+  if (display != nullptr) XCloseDisplay(display);
+}
+
+bool private_server_installed() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string folders(path);
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    const std::string candidate = folder + "/Xvfb";
+    struct stat info{};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+PrivateServer::PrivateServer() {
+  // A display number that no other server of this machine is likely to use;
+  // a taken one makes Xvfb end at once, and the next number is tried.
+  for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+    const int number = 200 + (getpid() * 7 + attempt) % 700;
+    if (exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+    name_ = ":" + std::to_string(number);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid_ < 0) break;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (display_ == nullptr && std::chrono::steady_clock::now() < give_up) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;  // ended: the display was taken
+        break;
+      }
+      display_ = open_display(name_);
+      if (display_ == nullptr) std::this_thread::sleep_for(20ms);
+    }
+    if (display_ == nullptr && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  if (display_ == nullptr) throw std::runtime_error("could not start Xvfb");
+}
+
+PrivateServer::~PrivateServer() {
+  close_display(display_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+WindowId find_top_level(Connection display, std::string_view caption, WindowId except) {
+  return find_below(display, DefaultRootWindow(display), caption, except, 0);
+}
+
+WindowId only_child(Connection display, WindowId window) {
+  const std::vector<Window> children = children_of(display, window);
+  return children.size() == 1 ? children.front() : None;
+}
+
+Rect screen_rect(Connection display, WindowId window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+Rect rect_in_parent(Connection display, WindowId window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+WindowId input_focus(Connection display) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+bool window_manager_runs(Connection display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data);
+  const bool set = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return set;
+}
+
+void click_at(Connection display, int x, int y) {
+  XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+}
+
+void press_key(Connection display, unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+}
+
+void send_close(Connection display, WindowId window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &e);
+  XSync(display, False);
+}
+
+TextReader::TextReader(Connection display) : display_(display) {
+  XFontStruct* font = window::load_window_font(display);
+  if (font->min_bounds.width != font->max_bounds.width) {
+    XFreeFont(display, font);
+    throw std::runtime_error("the window's font is not fixed-width; its text cannot be read back");
+  }
+  cell_width_ = font->max_bounds.width;
+  line_height_ = font->ascent + font->descent;
+  // Every printable character, drawn by the window's own text code on a
+  // white pixmap of one cell.
+  const int screen = DefaultScreen(display);
+  const auto width = static_cast<unsigned>(cell_width_);
+  const auto height = static_cast<unsigned>(line_height_);
+  const Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height,
+                                      static_cast<unsigned>(DefaultDepth(display, screen)));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XSetFont(display, gc, font->fid);
+  for (char c = ' '; c <= '~'; ++c) {
+    XSetForeground(display, gc, WhitePixel(display, screen));
+    XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    window::draw_window_text(display, pixmap, gc, font, 0, 0, std::string_view(&c, 1));
+    XImage* image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+    Cell cell;
+    for (int y = 0; y < line_height_; ++y) {
+      for (int x = 0; x < cell_width_; ++x) cell.push_back(XGetPixel(image, x, y) != WhitePixel(display, screen));
+    }
+    XDestroyImage(image);
+    glyphs_.emplace(cell, c);
+  }
+  XFreeGC(display, gc);
+  XFreePixmap(display, pixmap);
+  XFreeFont(display, font);
+}
+
+std::string TextReader::read_text(WindowId window, int top) const {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable ||
+      top < 0 || top + line_height_ > attributes.height) {
+    return {};
+  }
+  XImage* image = XGetImage(display_, window, 0, top, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(line_height_), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  const unsigned long white = WhitePixel(display_, DefaultScreen(display_));
+  std::string text;
+  for (int left = 0; left + cell_width_ <= attributes.width; left += cell_width_) {
+    Cell cell;
+    for (int y = 0; y < line_height_; ++y) {
+      for (int x = 0; x < cell_width_; ++x) cell.push_back(XGetPixel(image, left + x, y) != white);
+    }
+    const auto glyph = glyphs_.find(cell);
+    text += glyph == glyphs_.end() ? '?' : glyph->second;
+  }
+  XDestroyImage(image);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace xclient

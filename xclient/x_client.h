@@ -1,0 +1,100 @@
+// Driving a window from outside, as its user would: a display to work on (a
+// private Xvfb server when there is no other), its top-level windows found by
+// caption, pointer clicks and key presses through XTest, the close box's
+// message, and the text on a window read back from its pixels by matching
+// each character cell against the glyphs of the window's font, drawn by the
+// same server. Nothing here exposes Xlib: a connection is an opaque pointer
+// (Xlib's Display) and a window its numeric id.
+#pragma once
+
+#include <map>          // the glyphs by their ink
+#include <optional>     // a window that may not be there
+#include <string>       // captions, display names, text
+#include <string_view>  // the caption looked for
+#include <vector>       // a glyph's ink
+
+struct _XDisplay;  // Xlib's Display
+
+namespace xclient {
+
+using Connection = _XDisplay*;
+using WindowId = unsigned long;  // Xlib's Window
+inline constexpr WindowId no_window = 0;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// Opens the display of that name (":5"); nullptr when it cannot be reached.
+// Errors of single requests (a window that went away while it was looked at)
+// are ignored rather than ending the process.
+Connection open_display(const std::string& name);
+void close_display(Connection display);
+
+// Whether an executable Xvfb lies on PATH.
+bool private_server_installed();
+
+// An Xvfb server on a free display, 1024 x 768 at 24 bits, without TCP,
+// stopped again by the destructor.
+class PrivateServer {
+ public:
+  PrivateServer();  // throws std::runtime_error when no server could start
+  ~PrivateServer();
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+
+  const std::string& name() const { return name_; }  // ":N"
+  // A connection of its own, closed by the destructor.
+  Connection display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string name_;
+  Connection display_ = nullptr;
+};
+
+// The first viewable window below the root (at any depth, so also inside a
+// window manager's frame) whose name is `caption`, other than `except`.
+WindowId find_top_level(Connection display, std::string_view caption, WindowId except = no_window);
+// The only child window of a window (a form's button), or no_window.
+WindowId only_child(Connection display, WindowId window);
+// A window's place on the screen (its corner translated to the root) and size.
+Rect screen_rect(Connection display, WindowId window);
+// A window's place in its parent and its size.
+Rect rect_in_parent(Connection display, WindowId window);
+// The window that has the keyboard focus.
+WindowId input_focus(Connection display);
+// Whether a window manager runs: it has set _NET_SUPPORTING_WM_CHECK on the root.
+bool window_manager_runs(Connection display);
+
+// A press and release of the left mouse button at a place on the screen.
+void click_at(Connection display, int x, int y);
+// A press and release of the key of this keysym.
+void press_key(Connection display, unsigned long keysym);
+// The message that the close box sends: WM_DELETE_WINDOW.
+void send_close(Connection display, WindowId window);
+
+// Reads text back from a window: the glyphs of every printable ASCII
+// character in the window's font are drawn once on a pixmap, and each
+// character cell of the window is matched against them.
+class TextReader {
+ public:
+  explicit TextReader(Connection display);  // throws std::runtime_error for a proportional font
+
+  int line_height() const { return line_height_; }
+  // The text whose top is `top` pixels below the window's top, from its left
+  // edge, without trailing blanks; '?' for a cell that matches no glyph;
+  // nothing when the window cannot be read (gone or not viewable).
+  std::string read_text(WindowId window, int top) const;
+  // Line `line` of the window: its top at line * line_height.
+  std::string read_line(WindowId window, int line) const { return read_text(window, line * line_height_); }
+
+ private:
+  using Cell = std::vector<bool>;  // ink, row by row
+  Connection display_;
+  int cell_width_ = 0, line_height_ = 0;
+  std::map<Cell, char> glyphs_;
+};
+
+}  // namespace xclient
