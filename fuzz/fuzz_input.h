@@ -16,8 +16,8 @@
 #include <string_view>  // the fuzz data as bytes
 #include <vector>   // keys
 
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "terminal/keys.h"
+#include "text_screen/text_screen.h"
 
 namespace fuzz {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/number_entry.h"
 #include "fuzz/reference_number.h"
+#include "text_screen/number_entry.h"
 
 namespace {
 

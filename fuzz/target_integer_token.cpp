@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/output.h"
-#include "console/wait_for_integer.h"
 #include "fuzz/fuzz_input.h"
+#include "line_console/wait_for_integer.h"
+#include "terminal/output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return 0;

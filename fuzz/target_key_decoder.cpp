@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/keys.h"
+#include "terminal/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

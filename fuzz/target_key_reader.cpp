@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/output.h"
-#include "console/wait_for_key.h"
 #include "fuzz/fuzz_input.h"
+#include "line_console/wait_for_key.h"
+#include "terminal/keys.h"
+#include "terminal/output.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_entry.h"
 #include "fuzz/reference_number.h"
+#include "text_screen/number_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/line_input.h"
-#include "console/output.h"
-#include "console/reply.h"
+#include "line_console/line_input.h"
+#include "line_console/reply.h"
+#include "terminal/output.h"
 
 namespace {
 

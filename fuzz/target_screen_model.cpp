@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "text_screen/text_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

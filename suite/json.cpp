@@ -4,7 +4,7 @@
 #include <cmath>     // std::isfinite
 #include <cstdio>    // std::snprintf for \u escapes
 
-#include "console/cp866.h"  // append_utf8
+#include "terminal/cp866.h"  // append_utf8
 
 namespace suite::json {
 

@@ -3,7 +3,7 @@
 #include <algorithm>  // std::clamp, std::min
 #include <cstdio>     // std::snprintf for the answers and \xNN
 
-#include "console/cp866.h"  // code page 866 and UTF-8
+#include "terminal/cp866.h"  // code page 866 and UTF-8
 
 namespace suite {
 

@@ -4,8 +4,8 @@
 #include <string>   // the report lines
 #include <utility>  // std::move
 
-#include "console/format_signed_blank.h"
-#include "console/format_single_blank.h"
+#include "number_forms/format_signed_blank.h"
+#include "number_forms/format_single_blank.h"
 
 namespace window {
 

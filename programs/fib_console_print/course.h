@@ -6,9 +6,9 @@
 #include <cstdint>  // the result and the clock readings
 #include <string>   // the lines
 
-#include "clocks/clocks.h"                // elapsed_ms
-#include "console/format_signed_blank.h"  // the "% d" form
-#include "workloads/fibonacci.h"         // the by-reference form
+#include "clocks/clocks.h"                     // elapsed_ms
+#include "number_forms/format_signed_blank.h"  // the "% d" form
+#include "workloads/fibonacci.h"               // the by-reference form
 
 namespace fib_console_print {
 

@@ -2,11 +2,11 @@
 // time, and waits for a key press.
 #include <unistd.h>  // STDIN_FILENO, STDOUT_FILENO
 
-#include "clocks/clocks.h"                     // ms_clock_now
-#include "console/output.h"                    // ConsoleOutput
-#include "console/terminal.h"                  // RawMode
-#include "console/wait_for_key.h"              // the closing wait
+#include "clocks/clocks.h"                      // ms_clock_now
+#include "line_console/wait_for_key.h"          // the closing wait
 #include "programs/fib_console_print/course.h"  // the timed run and its report
+#include "terminal/output.h"                    // ConsoleOutput
+#include "terminal/terminal.h"                  // RawMode
 
 int main() {
   // From the start on, the terminal neither echoes keys nor holds them back

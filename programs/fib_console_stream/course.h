@@ -5,7 +5,7 @@
 #include <cstdint>  // the result and the clock readings
 #include <string>   // the lines
 
-#include "clocks/clocks.h"         // elapsed_ms
+#include "clocks/clocks.h"        // elapsed_ms
 #include "workloads/fibonacci.h"  // the by-value form
 
 namespace fib_console_stream {

@@ -2,10 +2,10 @@
 // milliseconds, and waits for an integer on standard input.
 #include <unistd.h>  // STDIN_FILENO, STDOUT_FILENO
 
-#include "clocks/clocks.h"                      // ms_clock_now
-#include "console/output.h"                     // ConsoleOutput
-#include "console/wait_for_integer.h"           // the closing wait
+#include "clocks/clocks.h"                       // ms_clock_now
+#include "line_console/wait_for_integer.h"       // the closing wait
 #include "programs/fib_console_stream/course.h"  // the timed run and its report
+#include "terminal/output.h"                     // ConsoleOutput
 
 int main() {
   console::ConsoleOutput out(STDOUT_FILENO);

@@ -2,10 +2,10 @@
 // loop test at the bottom, timed with the millisecond tick count; it reports
 // the time, A and K, then waits for a typed line.
 #include "clocks/clocks.h"
-#include "console/line_input.h"
-#include "console/output.h"
-#include "console/terminal.h"
-#include "programs/loop_console_course.h"
+#include "line_console/line_input.h"
+#include "programs/common/loop_console_course.h"
+#include "terminal/output.h"
+#include "terminal/terminal.h"
 #include "workloads/loop_rows.h"
 
 int main() {

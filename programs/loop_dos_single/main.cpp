@@ -3,17 +3,17 @@
 #include <cstdio>     // the message of a failed check
 #include <exception>  // std::exception
 
-#include "clocks/clocks.h"            // tick_count
-#include "console/stack_room.h"       // the floor of the stack check
-#include "console/terminal_screen.h"  // open_text_screen
-#include "programs/loop_dos_single/loop_dos_single_course.h"
-#include "workloads/loop_rows.h"  // the row whose stack check needs the floor
+#include "clocks/clocks.h"                    // tick_count
+#include "programs/loop_dos_single/course.h"
+#include "text_screen/terminal_screen.h"      // open_text_screen
+#include "workloads/loop_rows.h"              // the row whose stack check needs the floor
+#include "workloads/stack_room.h"             // the floor of the stack check
 
 int main() {
   // Room for the pass subroutine's call and whatever a signal handler needs.
   constexpr std::size_t reserve = 64 * 1024;
   workloads::rows::loop_dos_single::stack_floor =
-      console::lowest_frame_address(__builtin_frame_address(0), reserve);
+      workloads::lowest_frame_address(__builtin_frame_address(0), reserve);
   const auto screen = console::open_text_screen({.watch_break = true});
   try {
     return loop_dos_single::run_course(*screen, clocks::tick_count);

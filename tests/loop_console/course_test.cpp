@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/loop_console_course.h"
+#include "programs/common/loop_console_course.h"
 #include "workloads/loop_rows.h"
 
 namespace {

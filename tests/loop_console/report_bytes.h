@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/cp866.h"  // start_word, end_word
+
 namespace loop_console_test {
 
 // Whether `out` is the banner, the time line with the digits of a
 // non-negative number of milliseconds, the A and K lines, the C line when
 // `counter`, and then exactly `tail`.
 inline bool is_report(std::string_view out, bool counter, std::string_view tail = "") {
-  constexpr std::string_view head = "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -    Time =  ";
+  const std::string head = std::string(console::start_word) + "\r\n" + std::string(console::end_word) + " -    Time =  ";
   if (out.substr(0, head.size()) != head) return false;
   out.remove_prefix(head.size());
   std::size_t digits = 0;

@@ -10,7 +10,7 @@
 #include <cstdint>  // tick counts, hundredths
 
 #include "clocks/timers.h"
-#include "programs/loop_dos_clock/dos_clock_course.h"
+#include "programs/loop_dos_clock/course.h"
 
 namespace {
 
@@ -102,20 +102,20 @@ TEST(TimeOfDayElapsed, DoubleGivesTheSameSingleForEveryDifference) {
   long mismatches = 0;
   for (std::int32_t seconds = -86'399; seconds <= 86'399; ++seconds) {
     const std::int32_t magnitude = seconds < 0 ? -seconds : seconds;
-    const dos_clock::SingleReading later{static_cast<float>(magnitude / 3600),
+    const loop_dos_clock::SingleReading later{static_cast<float>(magnitude / 3600),
                                          static_cast<float>(magnitude / 60 % 60),
                                          static_cast<float>(magnitude % 60), 0};
     for (std::int32_t hundredths = -99; hundredths <= 99; ++hundredths) {
-      dos_clock::SingleReading start{};
-      dos_clock::SingleReading end = later;
+      loop_dos_clock::SingleReading start{};
+      loop_dos_clock::SingleReading end = later;
       if (seconds < 0) std::swap(start, end);
       if (hundredths < 0) {
         start.hundredths = static_cast<float>(-hundredths);
       } else {
         end.hundredths = static_cast<float>(hundredths);
       }
-      const float wide = dos_clock::elapsed_seconds_in<long double>(start, end);
-      if (dos_clock::elapsed_seconds_in<double>(start, end) != wide || dos_clock::elapsed_seconds(start, end) != wide) {
+      const float wide = loop_dos_clock::elapsed_seconds_in<long double>(start, end);
+      if (loop_dos_clock::elapsed_seconds_in<double>(start, end) != wide || loop_dos_clock::elapsed_seconds(start, end) != wide) {
         ADD_FAILURE() << seconds << " s and " << hundredths << " hundredths";
         if (++mismatches > 10) return;
       }

@@ -1,6 +1,7 @@
 // The suite command on the eleven real programs, as built beside it, the
-// windowed ones on a private Xvfb server that the suite starts. Until all
-// eleven are built the tests are skipped and name the missing ones.
+// windowed ones on a private Xvfb server that the suite starts. The build
+// makes them before these tests run, so a missing one is a failure that
+// names it.
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
@@ -25,13 +26,10 @@ std::string missing_programs() {
   return missing;
 }
 
-#define SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT()                                                      \
-  if (const std::string missing = missing_programs(); !missing.empty()) {                         \
-    GTEST_SKIP() << "not built yet:" << missing;                                                  \
-  }
+#define ASSERT_ALL_PROGRAMS_ARE_BUILT() ASSERT_EQ(missing_programs(), "") << "programs missing beside the suite"
 
 TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
-  SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT();
+  ASSERT_ALL_PROGRAMS_ARE_BUILT();
   const std::string json = testing::TempDir() + "suite-end-to-end.json";
   const auto result = run_suite({"--json", json}, suite_test::Display::private_server);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -49,7 +47,7 @@ TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
 }
 
 TEST(SuiteEndToEnd, RepeatFiveShowsTheStatistics) {
-  SKIP_UNTIL_ALL_PROGRAMS_ARE_BUILT();
+  ASSERT_ALL_PROGRAMS_ARE_BUILT();
   const auto result = run_suite({"--repeat", "5"}, suite_test::Display::private_server);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));

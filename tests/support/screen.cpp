@@ -4,7 +4,7 @@
 #include <cstddef>    // std::size_t
 #include <utility>    // std::move
 
-#include "console/cp866.h"  // append_utf8
+#include "terminal/cp866.h"  // append_utf8
 
 namespace test_support {
 namespace {
