@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every program and runs the suite: each console benchmark in turn,
+# Builds every program and runs the suite: each of the eleven benchmarks in turn,
 # checked and timed, then the table of results. Arguments go to the suite
 # (for example --repeat 5, --only MOLDRAK, --help).
 set -euo pipefail
