@@ -44,8 +44,11 @@ fuzz_one() {
 
 status=0
 pids=()
-for target in build-fuzz/fuzz/fuzz_*; do
-  fuzz_one "$target" &
+# The targets of the sources, so that a binary left in the build folder by a
+# target since renamed or removed is not run.
+for source in fuzz/target_*.cpp; do
+  name=${source#fuzz/target_}
+  fuzz_one "build-fuzz/fuzz/fuzz_${name%.cpp}" &
   pids+=("$!")
   if [ ${#pids[@]} -ge "$(nproc)" ]; then
     wait "${pids[0]}" || status=1

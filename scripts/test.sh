@@ -58,8 +58,6 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 -LE 'callgrind|object_code'
 
-if [ -f fuzz/run.sh ]; then
-  stage "fuzzing"
-  bash fuzz/run.sh
-fi
+stage "fuzzing"
+bash fuzz/run.sh
 stage "all passed"
