@@ -324,14 +324,6 @@ std::string local_date_time() {
   return text;
 }
 
-double local_seconds_since_midnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
-}
-
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
 int terminal_columns(int fd) {
