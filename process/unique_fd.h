@@ -8,7 +8,7 @@
 #include <system_error>  // std::system_error
 #include <utility>       // std::exchange
 
-namespace test_support {
+namespace process {
 
 class UniqueFd {
  public:
@@ -45,4 +45,4 @@ inline Pipe make_pipe() {
   return {UniqueFd{fds[0]}, UniqueFd{fds[1]}};
 }
 
-}  // namespace test_support
+}  // namespace process
