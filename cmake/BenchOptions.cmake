@@ -9,6 +9,9 @@ target_compile_options(bench_warnings INTERFACE
   # false positive of -Wrestrict); it says nothing about our code.
   $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
   $<$<BOOL:${BENCH_WERROR}>:-Werror>)
+# With link-time optimisation the code is compiled again at the link, and its
+# warnings come from there.
+target_link_options(bench_warnings INTERFACE $<$<BOOL:${BENCH_WERROR}>:-Werror>)
 
 add_library(bench_sanitizers INTERFACE)
 if(BENCH_FUZZ)

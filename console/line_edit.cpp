@@ -67,8 +67,12 @@ bool is_line_character(int key) { return key >= 32 && key <= 255 && key != key::
 
 LineChange apply_key(LineEdit& edit, int key) {
   if (is_line_character(key)) {
-    const char character = static_cast<char>(static_cast<unsigned char>(key));
-    return insert_at_cursor(edit, std::string_view(&character, 1));
+    // Inserted as a count of one character: a copy from a one-byte view makes
+    // GCC 12 with link-time optimisation warn falsely about reading past it.
+    const LineChange change{edit.cursor, edit.text.size()};
+    edit.text.insert(edit.cursor, 1, static_cast<char>(static_cast<unsigned char>(key)));
+    ++edit.cursor;
+    return change;
   }
   switch (key) {
     case key::backspace:

@@ -11,7 +11,8 @@ packages=(
   xvfb xfonts-base x11-utils           # a display for the window tests
   openbox                              # a reparenting window manager for the window tests
   valgrind gdb                         # call counts and call arguments of the workloads
-  clang libclang-rt-dev                # fuzzing and the sanitizer runtime
+  clang libclang-rt-dev                # the second compiler, fuzzing and the sanitizer runtime
+  g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation
   git
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
 )

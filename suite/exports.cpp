@@ -358,7 +358,10 @@ std::string csv_text(const SuiteResults& results) {
         p.peak_rss_kib.empty() ? "" : fixed(*std::max_element(p.peak_rss_kib.begin(), p.peak_rss_kib.end()), 0),
         p.resolution, fixed(p.step_ms, 4), warnings, c.cpu,
         std::to_string(c.cores), c.compiler, c.flags, c.commit, c.date};
-    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csv_field(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      out += i ? "," : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+      out += csv_field(fields[i]);
+    }
     out += "\n";
   }
   return out;

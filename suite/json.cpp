@@ -131,7 +131,11 @@ class Parser {
       object.insert_or_assign(std::move(*name), std::move(*value));
     } while (take(','));
     if (!take('}')) return fail("expected ',' or '}'");
-    return Value{std::move(object)};
+    // Filled in place: moving a Value of an object into the optional makes
+    // GCC 12 at -O3 warn falsely that the variant may be used uninitialized.
+    std::optional<Value> parsed = Value{};
+    parsed->data = std::move(object);
+    return parsed;
   }
 
   std::optional<Value> parse_array(int depth) {

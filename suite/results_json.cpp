@@ -14,13 +14,19 @@ using json::quoted;
 
 std::string string_list(const std::vector<std::string>& items) {
   std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + quoted(items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += i ? ", " : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+    out += quoted(items[i]);
+  }
   return out + "]";
 }
 
 std::string number_list(const std::vector<double>& items) {
   std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + number(items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += i ? ", " : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+    out += number(items[i]);
+  }
   return out + "]";
 }
 

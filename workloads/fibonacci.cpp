@@ -1,5 +1,7 @@
 #include "workloads/fibonacci.h"
 
+#include "workloads/real_call.h"  // BENCH_REAL_CALL: every recursive call stays a call
+
 namespace workloads {
 
 namespace {
@@ -22,7 +24,7 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-[[gnu::noipa]] std::int32_t fibonacci_by_value(std::int32_t n) {
+BENCH_REAL_CALL std::int32_t fibonacci_by_value(std::int32_t n) {
   if (n == 1) return 1;
   // Kept apart from the first test, so the two are not merged into one range
   // check and n = 2 is tested only after n = 1 failed.
@@ -32,7 +34,7 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return wrapping_add(first, second);
 }
 
-[[gnu::noipa]] std::int32_t fibonacci_by_reference(const std::int32_t& n) {
+BENCH_REAL_CALL std::int32_t fibonacci_by_reference(const std::int32_t& n) {
   // volatile: the result variable is a real stack slot that is set to 0 on
   // entry and then to its value, as in the routine being timed.
   volatile std::int32_t result = 0;

@@ -1,7 +1,7 @@
 // The Fibonacci workload: the n-th Fibonacci number by naive double
 // recursion, in the two forms of the two Fibonacci programs. Both are
 // 204,668,309 real calls for n = 40: the functions are opaque to the
-// optimiser (noipa), and their translation unit is built without sibling-call
+// optimiser (BENCH_REAL_CALL), and their translation unit is built without sibling-call
 // optimisation, so the second recursive call is not turned into a loop.
 #pragma once
 

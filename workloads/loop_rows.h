@@ -21,9 +21,16 @@
 
 #include "workloads/loop_workload.h"
 #include "workloads/run_time_error.h"
+#include "workloads/widest_float.h"  // Widest: the 64-bit significand, or double where there is none
 
 namespace workloads {
 
+// "64-bit-significand arithmetic" below is Widest (widest_float.h): long
+// double on x86-64, double where there is no extended format. Every
+// intermediate value of the loop is exact at 53 bits (K stays below 2^27 and
+// the constants are small), so each statement rounds once, on its store, and
+// both formats give the same values.
+//
 // The roundings below use std::lrint, which the project builds with
 // -fno-math-errno so that it compiles to one instruction (fistp, cvtss2si,
 // cvtsd2si) in the current rounding mode instead of a library call per pass.
@@ -59,18 +66,24 @@ struct Int32Plain : NoChecks {
 
   static Number add_j(Number k, Number j) { return k + j; }
   static Scaled scale(Number k) {
-    return static_cast<Scaled>(std::lrint(static_cast<long double>(k) / 2 * 3 + 4 - 5));
+    return static_cast<Scaled>(std::lrint(static_cast<Widest>(k) / 2 * 3 + 4 - 5));
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
+  // J counts in a local and A is read once: a store through an index the
+  // compiler cannot bound might land on J or A, and Clang then reloads both
+  // and keeps the inner loop a loop. So written, GCC and Clang alike make
+  // five stores of A in index order and leave J at 6.
   template <class State>
-  static void fill_cells(State& s) {
-    s.J = 1;
-    while (s.J <= 5) {
-      s.cell(s.J) = s.A;
-      s.J = s.J + 1;
+  BENCH_INLINE static void fill_cells(State& s) {
+    const Scaled a = s.A;
+    Number j = 1;
+    while (j <= 5) {
+      s.cell(j) = a;
+      j = j + 1;
     }
+    s.J = j;
   }
 };
 
@@ -105,7 +118,7 @@ struct Int32Checked : NoChecks {
   static std::int32_t add_count(std::int32_t c) { return checked_add(c, 1); }
 
   template <class State>
-  static void store(State& s, std::int32_t index) {
+  BENCH_INLINE static void store(State& s, std::int32_t index) {
     using Row = typename State::RowType;
     if (index < Row::cell_low || index > Row::cell_high) {
       raise_run_time_error(RunTimeErrorKind::subscript_out_of_range);
@@ -114,7 +127,7 @@ struct Int32Checked : NoChecks {
   }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     s.J = 1;
     if constexpr (body_first_inner_loop) {
       do {
@@ -147,20 +160,20 @@ struct SingleFirst : NoChecks {
   static constexpr double limit = 90'000'000.0;
 
   static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<long double>(k) + j);
+    return static_cast<float>(static_cast<Widest>(k) + j);
   }
   static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<long double>(k) * three / two + minus_one);
+    return static_cast<float>(static_cast<Widest>(k) * three / two + minus_one);
   }
-  static bool limit_reached(Number k) { return static_cast<long double>(k) >= limit; }
+  static bool limit_reached(Number k) { return static_cast<Widest>(k) >= limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     s.J = one;
-    while (static_cast<long double>(s.J) <= five) {
+    while (static_cast<Widest>(s.J) <= five) {
       s.cell(index_of(s.J)) = s.A;
-      s.J = static_cast<float>(static_cast<long double>(s.J) + one);
+      s.J = static_cast<float>(static_cast<Widest>(s.J) + one);
     }
   }
 };
@@ -195,20 +208,20 @@ struct SingleSecond {
   }
 
   static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<long double>(j) + k);
+    return static_cast<float>(static_cast<Widest>(j) + k);
   }
   static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<long double>(k) / two * three + four - five);
+    return static_cast<float>(static_cast<Widest>(k) / two * three + four - five);
   }
   static bool limit_reached(Number k) {
-    const bool reached = limit <= static_cast<long double>(k);
+    const bool reached = limit <= static_cast<Widest>(k);
     after_statement();
     return reached;
   }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     using Row = typename State::RowType;
     // The loop's last value and step, stored as singles when the loop starts.
     volatile float last = five;
@@ -216,7 +229,7 @@ struct SingleSecond {
     s.J = 1;
     after_statement();
     for (;;) {
-      const bool more = static_cast<long double>(s.J) <= last;
+      const bool more = static_cast<Widest>(s.J) <= last;
       after_statement();
       if (!more) break;
       const std::int16_t index = index_of(s.J);
@@ -225,7 +238,7 @@ struct SingleSecond {
       }
       s.cell(index) = s.A;
       after_statement();
-      s.J = static_cast<float>(static_cast<long double>(step) + s.J);
+      s.J = static_cast<float>(static_cast<Widest>(step) + s.J);
     }
   }
 };
@@ -242,7 +255,7 @@ struct DosClock : NoChecks {
 
   static Number add_j(Number k, Number j) { return k + j; }
   static Scaled scale(Number k) {
-    return static_cast<float>(((static_cast<long double>(k) / 2.0L) * 3.0L + 4.0L) - 5.0L);
+    return static_cast<float>(((static_cast<Widest>(k) / 2) * 3 + 4) - 5);
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
@@ -250,7 +263,7 @@ struct DosClock : NoChecks {
   // The index counts in a local that J follows: with J itself as the
   // counter, GCC 12 at -O2 stores the last cell twice.
   template <class State>
-  static void fill_cells(State& s) {
+  BENCH_INLINE static void fill_cells(State& s) {
     for (Number j = 1;; j = j + 1) {
       s.J = j;
       s.cell(j) = j;

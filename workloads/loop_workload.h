@@ -12,13 +12,15 @@
 // its method table (windowed programs).
 //
 // The work must survive the optimiser: the pass subroutine is a real call on
-// every pass (hosts mark it noipa or call it virtually), the cells are
+// every pass (hosts mark it BENCH_REAL_CALL or call it virtually), the cells are
 // volatile so the five stores stay five stores in index order, and every
 // variable keeps its build's width.
 #pragma once
 
 #include <cstdint>      // std::int32_t for K, J, A, C and the cells
 #include <type_traits>  // std::conditional_t: fields kept in memory or not
+
+#include "workloads/real_call.h"  // BENCH_REAL_CALL, opaque_effect: calls that stay calls
 
 namespace workloads {
 
@@ -82,7 +84,7 @@ inline constexpr bool has_counter = Row::pass != PassKind::empty;
 // Steps 1 to 4 of one pass. Step 3 is the pass subroutine, or the counting
 // subroutine when this is the body of a whole-pass subroutine.
 template <class Row, class Host>
-inline void run_pass_steps(Host& host) {
+BENCH_INLINE void run_pass_steps(Host& host) {
   auto& s = host.state();
   s.K = Row::add_j(s.K, s.J);
   Row::after_statement();
@@ -103,7 +105,7 @@ inline void run_pass_steps(Host& host) {
 
 // One pass as the loop body sees it.
 template <class Row, class Host>
-inline void run_pass(Host& host) {
+BENCH_INLINE void run_pass(Host& host) {
   if constexpr (Row::pass == PassKind::whole_pass) {
     Row::before_pass_call();
     host.call_pass();  // the subroutine runs run_pass_steps itself
@@ -144,26 +146,29 @@ struct ProgramHost {
 
 // The counting subroutine: C = C + 1 and nothing else.
 template <class Row>
-[[gnu::noipa]] void count_subroutine() {
+BENCH_REAL_CALL void count_subroutine() {
   program_state<Row>.C = Row::add_count(program_state<Row>.C);
+  opaque_effect();
 }
 
-// The pass subroutine of the build's kind; noipa keeps every call real even
-// where the body is empty.
+// The pass subroutine of the build's kind; BENCH_REAL_CALL and the opaque
+// effect keep every call real even where the body is empty.
 template <class Row>
-[[gnu::noipa]] void pass_subroutine() {
+BENCH_REAL_CALL void pass_subroutine() {
   if constexpr (Row::pass == PassKind::counting) {
     program_state<Row>.C = Row::add_count(program_state<Row>.C);
   } else if constexpr (Row::pass == PassKind::whole_pass) {
     ProgramHost<Row> host;
     run_pass_steps<Row>(host);
   }
+  opaque_effect();
 }
 
 // The pass subroutine of the build that hands it J: a function of one 32-bit
 // integer with an empty body; the caller ignores what it returns.
 template <class Row>
-[[gnu::noipa]] std::int32_t pass_function(std::int32_t /*j*/) {
+BENCH_REAL_CALL std::int32_t pass_function(std::int32_t j) {
+  opaque_use(j);  // J is passed on every call, although the body ignores it
   return 0;
 }
 

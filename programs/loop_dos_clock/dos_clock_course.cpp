@@ -5,6 +5,7 @@
 #include "console/collecting_line_editor.h"  // the closing wait and the Ctrl-Break answer
 #include "console/format_real_default.h"     // T and A
 #include "workloads/loop_rows.h"             // rows::loop_dos_clock and its program-wide state
+#include "workloads/widest_float.h"          // Widest: the arithmetic of T
 
 namespace dos_clock {
 
@@ -31,14 +32,7 @@ SingleReading single_reading(const clocks::TimeOfDay& reading) {
 }
 
 float elapsed_seconds(const SingleReading& start, const SingleReading& end) {
-  using Wide = long double;  // the 64-bit significand
-  const Wide hours = (Wide{end.hours} - Wide{start.hours}) * 3600;
-  const Wide minutes = (Wide{end.minutes} - Wide{start.minutes}) * 60;
-  Wide sum = hours + minutes;
-  sum = sum + Wide{end.seconds};
-  sum = sum - Wide{start.seconds};
-  sum = sum + (Wide{end.hundredths} - Wide{start.hundredths}) / 100;
-  return static_cast<float>(sum);
+  return elapsed_seconds_in<workloads::Widest>(start, end);
 }
 
 std::string reading_line(std::string_view label, const clocks::TimeOfDay& reading) {

@@ -33,8 +33,23 @@ struct SingleReading {
 SingleReading single_reading(const clocks::TimeOfDay& reading);
 
 // T = ((hE - hS) * 3600 + (mE - mS) * 60) + sE - sS + (cE - cS) / 100,
-// evaluated in this order with 64-bit-significand intermediates and rounded
-// once to single. A run across midnight is not corrected.
+// evaluated in this order with intermediates of type Wide and rounded once to
+// single. A run across midnight is not corrected. Every intermediate but the
+// quotient is a whole number below 2^18, exact in either format.
+template <class Wide>
+float elapsed_seconds_in(const SingleReading& start, const SingleReading& end) {
+  const Wide hours = (Wide{end.hours} - Wide{start.hours}) * 3600;
+  const Wide minutes = (Wide{end.minutes} - Wide{start.minutes}) * 60;
+  Wide sum = hours + minutes;
+  sum = sum + Wide{end.seconds};
+  sum = sum - Wide{start.seconds};
+  sum = sum + (Wide{end.hundredths} - Wide{start.hundredths}) / 100;
+  return static_cast<float>(sum);
+}
+
+// The program's T: with the 64-bit significand (long double on x86-64), or
+// with double where there is none; the tests check over every whole-second
+// and hundredths difference that both give the same single.
 float elapsed_seconds(const SingleReading& start, const SingleReading& end);
 
 // label, h " hour " m " minute " s "." c " second", CR LF; the hundredths

@@ -2,7 +2,7 @@
 
 #include <cfenv>  // fesetround
 
-#include "clocks/timers.h"                  // timer_ticks_of, elapsed_seconds
+#include "clocks/timers.h"                  // timer_ticks_of, to_single, elapsed_seconds
 #include "console/appending_line_editor.h"  // read_typed_line
 #include "console/number_entry.h"           // read_leading_number
 #include "console/single_to_text.h"         // the elapsed time's form
@@ -46,7 +46,7 @@ int run_course(console::TextScreen& screen, const TickSource& tick_count) {
   if (break_found(screen)) return 0;
   console::write_item(screen, start_text, item_rule);
   screen.line_end();
-  const float start = static_cast<float>(clocks::timer_ticks_of(tick_count()));
+  const float start = clocks::to_single(clocks::timer_ticks_of(tick_count()));
   workloads::run_program_loop<Row>();
   const float elapsed = clocks::elapsed_seconds(clocks::timer_ticks_of(tick_count()), start);
   if (break_found(screen)) return 0;

@@ -133,7 +133,11 @@ TEST(LoopDosClockTerminal, CtrlJDoesNothingAndEnterEndsTheRead) {
 TEST(LoopDosClockTerminal, CtrlCAtThePromptEndsWith255) {
   PtySession session(program);
   ASSERT_TRUE(session.wait_for_screen("Press Enter", 60s)) << session.screen().text();
-  session.type("ab\x03");
+  // Ctrl-C only once the editor reads keys (it shows them): typed before,
+  // the terminal turns it into a signal and flushes the keys ahead of it.
+  session.type("ab");
+  ASSERT_TRUE(session.wait_for_screen("Press Enterab", 30s)) << session.screen().text();
+  session.type("\x03");
   EXPECT_EQ(session.wait_exit(30s), 255);
   EXPECT_EQ(session.screen().line(8), "Press Enterab^C");
   EXPECT_EQ(test_support::termios_diff(session.termios_at_start(), session.slave_termios()), "");

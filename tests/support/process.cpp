@@ -3,14 +3,31 @@
 #include <sys/wait.h>  // the status macros
 
 #include <cstdio>   // std::snprintf
+#include <cstdlib>  // std::getenv: where the programs are, and how to run them
+#include <sstream>  // the emulator's words
 #include <utility>  // std::move
 
 #include "process/process.h"  // the harness that starts the program
 
 namespace test_support {
 
-std::string program_path(std::string_view name) {
-  return std::string{BENCH_BIN_DIR} + "/" + std::string{name};
+std::string program_directory() {
+  const char* other = std::getenv("BENCH_PROGRAM_DIR");
+  return other != nullptr && *other != '\0' ? std::string{other} : std::string{BENCH_BIN_DIR};
+}
+
+std::string program_path(std::string_view name) { return program_directory() + "/" + std::string{name}; }
+
+std::vector<std::string> emulated_command(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  const char* emulator = std::getenv("BENCH_PROGRAM_EMULATOR");
+  if (emulator != nullptr && path.rfind(program_directory() + "/", 0) == 0) {
+    std::istringstream words(emulator);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  command.push_back(path);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
 }
 
 std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
@@ -20,7 +37,10 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
 RunResult run_program(const std::string& path, const std::vector<std::string>& args,
                       std::optional<std::string> input, RunOptions options) {
   process::ignore_sigpipe();
-  const process::ExecImage image(path, args, merged_environment(options.env));
+  std::vector<std::string> command = emulated_command(path, args);
+  const std::string file = command.front();
+  command.erase(command.begin());
+  const process::ExecImage image(file, command, merged_environment(options.env));
   process::PipedOptions piped;
   piped.input = std::move(input);
   piped.keep_input_open = options.keep_input_open;

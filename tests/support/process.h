@@ -10,8 +10,18 @@
 
 namespace test_support {
 
-// Where the build put the program `name`: BENCH_BIN_DIR + "/" + name.
+// Where the program `name` is: program_directory() + "/" + name.
 std::string program_path(std::string_view name);
+
+// The programs' folder: BENCH_PROGRAM_DIR when it is set (the programs of
+// another build, a cross build for instance), else this build's.
+std::string program_directory();
+
+// The command that runs `path` with `args`: a program of the programs' folder
+// is run through the words of BENCH_PROGRAM_EMULATOR when that is set (e.g.
+// "qemu-aarch64 -L /usr/aarch64-linux-gnu"), so that the redirected-stream
+// tests can run programs built for another processor.
+std::vector<std::string> emulated_command(const std::string& path, const std::vector<std::string>& args);
 
 struct RunOptions {
   // After this long the child's process group is killed and the run marked

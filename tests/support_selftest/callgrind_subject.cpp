@@ -3,8 +3,13 @@
 #include <cstdio>   // std::printf
 #include <cstdlib>  // std::strtol
 
-// noipa: every call stays a real call, whatever the optimiser sees.
-__attribute__((noipa)) unsigned counted_step(unsigned value) { return value * 3 + 1; }
+#include "workloads/real_call.h"  // BENCH_REAL_CALL, opaque_use
+
+// Every call stays a real call, whatever the optimiser sees.
+BENCH_REAL_CALL unsigned counted_step(unsigned value) {
+  workloads::opaque_use(value);
+  return value * 3 + 1;
+}
 
 int main(int argc, char** argv) {
   const long steps = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;

@@ -79,7 +79,7 @@ TEST(LoopDosSingleCourse, PrintsTheElapsedSecondsOfEachTickCase) {
 }
 
 TEST(LoopDosSingleCourse, TimerTicksKeepsTheStartAsASingle) {
-  const float start = static_cast<float>(clocks::timer_ticks_of(655'420));
+  const float start = clocks::to_single(clocks::timer_ticks_of(655'420));
   EXPECT_EQ(start, 35999.265625F);
   EXPECT_FLOAT_EQ(clocks::elapsed_seconds(clocks::timer_ticks_of(655'649), start), 12.579078674316406F);
 }

@@ -40,14 +40,20 @@ struct TerminalRun {
   PtySession session;
 };
 
-const std::regex end_line_moldrak("КОНЕЦ -  [.0-9]+");
+// Every form the two programs may print an elapsed time in: the sign character
+// (a minus after a run across midnight), then the digits in the fixed form
+// ("12.55078", ".4414063", "0") or the exponent form ("6.933594E-02" from
+// MOLDRAK, "1.141121E-3" from loop_dos_single); which one depends on how long
+// the loop ran.
+const std::string elapsed_text = R"([ -]([0-9]+|[0-9]*\.[0-9]+|[0-9](\.[0-9]+)?E[-+][0-9]+))";
+const std::regex end_line("КОНЕЦ - " + elapsed_text);
 
 TEST(MoldrakOnATerminal, RepeatsThePromptAndEndsOnANumber) {
   TerminalRun run("MOLDRAK");
   auto& s = run.session;
   ASSERT_TRUE(s.wait_for("? ", 60s)) << s.screen().text();
   EXPECT_EQ(s.screen().line(0), "НАЧАЛО");
-  EXPECT_TRUE(std::regex_match(s.screen().line(1), end_line_moldrak)) << s.screen().line(1);
+  EXPECT_TRUE(std::regex_match(s.screen().line(1), end_line)) << s.screen().line(1);
   EXPECT_EQ(s.screen().line(2), "?");
   s.type("abc\r");
   ASSERT_TRUE(s.wait_for_screen("Redo from start\n?", 10s)) << s.screen().text();
@@ -66,7 +72,9 @@ TEST(MoldrakOnATerminal, KeysTypedDuringTheLoopWaitUnechoed) {
   ASSERT_TRUE(s.wait_for_screen("НАЧАЛО", 60s));
   s.type("42");
   ASSERT_TRUE(s.wait_for_screen("? 42", 60s)) << s.screen().text();
-  EXPECT_EQ(s.screen().text().find("42"), s.screen().text().find("? 42") + 2);
+  // The keys show only after the prompt (the time may hold the same digits).
+  EXPECT_TRUE(std::regex_match(s.screen().text(), std::regex("НАЧАЛО\nКОНЕЦ - " + elapsed_text + "\n\\? 42")))
+      << s.screen().text();
   s.type("\r");
   run.expect_ended(0);
 }
@@ -107,7 +115,7 @@ TEST(LoopDosSingleOnATerminal, EveryEntryEndsIt) {
     auto& s = run.session;
     ASSERT_TRUE(s.wait_for("? ", 60s)) << s.screen().text();
     EXPECT_EQ(s.screen().line(0), "НАЧАЛО");
-    EXPECT_TRUE(std::regex_match(s.screen().line(1), std::regex("КОНЕЦ -  [.0-9E-]+")));
+    EXPECT_TRUE(std::regex_match(s.screen().line(1), end_line)) << s.screen().line(1);
     s.type(entry);
     run.expect_ended(0);
   }
@@ -149,13 +157,14 @@ TEST(ProgramsInAPipeline, WriteCodePage866BytesAndEndAtTheEndOfInput) {
   struct Case {
     const char* program;
     std::string input;
-    const char* pattern;
+    std::string pattern;
   };
+  const std::string end_bytes = "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 - " + elapsed_text + "\r\n";
   const Case cases[] = {
-      {"MOLDRAK", "7\n", "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -  [.0-9]+\r\n\\? 7"},
+      {"MOLDRAK", "7\n", end_bytes + "\\? 7"},
       {"MOLDRAK", "x\n", "[^]*\r\n\\? x\r\nRedo from start\r\n\\? "},
       {"MOLDRAK", "", "[^]*\r\n\\? "},
-      {"loop_dos_single", "", "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 -  [.0-9E-]+\r\n\\? "},
+      {"loop_dos_single", "", end_bytes + "\\? "},
       {"loop_dos_single", "abc\n", "[^]*\r\n\\? abc"},
   };
   for (const auto& c : cases) {

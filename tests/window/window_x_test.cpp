@@ -56,7 +56,9 @@ void expect_report(const std::vector<std::string>& lines, bool counts, const cha
   ASSERT_TRUE(std::regex_match(lines[2], time, std::regex("Time = " + number))) << lines[2];
   // The time is the difference of the two readings (to the digits shown).
   const double difference = std::stod(finish[1]) - std::stod(start[1]);
-  EXPECT_NEAR(std::stod(time[1]), difference, 0.01) << lines[0] << " / " << lines[1];
+  // Each reading is shown to within half its last digit (0.005 s at most),
+  // the time to within a millionth: 0.01 plus that is the widest gap.
+  EXPECT_NEAR(std::stod(time[1]), difference, 0.0101) << lines[0] << " / " << lines[1];
   EXPECT_EQ(lines[3], "A=  134999999");
   EXPECT_EQ(lines[4], "K=  90000000");
   if (counts) {
