@@ -3,6 +3,7 @@
 #include <cstdio>   // std::snprintf for the time limit
 #include <cstring>  // strsignal: the name of a signal
 
+#include "clocks/clocks.h"  // seconds since midnight, the windowed programs' clock
 #include "suite/screen.h"
 #include "suite/window_runs.h"
 
@@ -38,7 +39,7 @@ Reading run_once(const ProgramInfo& program, const RunSettings& settings, double
   if (!is_executable_file(path)) {
     return Reading{false, "not found: " + path + " (build it, or point --programs at its folder)", {}, 0};
   }
-  seconds_at_start = local_seconds_since_midnight();
+  seconds_at_start = clocks::seconds_since_midnight();
   if (program.kind == ProgramKind::windowed) {
     if (settings.display == nullptr) return Reading{false, "no display to run it on", {}, 0};
     return run_windowed(program, path, settings.time_limit, *settings.display);

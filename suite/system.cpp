@@ -1,141 +1,55 @@
 #include "suite/system.h"
 
-#include <fcntl.h>     // open, O_* flags
-#include <glob.h>      // glob over the cpufreq folders
-#include <poll.h>      // poll on the captured streams
-#include <pty.h>       // forkpty
-#include <signal.h>    // kill, SIGKILL
-#include <sys/ioctl.h>     // TIOCGWINSZ
-#include <sys/resource.h>  // struct rusage from wait4
-#include <sys/stat.h>      // stat: is it a regular file
-#include <sys/syscall.h>   // SYS_pidfd_open
-#include <sys/utsname.h>   // uname for the kernel
-#include <sys/wait.h>      // wait4 and the status macros
-#include <termios.h>   // struct winsize for forkpty
-#include <time.h>      // clock_gettime, localtime_r, strftime
-#include <unistd.h>    // fork, exec, pipes, access, readlink, sysconf
+#include <glob.h>           // glob over the cpufreq folders
+#include <poll.h>           // poll on the terminal
+#include <sys/ioctl.h>      // TIOCGWINSZ
+#include <sys/stat.h>       // stat: is it a regular file
+#include <sys/utsname.h>    // uname for the kernel
+#include <sys/wait.h>       // the status macros
+#include <time.h>           // clock_gettime, localtime_r, strftime
+#include <unistd.h>         // read and write on the terminal, access, readlink, sysconf
 
-#include <algorithm>   // std::max, std::min
-#include <array>       // the pair of pipes
-#include <cstdlib>     // getenv for COLUMNS
-#include <cerrno>      // errno after failed calls
-#include <cstdio>      // sscanf of the CPU lists
-#include <cstring>     // strerror
-#include <fstream>     // reading /proc and /sys files
-#include <sstream>     // slurping a file
+#include <algorithm>     // std::any_of, std::max
+#include <cerrno>        // errno after failed calls
+#include <cstdio>        // sscanf of the CPU lists
+#include <cstdlib>       // getenv for COLUMNS
+#include <fstream>       // reading /proc and /sys files
+#include <sstream>       // slurping a file
+#include <system_error>  // what the process harness throws when it cannot start a program
 
-extern char** environ;
+#include "process/process.h"  // starting programs, with pipes or on a terminal
 
 namespace suite {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The environment of a started program: the runner's own with LC_ALL=C, and a
-// TERM when there is none, since the program may be handed a terminal.
-struct ChildEnvironment {
-  std::vector<std::string> entries;
-  std::vector<char*> pointers;
-
-  explicit ChildEnvironment(const std::vector<std::string>& added = {}) {
-    bool has_term = false;
-    const auto replaced = [&](std::string_view entry) {
-      for (const std::string& a : added) {
-        if (entry.starts_with(a.substr(0, a.find('=') + 1))) return true;
-      }
-      return false;
-    };
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (entry.starts_with("LC_ALL=") || replaced(entry)) continue;
-      if (entry.starts_with("TERM=")) has_term = true;
-      entries.emplace_back(entry);
-    }
-    entries.insert(entries.end(), added.begin(), added.end());
-    entries.emplace_back("LC_ALL=C");
-    if (!has_term) entries.emplace_back("TERM=xterm");
-    for (std::string& entry : entries) pointers.push_back(entry.data());
-    pointers.push_back(nullptr);
-  }
-};
-
-// In the child: run the program or leave with status 127, as a shell does.
-[[noreturn]] void exec_program(const std::string& path, ChildEnvironment& environment) {
-  std::string argument0 = path;
-  char* argv[] = {argument0.data(), nullptr};
-  execve(path.c_str(), argv, environment.pointers.data());
-  _exit(127);
+// The environment of a started program: the runner's own with `added` in
+// place of entries of the same names, LC_ALL=C, and a TERM when there is
+// none, since the program may be handed a terminal.
+std::vector<std::string> child_environment(const std::vector<std::string>& added = {}) {
+  std::vector<std::string> changes = added;
+  changes.emplace_back("LC_ALL=C");
+  std::vector<std::string> entries = process::environment_with(changes);
+  const bool has_term =
+      std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return e.starts_with("TERM="); });
+  if (!has_term) entries.emplace_back("TERM=xterm");
+  return entries;
 }
 
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
-double seconds_between(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
-double timeval_seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
-
-// A descriptor that becomes readable when the process ends (Linux 5.3 on),
-// so its exit is seen at once rather than at the next poll; -1 when the
-// kernel has none.
-int exit_notice(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  static_cast<void>(pid);
-  return -1;
-#endif
-}
-
-// Waits for the child until the deadline and reaps it with wait4, which
-// gives the kernel's account of its run; kills its process group at the
-// deadline. `started` is the moment just before the fork. Every way of
-// starting a program ends here, so each run is measured the same way.
-void collect_child(pid_t pid, Clock::time_point started, Clock::time_point deadline, ProcessResult& result) {
-  const int notice = exit_notice(pid);
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) {
-      const Clock::time_point ended = Clock::now();
-      if (notice >= 0) close(notice);
-      result.usage.wall_seconds = seconds_between(started, ended);
-      result.usage.user_seconds = timeval_seconds(usage.ru_utime);
-      result.usage.system_seconds = timeval_seconds(usage.ru_stime);
-      result.usage.peak_rss_kib = usage.ru_maxrss;
-      if (result.end == ProcessResult::End::timed_out) return;
-      if (WIFEXITED(status)) {
-        result.end = ProcessResult::End::exited;
-        result.code = WEXITSTATUS(status);
-      } else {
-        result.end = ProcessResult::End::signalled;
-        result.code = WTERMSIG(status);
-      }
-      return;
-    }
-    if (done < 0 && errno != EINTR) {
-      if (notice >= 0) close(notice);
-      result.end = ProcessResult::End::failed_to_start;
-      result.start_error = std::string("wait4: ") + std::strerror(errno);
-      return;
-    }
-    if (result.end != ProcessResult::End::timed_out && remaining_ms(deadline) == 0) {
-      result.end = ProcessResult::End::timed_out;
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-    }
-    if (notice >= 0) {
-      pollfd ended{notice, POLLIN, 0};
-      const int wait_ms = result.end == ProcessResult::End::timed_out ? 5 : std::max(1, remaining_ms(deadline));
-      poll(&ended, 1, wait_ms);
-    } else {
-      poll(nullptr, 0, 1);
-    }
+// How the run ended, and the kernel's account of it.
+void record_ending(const process::Ending& ending, ProcessResult& result) {
+  result.usage.wall_seconds = ending.usage.wall_seconds;
+  result.usage.user_seconds = ending.usage.user_seconds;
+  result.usage.system_seconds = ending.usage.system_seconds;
+  result.usage.peak_rss_kib = ending.usage.peak_rss_kib;
+  if (ending.timed_out) {
+    result.end = ProcessResult::End::timed_out;
+  } else if (WIFEXITED(ending.wait_status)) {
+    result.end = ProcessResult::End::exited;
+    result.code = WEXITSTATUS(ending.wait_status);
+  } else {
+    result.end = ProcessResult::End::signalled;
+    result.code = WTERMSIG(ending.wait_status);
   }
 }
 
@@ -150,72 +64,24 @@ bool read_available(int fd, std::string& text) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-void kill_group(pid_t pid) {
-  kill(-pid, SIGKILL);
-  kill(pid, SIGKILL);
-}
-
-}  // namespace
-
-namespace {
-
 ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
                     const std::vector<std::string>& added, RunningPeer* peer) {
   ProcessResult result;
-  ChildEnvironment environment(added);
-  std::array<int, 2> out{-1, -1};
-  std::array<int, 2> err{-1, -1};
-  if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) {
-    result.start_error = std::string("pipe: ") + std::strerror(errno);
-    return result;
+  // The program runs with no arguments; one that cannot be executed ends
+  // with status 127 and nothing written, as from a shell.
+  const process::ExecImage image(path, {}, child_environment(added), process::ExecFailure::quiet);
+  process::PipedOptions options;
+  options.limit = limit;
+  options.read_after_kill = std::chrono::milliseconds{0};
+  if (peer != nullptr) options.while_running = [peer] { peer->on_running(); };
+  try {
+    process::PipedRun run = process::run_piped(image, options);
+    result.output = std::move(run.out);
+    result.errors = std::move(run.err);
+    record_ending(run.ending, result);
+  } catch (const std::system_error& e) {
+    result.start_error = e.what();
   }
-  const auto started = Clock::now();
-  const auto deadline = started + limit;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    result.start_error = std::string("fork: ") + std::strerror(errno);
-    for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    return result;
-  }
-  if (pid == 0) {
-    // A session of its own: no controlling terminal, as with its streams
-    // redirected in a pipeline, and a group that one kill reaches whole.
-    setsid();
-    const int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    exec_program(path, environment);
-  }
-  close(out[1]);
-  close(err[1]);
-  std::array<pollfd, 2> streams{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-  std::array<std::string*, 2> texts{&result.output, &result.errors};
-  int open_streams = 2;
-  while (open_streams > 0) {
-    const int wait_ms = remaining_ms(deadline);
-    if (wait_ms == 0) {
-      result.end = ProcessResult::End::timed_out;
-      kill_group(pid);
-      break;
-    }
-    if (poll(streams.data(), streams.size(), peer != nullptr ? std::min(wait_ms, 20) : wait_ms) < 0 &&
-        errno != EINTR) {
-      break;
-    }
-    if (peer != nullptr) peer->on_running();
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-      if (streams[i].fd >= 0 && streams[i].revents != 0 && !read_available(streams[i].fd, *texts[i])) {
-        close(streams[i].fd);
-        streams[i].fd = -1;
-        --open_streams;
-      }
-    }
-  }
-  for (const pollfd& stream : streams) {
-    if (stream.fd >= 0) close(stream.fd);
-  }
-  collect_child(pid, started, deadline, result);
   return result;
 }
 
@@ -233,44 +99,38 @@ ProcessResult run_piped_watched(const std::string& path, std::chrono::millisecon
 ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
                               TerminalPeer& peer, int rows, int cols) {
   ProcessResult result;
-  ChildEnvironment environment;
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  const auto started = Clock::now();
-  const auto deadline = started + limit;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    result.start_error = std::string("forkpty: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) exec_program(path, environment);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  for (;;) {
-    const int wait_ms = remaining_ms(deadline);
-    if (wait_ms == 0) {
-      result.end = ProcessResult::End::timed_out;
-      kill_group(pid);
-      break;
+  const process::ExecImage image(path, {}, child_environment(), process::ExecFailure::quiet);
+  process::TerminalOptions options;
+  options.rows = rows;
+  options.cols = cols;
+  try {
+    process::TerminalChild child = process::start_in_terminal(image, options);
+    child.release();
+    const auto deadline = child.started + limit;
+    const int master = child.master.get();
+    for (;;) {
+      const int wait_ms = process::poll_ms_until(deadline);
+      if (wait_ms == 0) break;  // wait_for_end stops it
+      pollfd terminal{master, POLLIN, 0};
+      if (poll(&terminal, 1, wait_ms) < 0 && errno != EINTR) break;
+      if (terminal.revents == 0) continue;
+      std::string chunk;
+      // Linux reports EIO on the master once the last holder of the terminal
+      // has gone: the program has ended.
+      if (!read_available(master, chunk)) break;
+      result.output += chunk;
+      const std::string answer = peer.on_output(chunk);
+      for (std::size_t sent = 0; sent < answer.size();) {
+        const ssize_t n = write(master, answer.data() + sent, answer.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
     }
-    pollfd terminal{master, POLLIN, 0};
-    if (poll(&terminal, 1, wait_ms) < 0 && errno != EINTR) break;
-    if (terminal.revents == 0) continue;
-    std::string chunk;
-    // Linux reports EIO on the master once the last holder of the terminal
-    // has gone: the program has ended.
-    if (!read_available(master, chunk)) break;
-    result.output += chunk;
-    const std::string answer = peer.on_output(chunk);
-    for (std::size_t sent = 0; sent < answer.size();) {
-      const ssize_t n = write(master, answer.data() + sent, answer.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
+    child.master.reset();
+    record_ending(process::wait_for_end(child.pid, child.started, deadline), result);
+  } catch (const std::system_error& e) {
+    result.start_error = e.what();
   }
-  close(master);
-  collect_child(pid, started, deadline, result);
   return result;
 }
 
@@ -322,14 +182,6 @@ std::string local_date_time() {
   char text[64];
   strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
   return text;
-}
-
-double local_seconds_since_midnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
 }
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }

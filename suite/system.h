@@ -98,9 +98,6 @@ unsigned online_cpu_count();
 // The local date and time as "2024-05-01 10:15:42 +0200".
 std::string local_date_time();
 
-// Seconds since local midnight, now.
-double local_seconds_since_midnight();
-
 // Whether the descriptor is a terminal (the progress line redraws itself there).
 bool is_terminal(int fd);
 

@@ -1,13 +1,14 @@
 #include "suite_fixtures.h"
 
-#include <fcntl.h>     // open for the redirections
-#include <sys/wait.h>  // waitpid
-#include <unistd.h>    // fork, execv, dup2, mkdtemp
+#include <sys/wait.h>  // the status macros
+#include <unistd.h>    // access, mkdtemp
 
 #include <cstdlib>  // std::getenv of PATH, setenv
 #include <fstream>  // writing scripts, reading output
 #include <map>      // the fixtures by name
-#include <sstream>  // reading output files
+#include <sstream>  // splitting PATH
+
+#include "process/process.h"  // the harness that starts the command
 
 namespace suite_test {
 
@@ -47,13 +48,6 @@ const std::map<std::string, std::string>& fixtures() {
        "printf 'Press Enter'\nread reply\nprintf '\\r\\n'\nstty echo\n"},
   };
   return bodies;
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // A folder with links to the tools that the fixture scripts call, found on
@@ -117,34 +111,22 @@ std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" +
 
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
                           Display display) {
-  const std::string tools = display == Display::none ? tools_folder() : std::string();
-  std::string pattern = (std::filesystem::temp_directory_path() / "suite-output-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
-  const std::string out_path = (folder / "out").string();
-  const std::string err_path = (folder / "err").string();
-  std::vector<std::string> argv_text{executable};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(open("/dev/null", O_RDONLY), 0);
-    dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-    dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    if (display != Display::as_is) unsetenv("DISPLAY");
-    if (display == Display::none) setenv("PATH", tools.c_str(), 1);
-    execv(executable.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  std::vector<std::string> changes;
+  if (display == Display::private_server) changes = {"DISPLAY"};
+  if (display == Display::none) changes = no_display_environment();
+  const process::ExecImage image(executable, arguments, process::environment_with(changes),
+                                 process::ExecFailure::quiet);
+  // The command runs in the test's session, as from the test's shell, with
+  // no time limit of its own: the test's limit stops a command that hangs.
+  process::PipedOptions options;
+  options.own_session = false;
+  options.limit = std::chrono::hours{24};
+  const process::PipedRun run = process::run_piped(image, options);
   CommandResult result;
+  const int status = run.ending.wait_status;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = file_text(out_path);
-  result.err = file_text(err_path);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  result.out = run.out;
+  result.err = run.err;
   return result;
 }
 

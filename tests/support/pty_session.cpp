@@ -2,11 +2,10 @@
 
 #include <fcntl.h>      // open, fcntl
 #include <poll.h>       // poll
-#include <pty.h>        // forkpty
 #include <stdlib.h>     // ptsname_r
 #include <sys/ioctl.h>  // TIOCSWINSZ
-#include <sys/wait.h>   // waitpid
-#include <unistd.h>     // read, write, dup2
+#include <sys/wait.h>   // the status macros
+#include <unistd.h>     // read, write
 
 #include <algorithm>     // std::min
 #include <array>         // read buffer, flag tables
@@ -17,7 +16,7 @@
 #include <system_error>  // std::system_error
 #include <utility>       // std::exchange
 
-#include "tests/support/child_exec.h"
+#include "process/process.h"  // the harness that starts the program
 #include "tests/support/process.h"
 
 namespace test_support {
@@ -29,38 +28,10 @@ using Clock = std::chrono::steady_clock;
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-int poll_ms_until(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
-}
-
 std::vector<std::string> child_environment(const PtyOptions& options) {
   std::vector<std::string> extra{options.lc_all ? "LC_ALL=" + *options.lc_all : "LC_ALL"};
   extra.insert(extra.end(), options.env.begin(), options.env.end());
   return merged_environment(extra);
-}
-
-// The child side between fork and exec: wait until the parent has read the
-// terminal settings, redirect what the options ask for, exec.
-[[noreturn]] void run_child(const ExecImage& image, UniqueFd& go, const PtyOptions& options,
-                            const char* stdout_path) {
-  char byte;
-  while (read(go.get(), &byte, 1) < 0 && errno == EINTR) {
-  }
-  if (options.stdin_from_dev_null) {
-    const int fd = open("/dev/null", O_RDONLY);
-    if (fd >= 0) dup2(fd, STDIN_FILENO);
-  }
-  if (stdout_path != nullptr) {
-    const int fd = open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-      static const char message[] = "cannot open the file for standard output\n";
-      write_all_in_child(STDERR_FILENO, message, sizeof message - 1);
-      _exit(127);
-    }
-    dup2(fd, STDOUT_FILENO);
-  }
-  image.exec_in_child();
 }
 
 int status_code(int status) {
@@ -138,25 +109,18 @@ std::string control_chars_diff(const termios& before, const termios& after) {
 PtySession::PtySession(const std::string& path, const std::vector<std::string>& args,
                        PtyOptions options)
     : screen_(options.rows, options.cols) {
-  ignore_sigpipe();
-  const ExecImage image(path, args, child_environment(options));
-  const char* stdout_path = options.stdout_path ? options.stdout_path->c_str() : nullptr;
-  Pipe go = make_pipe();
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.cols);
-
-  int master = -1;
-  pid_ = forkpty(&master, nullptr, nullptr, &size);
-  if (pid_ < 0) throw_errno("forkpty");
-  if (pid_ == 0) {
-    go.write_end.reset();
-    run_child(image, go.read_end, options, stdout_path);
-  }
-  master_.reset(master);
-  go.read_end.reset();
+  process::ignore_sigpipe();
+  const process::ExecImage image(path, args, child_environment(options));
+  process::TerminalOptions terminal;
+  terminal.rows = options.rows;
+  terminal.cols = options.cols;
+  terminal.stdout_path = options.stdout_path;
+  terminal.stdin_from_dev_null = options.stdin_from_dev_null;
+  process::TerminalChild child = process::start_in_terminal(image, terminal);
+  pid_ = child.pid;
+  master_ = std::move(child.master);
+  const int master = master_.get();
   try {
-    fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     std::array<char, 128> name{};
     if (ptsname_r(master, name.data(), name.size()) != 0) throw_errno("ptsname_r");
@@ -164,24 +128,19 @@ PtySession::PtySession(const std::string& path, const std::vector<std::string>& 
     if (!slave_.is_open()) throw_errno("open pty slave");
     if (tcgetattr(slave_.get(), &termios_at_start_) != 0) throw_errno("tcgetattr");
   } catch (...) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    process::kill_and_reap(pid_);
     throw;
   }
   if (options.answer_cursor_query) {
     screen_.set_cursor_query_handler([this](int row, int col) { answer_cursor_query(row, col); });
   }
   // Only now may the program run and change the settings.
-  while (write(go.write_end.get(), "g", 1) < 0 && errno == EINTR) {
-  }
+  child.release();
 }
 
 PtySession::~PtySession() {
   if (exit_status_ || pid_ <= 0) return;
-  kill(-pid_, SIGKILL);
-  kill(pid_, SIGKILL);
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  process::kill_and_reap(pid_);
 }
 
 void PtySession::type(std::string_view bytes) {
@@ -257,7 +216,7 @@ termios PtySession::slave_termios() const {
 
 bool PtySession::read_until(Clock::time_point deadline) {
   pollfd fd{master_.get(), POLLIN, 0};
-  const int ready = poll(&fd, 1, poll_ms_until(deadline));
+  const int ready = poll(&fd, 1, process::poll_ms_until(deadline));
   if (ready <= 0 || (fd.revents & POLLIN) == 0) return false;
   std::array<char, 65536> buffer;
   const ssize_t n = read(master_.get(), buffer.data(), buffer.size());
@@ -284,9 +243,9 @@ void PtySession::answer_cursor_query(int row, int col) {
 
 bool PtySession::reap_if_ended() {
   if (exit_status_) return true;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-  exit_status_ = status_code(status);
+  const std::optional<int> status = process::reap_if_ended(pid_);
+  if (!status) return false;
+  exit_status_ = status_code(*status);
   return true;
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "clocks/clocks.h"
-#include "window/form_program.h"
-#include "window/tarvik_form.h"
+#include "programs/windowed/form_program.h"
+#include "programs/windowed/tarvik_form.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "window/form1.h"
-#include "window/form_program.h"
+#include "programs/windowed/form_program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "window/form1.h"
-#include "window/tarvik_form.h"
+#include "programs/windowed/tarvik_form.h"
 #include "workloads/run_time_error.h"
 
 namespace {

@@ -1,14 +1,16 @@
-#include "tests/support/child_exec.h"
+#include "process/exec_image.h"
 
 #include <csignal>   // signal, sigprocmask
 #include <cstddef>   // std::size_t
 #include <unistd.h>  // execvpe, write, _exit
 
-namespace test_support {
+extern char** environ;  // the caller's own environment, the base of the child's
+
+namespace process {
 
 ExecImage::ExecImage(const std::string& path, const std::vector<std::string>& args,
-                     std::vector<std::string> environment)
-    : failure_message_("cannot start " + path + "\n") {
+                     std::vector<std::string> environment, ExecFailure on_failure)
+    : failure_message_(on_failure == ExecFailure::say_why ? "cannot start " + path + "\n" : std::string{}) {
   strings_.reserve(1 + args.size() + environment.size());
   strings_.push_back(path);
   strings_.insert(strings_.end(), args.begin(), args.end());
@@ -31,6 +33,19 @@ void ExecImage::exec_in_child() const {
   _exit(127);
 }
 
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& entry : changes) {
+    const std::string name = entry.substr(0, entry.find('='));
+    std::erase_if(env, [&](const std::string& e) {
+      return e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=';
+    });
+    if (entry.find('=') != std::string::npos) env.push_back(entry);
+  }
+  return env;
+}
+
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 void write_all_in_child(int fd, const char* text, std::size_t size) {
@@ -42,4 +57,4 @@ void write_all_in_child(int fd, const char* text, std::size_t size) {
   }
 }
 
-}  // namespace test_support
+}  // namespace process

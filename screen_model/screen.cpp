@@ -1,12 +1,12 @@
-#include "tests/support/screen.h"
+#include "screen_model/screen.h"
 
 #include <algorithm>  // std::clamp, std::copy, std::fill
 #include <cstddef>    // std::size_t
 #include <utility>    // std::move
 
-#include "terminal/cp866.h"  // append_utf8
+#include "terminal/cp866.h"  // append_utf8, the code page 866 table
 
-namespace test_support {
+namespace screen_model {
 namespace {
 
 constexpr char32_t kBlank = U' ';
@@ -19,21 +19,32 @@ bool is_valid_scalar(char32_t c, char32_t smallest) {
 
 }  // namespace
 
-Screen::Screen(int rows, int cols)
+Screen::Screen(int rows, int cols, Bytes bytes)
     : rows_(std::max(rows, 1)),
       cols_(std::max(cols, 1)),
+      bytes_(bytes),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), kBlank) {}
 
 void Screen::feed(std::string_view bytes) {
-  for (const char byte : bytes) decode_byte(static_cast<unsigned char>(byte));
+  for (const char byte : bytes) {
+    if (bytes_ == Bytes::code_page_866) {
+      decode_cp866_byte(static_cast<unsigned char>(byte));
+    } else {
+      decode_byte(static_cast<unsigned char>(byte));
+    }
+  }
 }
 
 void Screen::set_cursor_query_handler(std::function<void(int row, int col)> handler) {
   on_cursor_query_ = std::move(handler);
 }
 
+void Screen::set_status_query_handler(std::function<void()> handler) {
+  on_status_query_ = std::move(handler);
+}
+
 void Screen::resize(int rows, int cols) {
-  Screen resized(rows, cols);
+  Screen resized(rows, cols, bytes_);
   for (int r = 0; r < std::min(rows_, resized.rows_); ++r) {
     for (int c = 0; c < std::min(cols_, resized.cols_); ++c) resized.cell(r, c) = cell(r, c);
   }
@@ -69,6 +80,55 @@ std::string Screen::text() const {
     joined += all[i];
   }
   return joined;
+}
+
+std::string Screen::cp866_cells(int row, int end_col) const {
+  std::string out;
+  for (int c = 0; c < end_col; ++c) {
+    const char32_t code = cell(row, c);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else {
+      const auto byte = console::unicode_to_cp866(code);
+      out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Screen::lines_cp866() const {
+  std::vector<std::string> all;
+  for (int r = 0; r < rows_; ++r) {
+    int end = cols_;
+    while (end > 0 && cell(r, end - 1) == kBlank) --end;
+    all.push_back(cp866_cells(r, end));
+  }
+  while (!all.empty() && all.back().empty()) all.pop_back();
+  return all;
+}
+
+std::string Screen::text_before_cursor_cp866() const {
+  // With a wrap pending the cursor stands past the last column.
+  return cp866_cells(row_, pending_wrap_ ? cols_ : col_);
+}
+
+void Screen::decode_cp866_byte(unsigned char byte) {
+  if (utf8_pending_ > 0) {
+    utf8_pending_ = 0;
+    if ((byte & 0xC0) == 0x80) {
+      take((utf8_value_ << 6) | (byte & 0x3Fu));
+      return;
+    }
+    // No UTF-8 letter after all: the lead byte is a character of its own.
+    take(console::cp866_to_unicode(static_cast<unsigned char>(0xC0 | utf8_value_)));
+  }
+  if (byte == 0xD0 || byte == 0xD1) {
+    utf8_value_ = byte & 0x1Fu, utf8_pending_ = 1;
+  } else if (byte < 0x80) {
+    take(byte);
+  } else {
+    take(console::cp866_to_unicode(byte));
+  }
 }
 
 void Screen::decode_byte(unsigned char byte) {
@@ -307,6 +367,8 @@ void Screen::csi_final(char32_t c) {
       if (csi_param(0, 0) == 6) {
         ++cursor_queries_;
         if (on_cursor_query_) on_cursor_query_(row_ + 1, col_ + 1);
+      } else if (csi_param(0, 0) == 5 && on_status_query_) {
+        on_status_query_();
       }
       break;
     case 's':
@@ -361,4 +423,4 @@ char32_t Screen::cell(int row, int col) const {
   return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
 }
 
-}  // namespace test_support
+}  // namespace screen_model

@@ -1,4 +1,4 @@
-#include "window/tarvik_form.h"
+#include "programs/windowed/tarvik_form.h"
 
 #include <cfenv>    // feclearexcept, fetestexcept: the status test of Time
 #include <string>   // the report lines

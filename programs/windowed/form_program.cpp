@@ -1,4 +1,4 @@
-#include "window/form_program.h"
+#include "programs/windowed/form_program.h"
 
 #include <iostream>  // std::cerr for the messages
 #include <string>    // the program's name and the error text

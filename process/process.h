@@ -1,0 +1,106 @@
+// Starting a program and seeing it to its end: with its standard streams on
+// pipes, or as the session leader of a pseudo-terminal of its own. The suite
+// and the tests both start programs here; nothing else forks. Everything the
+// child needs (argv, environment, paths, descriptors) is made before fork.
+#pragma once
+
+#include <sys/types.h>  // pid_t
+
+#include <chrono>       // time limits
+#include <functional>   // the call while the program runs
+#include <optional>     // "no input at all", a status not yet known
+#include <string>       // captured bytes, paths
+
+#include "process/exec_image.h"
+#include "process/unique_fd.h"
+
+namespace process {
+
+using Clock = std::chrono::steady_clock;
+
+// What the kernel counted for one finished process.
+struct Usage {
+  // From just before the start to the reaping of its exit, on the monotonic
+  // clock.
+  double wall_seconds = 0;
+  // From wait4: the CPU time of the process and of the children it waited
+  // for, and its largest resident set in KiB.
+  double user_seconds = 0;
+  double system_seconds = 0;
+  long peak_rss_kib = 0;
+};
+
+// How a program ended.
+struct Ending {
+  int wait_status = 0;     // as waitpid gives it
+  bool timed_out = false;  // its process group was killed at the time limit
+  Usage usage{};
+};
+
+struct PipedOptions {
+  // Standard input is a pipe fed with this and then closed, or /dev/null when
+  // std::nullopt.
+  std::optional<std::string> input{};
+  // Standard input stays open after `input` is written, until the program
+  // has ended, so that the program never sees the end of its input.
+  bool keep_input_open = false;
+  // After this long the program's process group is killed.
+  std::chrono::milliseconds limit{std::chrono::seconds{120}};
+  // Output still on its way after that kill is read for this long.
+  std::chrono::milliseconds read_after_kill{std::chrono::seconds{2}};
+  // A session of its own: no controlling terminal (so /dev/tty cannot be
+  // opened), and a process group that one kill reaches whole.
+  bool own_session = true;
+  // Called about every 20 ms while the program runs, when set.
+  std::function<void()> while_running{};
+};
+
+struct PipedRun {
+  std::string out, err;  // every byte written to stdout and stderr
+  Ending ending;
+};
+
+// Runs the program with its outputs captured. The run ends when both outputs
+// have closed and the program has exited, or at the limit. Throws
+// std::system_error when no pipe or process can be made.
+PipedRun run_piped(const ExecImage& image, const PipedOptions& options);
+
+struct TerminalOptions {
+  int rows = 25, cols = 80;
+  // Standard output goes to this file (created or truncated) instead of the
+  // terminal; the terminal stays the controlling terminal and stderr.
+  std::optional<std::string> stdout_path{};
+  // Standard input is /dev/null instead of the terminal.
+  bool stdin_from_dev_null = false;
+};
+
+// A program started on a new pseudo-terminal, held before exec until
+// release(), so that the caller can look at the terminal as it was first.
+struct TerminalChild {
+  pid_t pid = -1;
+  UniqueFd master;  // the caller's end of the terminal, closed on exec
+  UniqueFd go;      // written by release()
+  Clock::time_point started{};  // just before the fork
+  void release();
+};
+
+// Throws std::system_error when no terminal or process can be made.
+TerminalChild start_in_terminal(const ExecImage& image, const TerminalOptions& options);
+
+// The wait status of `pid` if it has ended (and is now reaped).
+std::optional<int> reap_if_ended(pid_t pid);
+
+// Waits for `pid` until `deadline` and reaps it with wait4; kills its process
+// group at the deadline. `started` is the moment just before the fork.
+Ending wait_for_end(pid_t pid, Clock::time_point started, Clock::time_point deadline);
+
+// Kills the process group of `pid`, and `pid` itself in case it left it.
+void kill_group(pid_t pid);
+
+// Kills the process group of `pid` and reaps `pid`.
+void kill_and_reap(pid_t pid);
+
+// Milliseconds left until `deadline` for poll, at least 0.
+int poll_ms_until(Clock::time_point deadline);
+
+}  // namespace process
