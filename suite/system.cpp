@@ -126,8 +126,12 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
         sent += static_cast<std::size_t>(n);
       }
     }
-    child.master.reset();
+    // Reaped (or, past the deadline, killed) while the terminal is still
+    // open: closing it first would hang the program up, and a program still
+    // running at the deadline would then read as ended by SIGHUP instead of
+    // as timed out.
     record_ending(process::wait_for_end(child.pid, child.started, deadline), result);
+    child.master.reset();
   } catch (const std::system_error& e) {
     result.start_error = e.what();
   }
