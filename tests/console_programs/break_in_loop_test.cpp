@@ -9,15 +9,16 @@
 // signal tests at the closing wait check the program's own restoring.)
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <ostream>  // PrintTo
-#include <string>
-#include <vector>
-
+#include <csignal>     // SIGINT
+#include <cstdlib>     // getenv of the sanitizer options
 #include <filesystem>  // gdb's output file
 #include <fstream>     // reading it
-#include <regex>       // the exit code or signal gdb reports
-#include <sstream>
+#include <optional>    // the status gdb reports, if any
+#include <ostream>     // PrintTo
+#include <regex>       // the exit code or signal in gdb's output
+#include <sstream>     // the output read whole
+#include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
@@ -53,11 +54,16 @@ TEST_P(SigintDuringTheLoop, EndsTheProgramAsItsCtrlBreakRuleSays) {
       std::filesystem::temp_directory_path() / (std::string("sigint-in-loop-") + c.program + ".log");
   test_support::PtyOptions options;
   options.stdout_path = gdb_log.string();
+  // In a sanitizer build the leak checker cannot run under a debugger; the
+  // other checks stay as the test's environment sets them.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check =
+      std::string("set environment ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   // gdb's messages (stdout and stderr) go to the log; after the signal the
   // program runs to its end, passing on the SIGINT it may raise again.
   test_support::PtySession session(
-      "sh", {"-c", "exec gdb \"$@\" 2>&1", "gdb", "-batch", "-nx", "-ex", std::string("break ") + c.pass_routine,
-             "-ex", "run", "-ex", "delete", "-ex", "handle SIGINT nostop noprint pass", "-ex", "signal SIGINT",
+      "sh", {"-c", "exec gdb \"$@\" 2>&1", "gdb", "-batch", "-nx", "-ex", no_leak_check, "-ex",
+             std::string("break ") + c.pass_routine, "-ex", "run", "-ex", "delete", "-ex", "handle SIGINT nostop noprint pass", "-ex", "signal SIGINT",
              "-ex", "print $_exitcode", "-ex", "print $_exitsignal", test_support::program_path(c.program)},
       options);
   const auto gdb_status = session.wait_exit(300s);
