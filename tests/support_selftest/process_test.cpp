@@ -5,6 +5,8 @@
 #include <cstdlib>  // setenv
 #include <string>   // large inputs
 
+#include "process/find_program.h"
+#include "process/wait_status.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -98,3 +100,25 @@ TEST(HexDump, ShowsOffsetHexAndPrintableBytes) {
 }
 
 }  // namespace
+
+// The one decoding of wait statuses, and the one PATH search.
+TEST(WaitStatus, ExitCodesAndSignalsInOneConvention) {
+  const auto exit3 = test_support::run_program("/bin/sh", {"-c", "exit 3"}, std::nullopt);
+  EXPECT_EQ(exit3.exit_code, 3);
+  const process::Exit exited = process::decode_wait_status(3 << 8);
+  EXPECT_TRUE(exited.exited_with(3));
+  EXPECT_EQ(exited.shell_status(), 3);
+  EXPECT_EQ(process::describe(exited), "exited with status 3");
+  const process::Exit killed = process::decode_wait_status(SIGKILL);
+  EXPECT_EQ(killed.kind, process::Exit::Kind::signalled);
+  EXPECT_EQ(killed.shell_status(), 128 + SIGKILL);
+  EXPECT_EQ(process::describe(killed).rfind("ended by signal 9", 0), 0u);
+}
+
+TEST(FindProgram, TakesTheFirstExecutableFileOnThePath) {
+  EXPECT_EQ(process::find_program("sh", "/nonexistent::/bin:/usr/bin"), std::optional<std::string>("/bin/sh"));
+  // A folder of that name or a file without the execute bit is passed over.
+  EXPECT_EQ(process::find_program("tmp", "/"), std::nullopt);
+  EXPECT_EQ(process::find_program("passwd", "/etc:/usr/bin"), std::optional<std::string>("/usr/bin/passwd"));
+  EXPECT_EQ(process::find_program("no-such-program-here", "/bin:/usr/bin"), std::nullopt);
+}
