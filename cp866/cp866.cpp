@@ -1,4 +1,4 @@
-#include "terminal/cp866.h"
+#include "cp866/cp866.h"
 
 #include <langinfo.h>  // nl_langinfo(CODESET)
 
@@ -6,7 +6,7 @@
 #include <clocale>  // setlocale to read the user's locale
 #include <cstring>  // strcmp
 
-namespace console {
+namespace cp866 {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool locale_uses_utf8() {
   return utf8;
 }
 
-}  // namespace console
+}  // namespace cp866

@@ -10,7 +10,7 @@
 #include <string>       // converted text
 #include <string_view>  // bytes in
 
-namespace console {
+namespace cp866 {
 
 // The Russian words of the programs' reports, as their code page 866 bytes.
 inline constexpr std::string_view start_word = "\x8D\x80\x97\x80\x8B\x8E";  // НАЧАЛО
@@ -51,4 +51,4 @@ void append_utf8(std::string& out, char32_t code_point);
 // the program's own locale stays "C" for everything else.
 bool locale_uses_utf8();
 
-}  // namespace console
+}  // namespace cp866

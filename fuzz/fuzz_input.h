@@ -48,7 +48,7 @@ inline constexpr unsigned char no_byte_in_time = 0xFE;
 
 // The keys that `bytes` give; utf8: the terminal sends UTF-8.
 inline std::vector<int> decoded_keys(std::string_view bytes, bool utf8) {
-  console::KeyDecoder decoder(utf8);
+  terminal::KeyDecoder decoder(utf8);
   std::vector<int> keys;
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
@@ -70,7 +70,7 @@ struct ScreenHeader {
   std::uint8_t flags;
   int columns;
   int rows;
-  console::CursorPosition start;
+  text_screen::CursorPosition start;
 };
 
 inline ScreenHeader read_screen_header(Data& input) {
@@ -85,15 +85,15 @@ inline ScreenHeader read_screen_header(Data& input) {
 // Keys for an editor: the header's flags, then the keys of the rest.
 inline std::vector<int> editor_keys(std::uint8_t flags, std::string_view bytes) {
   std::vector<int> keys = decoded_keys(bytes, (flags & 1) != 0);
-  if ((flags & 2) != 0) keys.push_back(console::key::enter);
+  if ((flags & 2) != 0) keys.push_back(terminal::key::enter);
   return keys;
 }
 
 // A MemoryScreen that checks the cursor on every key read and, like the
 // terminal screen that watches Ctrl-Break, marks a break for a typed Ctrl-C.
-class CheckedScreen : public console::MemoryScreen {
+class CheckedScreen : public text_screen::MemoryScreen {
  public:
-  CheckedScreen(int columns, int rows, console::CursorPosition start, bool watch_break)
+  CheckedScreen(int columns, int rows, text_screen::CursorPosition start, bool watch_break)
       : MemoryScreen(columns, rows, start), watch_break_(watch_break) {}
 
   int read_key() override {
@@ -101,13 +101,13 @@ class CheckedScreen : public console::MemoryScreen {
     cursor_at_last_read_ = cursor();
     scrolls_at_last_read_ = model().scrolls();
     const int k = MemoryScreen::read_key();
-    if (watch_break_ && k == console::key::ctrl_c) press_break();
+    if (watch_break_ && k == terminal::key::ctrl_c) press_break();
     last_key_ = k;
     return k;
   }
 
   void check_cursor() const {
-    const console::CursorPosition c = cursor();
+    const text_screen::CursorPosition c = cursor();
     if (c.row < 0 || c.row >= rows() || c.column < 0 || c.column >= columns()) __builtin_trap();
   }
 
@@ -118,7 +118,7 @@ class CheckedScreen : public console::MemoryScreen {
     const std::string text = model().row_text(row);
     return column < text.size() ? text[column] : ' ';
   }
-  long cell_number(console::CursorPosition p) const {
+  long cell_number(text_screen::CursorPosition p) const {
     return static_cast<long>(p.row) * columns() + p.column;
   }
   // The cell where the cursor stood when the last key was read, counted on
@@ -126,13 +126,13 @@ class CheckedScreen : public console::MemoryScreen {
   long cell_at_last_read() const {
     return cell_number(cursor_at_last_read_) - static_cast<long>(model().scrolls() - scrolls_at_last_read_) * columns();
   }
-  console::CursorPosition cursor_at_last_read() const { return cursor_at_last_read_; }
+  text_screen::CursorPosition cursor_at_last_read() const { return cursor_at_last_read_; }
   // The key the last read gave.
   int last_key() const { return last_key_; }
 
   // Fills every cell before `start` with a mark, as a prompt and the rows
   // above it would, which leaves the cursor at `start`.
-  void write_prompt_up_to(console::CursorPosition start) {
+  void write_prompt_up_to(text_screen::CursorPosition start) {
     prompt_cells_ = cell_number(start) - cell_number(cursor());
     scrolls_at_prompt_ = model().scrolls();
     write(std::string(static_cast<std::size_t>(prompt_cells_), prompt_mark));
@@ -165,9 +165,9 @@ class CheckedScreen : public console::MemoryScreen {
   static constexpr char prompt_mark = '#';
 
   bool watch_break_;
-  console::CursorPosition cursor_at_last_read_;
+  text_screen::CursorPosition cursor_at_last_read_;
   int scrolls_at_last_read_ = 0;
-  int last_key_ = console::key::none;
+  int last_key_ = terminal::key::none;
   long prompt_cells_ = 0;
   int scrolls_at_prompt_ = 0;
 };

@@ -23,19 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckedScreen screen(columns, rows, {}, /*watch_break*/ true);
   screen.write_prompt_up_to(start);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
-  const console::LineRead line = console::read_dos_clock_line(screen);
+  const text_screen::LineRead line = text_screen::read_dos_clock_line(screen);
   screen.check_cursor();
-  if (line.text.size() > console::dos_clock_line_limit) __builtin_trap();
+  if (line.text.size() > text_screen::dos_clock_line_limit) __builtin_trap();
 
-  const bool blanks_after = line.end != console::LineEnd::ctrl_break;  // "^C" follows the line
+  const bool blanks_after = line.end != text_screen::LineEnd::ctrl_break;  // "^C" follows the line
   if (!screen.shows_text_ending_at(line.text, screen.cell_at_last_read(), blanks_after)) __builtin_trap();
   if (!screen.prompt_untouched()) __builtin_trap();
-  const console::CursorPosition last = screen.cursor_at_last_read();
-  if (line.end == console::LineEnd::enter) {
-    if (screen.last_key() != console::key::enter) __builtin_trap();
-    const console::CursorPosition after{std::min(last.row + 1, rows - 1), 0};
+  const text_screen::CursorPosition last = screen.cursor_at_last_read();
+  if (line.end == text_screen::LineEnd::enter) {
+    if (screen.last_key() != terminal::key::enter) __builtin_trap();
+    const text_screen::CursorPosition after{std::min(last.row + 1, rows - 1), 0};
     if (screen.cursor() != after) __builtin_trap();
-  } else if (line.end == console::LineEnd::end_of_input && screen.cursor() != last) {
+  } else if (line.end == text_screen::LineEnd::end_of_input && screen.cursor() != last) {
     __builtin_trap();
   }
   return 0;

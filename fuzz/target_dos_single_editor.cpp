@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckedScreen screen(columns, rows, {}, /*watch_break*/ true);
   screen.write_prompt_up_to(start);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
-  const console::LineRead line = console::read_dos_single_line(screen);
+  const text_screen::LineRead line = text_screen::read_dos_single_line(screen);
   screen.check_cursor();
   if (line.text.size() > 255) __builtin_trap();
   if (screen.model().bells() != 0) __builtin_trap();  // a collected Ctrl-G is shown, not rung

@@ -24,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 4096) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  const std::size_t length = console::number_length(line);
+  const std::size_t length = text_screen::number_length(line);
   if (length > line.size()) __builtin_trap();
   // The longest number at the start is a whole number on its own.
-  if (console::number_length(line.substr(0, length)) != length) __builtin_trap();
+  if (text_screen::number_length(line.substr(0, length)) != length) __builtin_trap();
 
-  const console::Entry entry = console::read_entry(line);
+  const text_screen::Entry entry = text_screen::read_entry(line);
   const std::string_view text = without_blanks(line);
-  const bool one_number = !text.empty() && console::number_length(text) == text.size();
+  const bool one_number = !text.empty() && text_screen::number_length(text) == text.size();
   switch (entry.verdict) {
-    case console::EntryVerdict::number: {
+    case text_screen::EntryVerdict::number: {
       if (text.empty()) {
         if (entry.value != 0.0F) __builtin_trap();
         break;
@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    case console::EntryVerdict::overflow: {
+    case text_screen::EntryVerdict::overflow: {
       if (!one_number) __builtin_trap();
       if (const auto expected = fuzz::reference_value(text)) {
         if (!std::isinf(*expected)) __builtin_trap();
       }
       break;
     }
-    case console::EntryVerdict::not_a_number:
+    case text_screen::EntryVerdict::not_a_number:
       if (one_number || text.empty()) __builtin_trap();
       break;
   }

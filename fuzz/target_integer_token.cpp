@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int piece = input.in_range(1, 16);
   const std::string_view bytes = input.rest();
 
-  console::IntegerTokenScan whole;
+  line_console::IntegerTokenScan whole;
   const std::size_t taken_whole = whole.take(bytes);
   if (taken_whole > bytes.size()) __builtin_trap();
   if (!whole.ended() && taken_whole != bytes.size()) __builtin_trap();
 
-  console::IntegerTokenScan pieces;
+  line_console::IntegerTokenScan pieces;
   std::size_t taken = 0;
   for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(piece)) {
     const std::string_view part = bytes.substr(at, static_cast<std::size_t>(piece));
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The wait itself, on a pipe holding the bytes and then closed.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) __builtin_trap();
-  if (!console::write_all(ends[1], bytes)) __builtin_trap();
+  if (!terminal::write_all(ends[1], bytes)) __builtin_trap();
   close(ends[1]);
-  console::wait_for_integer(ends[0]);
+  line_console::wait_for_integer(ends[0]);
   close(ends[0]);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  console::KeyDecoder decoder((data[0] & 1) != 0);
+  terminal::KeyDecoder decoder((data[0] & 1) != 0);
   for (std::size_t i = 1; i < size; ++i) {
     if (data[i] == 0xFE) {
       decoder.flush();
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoder.feed(data[i]);
     }
     while (auto k = decoder.next()) {
-      if (*k < 0 || (*k > 255 && *k < console::key::up) || *k > console::key::unknown) __builtin_trap();
+      if (*k < 0 || (*k > 255 && *k < terminal::key::up) || *k > terminal::key::unknown) __builtin_trap();
     }
   }
   decoder.flush();

@@ -24,7 +24,7 @@ namespace {
 int pipe_holding(std::string_view bytes) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) __builtin_trap();
-  if (!console::write_all(ends[1], bytes)) __builtin_trap();
+  if (!terminal::write_all(ends[1], bytes)) __builtin_trap();
   close(ends[1]);
   return ends[0];
 }
@@ -41,22 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<int> expected = fuzz::decoded_keys(bytes, utf8);
 
   const int fd = pipe_holding(bytes);
-  console::KeyReader reader(fd, utf8);
+  terminal::KeyReader reader(fd, utf8);
   std::vector<int> keys;
   for (;;) {
     const int k = reader.read_key(std::chrono::milliseconds(1000));
-    if (k == console::key::none) __builtin_trap();  // everything was there already
-    if (k == console::key::end_of_input) break;
+    if (k == terminal::key::none) __builtin_trap();  // everything was there already
+    if (k == terminal::key::end_of_input) break;
     keys.push_back(k);
   }
   close(fd);
   if (keys != expected) __builtin_trap();
 
   const int again = pipe_holding(bytes);
-  console::KeyReader waiting(again, utf8);
-  const int first = console::wait_for_any_key(waiting);
-  if (first != (expected.empty() ? console::key::end_of_input : expected.front())) __builtin_trap();
-  if (first != console::key::end_of_input && waiting.read_key(std::chrono::milliseconds(0)) != console::key::end_of_input) {
+  terminal::KeyReader waiting(again, utf8);
+  const int first = line_console::wait_for_any_key(waiting);
+  if (first != (expected.empty() ? terminal::key::end_of_input : expected.front())) __builtin_trap();
+  if (first != terminal::key::end_of_input && waiting.read_key(std::chrono::milliseconds(0)) != terminal::key::end_of_input) {
     __builtin_trap();
   }
   close(again);

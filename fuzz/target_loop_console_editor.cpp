@@ -108,7 +108,7 @@ class LineTerminal {
   bool wrap_pending_ = false;
 };
 
-void check_screen(const LineTerminal& terminal, const console::LineLayout& layout, const console::LoopConsoleEdit& edit) {
+void check_screen(const LineTerminal& terminal, const line_console::LineLayout& layout, const line_console::LoopConsoleEdit& edit) {
   for (std::size_t i = 0; i < layout.start_column; ++i) {
     if (terminal.cell(i) != '>') __builtin_trap();
   }
@@ -131,16 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto width = static_cast<std::size_t>(input.in_range(1, 100));
   const auto start_column = static_cast<std::size_t>(input.byte()) % width;
 
-  console::LoopConsoleEdit edit;
+  line_console::LoopConsoleEdit edit;
   edit.row_width = width;
-  console::LineLayout layout;
+  line_console::LineLayout layout;
   layout.width = width;
   layout.start_column = start_column;
   LineTerminal terminal(width, start_column);
   for (const int key : fuzz::editor_keys(flags, input.rest())) {
     if (edit.finished) break;
-    const console::LineChange change = console::apply_key(edit, key);
-    terminal.feed(console::redraw_bytes(layout, edit, change));
+    const line_console::LineChange change = line_console::apply_key(edit, key);
+    terminal.feed(line_console::redraw_bytes(layout, edit, change));
     check_screen(terminal, layout, edit);
   }
   return 0;

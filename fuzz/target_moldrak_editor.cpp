@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::CheckedScreen screen(columns, rows, start, /*watch_break*/ false);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
-  const console::LineRead read = console::read_moldrak_line(screen, longest);
+  const text_screen::LineRead read = text_screen::read_moldrak_line(screen, longest);
   screen.check_cursor();
-  if (read.end == console::LineEnd::end_of_input) return 0;
+  if (read.end == text_screen::LineEnd::end_of_input) return 0;
   const std::string& line = read.text;
   if (line.size() > longest) __builtin_trap();
 

@@ -21,7 +21,7 @@ namespace {
 // first comma, line end or end of input.
 std::string_view first_line(std::string_view bytes) {
   std::size_t end = 0;
-  while (end < bytes.size() && !console::ends_stream_line(bytes[end])) ++end;
+  while (end < bytes.size() && !line_console::ends_stream_line(bytes[end])) ++end;
   return bytes.substr(0, end);
 }
 
@@ -30,9 +30,9 @@ std::string line_read_from_pipe(std::string_view bytes) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) __builtin_trap();
   // libFuzzer's inputs stay below the 64 KiB a pipe holds.
-  if (!console::write_all(ends[1], bytes)) __builtin_trap();
+  if (!terminal::write_all(ends[1], bytes)) __builtin_trap();
   close(ends[1]);
-  std::string line = console::read_stream_line(ends[0]);
+  std::string line = line_console::read_stream_line(ends[0]);
   close(ends[0]);
   return line;
 }
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (line != first_line(bytes)) __builtin_trap();
 
   // A typed line may hold commas; only the first field counts.
-  const std::int32_t reply = console::reply_value(bytes);
+  const std::int32_t reply = line_console::reply_value(bytes);
   const std::size_t comma = bytes.find(',');
-  if (comma != std::string_view::npos && console::reply_value(bytes.substr(0, comma)) != reply) __builtin_trap();
-  static_cast<void>(console::reply_value(line));
+  if (comma != std::string_view::npos && line_console::reply_value(bytes.substr(0, comma)) != reply) __builtin_trap();
+  static_cast<void>(line_console::reply_value(line));
   return 0;
 }

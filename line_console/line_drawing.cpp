@@ -2,7 +2,7 @@
 
 #include <algorithm>  // std::max
 
-namespace console {
+namespace line_console {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string redraw_bytes(LineLayout& layout, const LoopConsoleEdit& edit, const 
   return bytes;
 }
 
-}  // namespace console
+}  // namespace line_console

@@ -18,7 +18,7 @@
 
 #include "line_console/loop_console_editor.h"
 
-namespace console {
+namespace line_console {
 
 // Where the line stands on the screen and where the terminal's cursor is.
 struct LineLayout {
@@ -35,4 +35,4 @@ std::string cursor_move_bytes(const LineLayout& layout, std::size_t from, std::s
 // the cursor moved to the editor's cursor. Updates layout.shown_cursor.
 std::string redraw_bytes(LineLayout& layout, const LoopConsoleEdit& edit, const LineChange& change);
 
-}  // namespace console
+}  // namespace line_console

@@ -10,11 +10,11 @@
 
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
-#include "terminal/cp866.h"
+#include "cp866/cp866.h"
 #include "terminal/keys.h"
 #include "terminal/terminal.h"
 
-namespace console {
+namespace line_console {
 
 namespace {
 
@@ -40,17 +40,17 @@ class TerminalWriter {
 
 // Reads keys until Enter or the end of input, drawing on `screen` when
 // there is one.
-std::string edit_typed_line(int input_fd, ConsoleOutput* screen) {
-  const RawMode raw(input_fd);
-  KeyReader keys(input_fd, locale_uses_utf8());
+std::string edit_typed_line(int input_fd, terminal::ConsoleOutput* screen) {
+  const terminal::RawMode raw(input_fd);
+  terminal::KeyReader keys(input_fd, cp866::locale_uses_utf8());
   LoopConsoleEdit edit;
   LineLayout layout;
   if (screen != nullptr) layout.width = terminal_width(screen->fd());
   edit.row_width = layout.width;
   while (!edit.finished) {
     const int key = keys.read_key(line_key_check_interval);
-    if (key == key::none) continue;
-    if (key == key::end_of_input) break;
+    if (key == terminal::key::none) continue;
+    if (key == terminal::key::end_of_input) break;
     const LineChange change = apply_key(edit, key);
     if (screen != nullptr) screen->write(redraw_bytes(layout, edit, change));
   }
@@ -86,17 +86,17 @@ std::string read_stream_line(int input_fd) {
   return line;
 }
 
-std::string read_closing_line(int input_fd, ConsoleOutput& output) {
+std::string read_closing_line(int input_fd, terminal::ConsoleOutput& output) {
   if (isatty(input_fd) == 0) return read_stream_line(input_fd);
   if (output.is_terminal()) return edit_typed_line(input_fd, &output);
   // Output goes to a file or pipe: draw the editing on the terminal itself,
   // and put the finished reply after the report.
   const TerminalWriter terminal;
-  std::optional<ConsoleOutput> screen;
+  std::optional<terminal::ConsoleOutput> screen;
   if (terminal.fd() >= 0) screen.emplace(terminal.fd());
   std::string line = edit_typed_line(input_fd, screen ? &*screen : nullptr);
   output.write(line);
   return line;
 }
 
-}  // namespace console
+}  // namespace line_console

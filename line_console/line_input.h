@@ -20,7 +20,7 @@
 
 #include "terminal/output.h"
 
-namespace console {
+namespace line_console {
 
 // How often the editor looks for a key while none is pressed.
 inline constexpr std::chrono::milliseconds line_key_check_interval{25};
@@ -30,7 +30,7 @@ std::size_t terminal_width(int fd);
 
 // Reads the closing line from `input_fd`, echoing to `output` as above.
 // Returns the line without its end.
-std::string read_closing_line(int input_fd, ConsoleOutput& output);
+std::string read_closing_line(int input_fd, terminal::ConsoleOutput& output);
 
 // The redirected form: bytes read one at a time, so that nothing after the
 // line's end is taken from a stream that others read on.
@@ -39,4 +39,4 @@ std::string read_stream_line(int input_fd);
 // Whether a byte ends the line of a redirected stream.
 constexpr bool ends_stream_line(char byte) { return byte == ',' || byte == '\n' || byte == '\r'; }
 
-}  // namespace console
+}  // namespace line_console

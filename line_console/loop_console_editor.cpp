@@ -4,7 +4,7 @@
 
 #include "terminal/keys.h"
 
-namespace console {
+namespace line_console {
 
 LineChange no_change(const LoopConsoleEdit& edit) { return {edit.text.size(), edit.text.size()}; }
 
@@ -63,7 +63,7 @@ LineChange finish_line(LoopConsoleEdit& edit) {
   return move_cursor(edit, edit.text.size());
 }
 
-bool is_line_character(int key) { return key >= 32 && key <= 255 && key != key::backspace_del; }
+bool is_line_character(int key) { return key >= 32 && key <= 255 && key != terminal::key::backspace_del; }
 
 LineChange apply_key(LoopConsoleEdit& edit, int key) {
   if (is_line_character(key)) {
@@ -75,28 +75,28 @@ LineChange apply_key(LoopConsoleEdit& edit, int key) {
     return change;
   }
   switch (key) {
-    case key::backspace:
-    case key::backspace_del:
+    case terminal::key::backspace:
+    case terminal::key::backspace_del:
       return erase_before_cursor(edit);
-    case key::delete_key:
+    case terminal::key::delete_key:
       return erase_at_cursor(edit);
-    case key::left:
+    case terminal::key::left:
       return move_cursor(edit, edit.cursor == 0 ? 0 : edit.cursor - 1);
-    case key::right:
+    case terminal::key::right:
       return move_cursor(edit, edit.cursor + 1);
-    case key::home:
+    case terminal::key::home:
       return move_cursor(edit, 0);
-    case key::end:
+    case terminal::key::end:
       return move_cursor(edit, edit.text.size());
-    case key::up:
+    case terminal::key::up:
       return move_row_back(edit);
-    case key::down:
+    case terminal::key::down:
       return move_row_forward(edit);
-    case key::tab:
+    case terminal::key::tab:
       return insert_tab(edit);
-    case key::escape:
+    case terminal::key::escape:
       return clear_line(edit);
-    case key::enter:
+    case terminal::key::enter:
     case '\n':
       return finish_line(edit);
     default:
@@ -104,4 +104,4 @@ LineChange apply_key(LoopConsoleEdit& edit, int key) {
   }
 }
 
-}  // namespace console
+}  // namespace line_console

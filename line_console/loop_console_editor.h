@@ -21,7 +21,7 @@
 #include <string>       // the line
 #include <string_view>  // inserted text
 
-namespace console {
+namespace line_console {
 
 // One line being typed.
 struct LoopConsoleEdit {
@@ -62,4 +62,4 @@ bool is_line_character(int key);
 // Applies one key as the table above says.
 LineChange apply_key(LoopConsoleEdit& edit, int key);
 
-}  // namespace console
+}  // namespace line_console

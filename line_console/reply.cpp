@@ -5,7 +5,7 @@
 #include <limits>   // the ends of the 32-bit range
 #include <string>   // a terminated copy of the field for strtod
 
-namespace console {
+namespace line_console {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::int32_t reply_value(std::string_view line) {
   return integer_value(field);
 }
 
-}  // namespace console
+}  // namespace line_console

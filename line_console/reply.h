@@ -5,7 +5,7 @@
 #include <cstdint>      // the 32-bit reply
 #include <string_view>  // the typed line
 
-namespace console {
+namespace line_console {
 
 // The first field of `line` as a 32-bit integer. Leading blanks and tabs are
 // skipped and the field ends at the first comma or at the end of the line. A
@@ -18,4 +18,4 @@ namespace console {
 // that is not a number (NaN) gives 0.
 std::int32_t reply_value(std::string_view line);
 
-}  // namespace console
+}  // namespace line_console

@@ -4,7 +4,7 @@
 
 #include <cerrno>  // EINTR
 
-namespace console {
+namespace line_console {
 
 namespace {
 
@@ -60,4 +60,4 @@ void wait_for_integer(int fd) {
   }
 }
 
-}  // namespace console
+}  // namespace line_console

@@ -5,7 +5,7 @@
 #include <cstddef>      // byte counts
 #include <string_view>  // bytes to scan
 
-namespace console {
+namespace line_console {
 
 // Where a read of one integer token stands, byte by byte: white space
 // (blank, tab, CR, LF, vertical tab, form feed) is skipped, then an optional
@@ -33,4 +33,4 @@ class IntegerTokenScan {
 // lines keep the wait going while a line with text ends it.
 void wait_for_integer(int fd);
 
-}  // namespace console
+}  // namespace line_console

@@ -2,21 +2,21 @@
 
 #include <unistd.h>  // isatty
 
-#include "terminal/cp866.h"  // locale_uses_utf8
+#include "cp866/cp866.h"  // locale_uses_utf8
 
-namespace console {
+namespace line_console {
 
-int wait_for_any_key(KeyReader& reader, std::chrono::milliseconds interval) {
+int wait_for_any_key(terminal::KeyReader& reader, std::chrono::milliseconds interval) {
   int k = reader.read_key(std::chrono::milliseconds{0});
-  while (k == key::none) k = reader.read_key(interval);
-  if (k != key::end_of_input) reader.discard_pending();
+  while (k == terminal::key::none) k = reader.read_key(interval);
+  if (k != terminal::key::end_of_input) reader.discard_pending();
   return k;
 }
 
 void wait_for_key(int fd) {
   if (isatty(fd) == 0) return;
-  KeyReader reader(fd, locale_uses_utf8());
+  terminal::KeyReader reader(fd, cp866::locale_uses_utf8());
   static_cast<void>(wait_for_any_key(reader));
 }
 
-}  // namespace console
+}  // namespace line_console

@@ -10,7 +10,7 @@
 
 #include "terminal/keys.h"  // KeyReader
 
-namespace console {
+namespace line_console {
 
 // How often the wait looks for a key after its first look.
 inline constexpr std::chrono::milliseconds key_wait_interval{50};
@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds key_wait_interval{50};
 // bytes arrive). Returns the first key, its whole escape sequence taken, and
 // throws away every key after it that has already arrived, so nothing is left
 // for the shell. Returns key::end_of_input when the input ends.
-int wait_for_any_key(KeyReader& reader, std::chrono::milliseconds interval = key_wait_interval);
+int wait_for_any_key(terminal::KeyReader& reader, std::chrono::milliseconds interval = key_wait_interval);
 
 // Waits for one key on fd when it is a terminal, which the caller has put in
 // raw mode without echo (RawMode) so that keys typed earlier, also during the
@@ -27,4 +27,4 @@ int wait_for_any_key(KeyReader& reader, std::chrono::milliseconds interval = key
 // a terminal no key can arrive, and the wait returns at once.
 void wait_for_key(int fd);
 
-}  // namespace console
+}  // namespace line_console

@@ -4,7 +4,7 @@
 #include <string_view>   // the text to_chars wrote
 #include <system_error>  // std::errc
 
-namespace console {
+namespace number_forms {
 
 namespace {
 
@@ -76,4 +76,4 @@ DecimalDigits rounded(DecimalDigits d, std::size_t count, Tie tie) {
   return d;
 }
 
-}  // namespace console
+}  // namespace number_forms

@@ -7,7 +7,7 @@
 #include <cstddef>  // std::size_t
 #include <string>   // the digits
 
-namespace console {
+namespace number_forms {
 
 // A non-negative value as d1.d2d3...dn x 10^exponent: `digits` holds d1 to dn
 // ("1109375" for 1.109375, exponent 0), zero is "0...0" with exponent 0.
@@ -34,4 +34,4 @@ enum class Tie { up, to_even };
 // zeros are dropped.
 DecimalDigits rounded(DecimalDigits d, std::size_t count, Tie tie);
 
-}  // namespace console
+}  // namespace number_forms

@@ -6,7 +6,7 @@
 
 #include "number_forms/decimal_digits.h"  // to_chars digits and the second rounding
 
-namespace console {
+namespace number_forms {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string format_real_default(long double value) {
   return text + four_digit_exponent(d.exponent);
 }
 
-}  // namespace console
+}  // namespace number_forms

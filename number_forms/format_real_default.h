@@ -4,7 +4,7 @@
 
 #include <string>  // the text
 
-namespace console {
+namespace number_forms {
 
 // The sign character (a blank, or "-" whenever the sign bit is set, so also
 // for -0), 15 significant digits as d.dddddddddddddd, "E", the exponent's
@@ -15,4 +15,4 @@ namespace console {
 // after the sign character, right-aligned in the same 23 characters.
 std::string format_real_default(long double value);
 
-}  // namespace console
+}  // namespace number_forms

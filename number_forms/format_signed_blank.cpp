@@ -1,6 +1,6 @@
 #include "number_forms/format_signed_blank.h"
 
-namespace console {
+namespace number_forms {
 
 std::string format_signed_blank(std::int32_t value) {
   // The magnitude in 64 bits, so that -2^31 has one too.
@@ -10,4 +10,4 @@ std::string format_signed_blank(std::int32_t value) {
   return text;
 }
 
-}  // namespace console
+}  // namespace number_forms

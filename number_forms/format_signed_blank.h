@@ -5,11 +5,11 @@
 #include <cstdint>  // std::int32_t
 #include <string>   // the text
 
-namespace console {
+namespace number_forms {
 
 // One blank for zero or a positive value, "-" for a negative one, then the
 // digits with no leading zeros, grouping or other blanks: 0 gives " 0",
 // -2147483648 gives "-2147483648".
 std::string format_signed_blank(std::int32_t value);
 
-}  // namespace console
+}  // namespace number_forms

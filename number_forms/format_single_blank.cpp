@@ -4,7 +4,7 @@
 
 #include "number_forms/decimal_digits.h"  // correctly rounded, locale-free digits
 
-namespace console {
+namespace number_forms {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string format_single_blank(float value) {
   return sign + (plain ? plain_form(d) : exponent_form(d));
 }
 
-}  // namespace console
+}  // namespace number_forms

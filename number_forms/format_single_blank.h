@@ -4,7 +4,7 @@
 
 #include <string>  // the text
 
-namespace console {
+namespace number_forms {
 
 // One blank when value >= 0, "-" when it is negative, then the magnitude
 // rounded to seven significant digits in plain decimal notation: "." as the
@@ -15,4 +15,4 @@ namespace console {
 // " 1.234568E+07"; infinities and NaN give " inf", "-inf" and " nan".
 std::string format_single_blank(float value);
 
-}  // namespace console
+}  // namespace number_forms

@@ -6,7 +6,7 @@
 
 #include "number_forms/decimal_digits.h"  // the exact digits and their rounding
 
-namespace console {
+namespace number_forms {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string single_to_text(float value, SingleForm form) {
   return sign + exponent_form(shown, first ? 2 : 1);
 }
 
-}  // namespace console
+}  // namespace number_forms

@@ -5,7 +5,7 @@
 
 #include <string>  // the text
 
-namespace console {
+namespace number_forms {
 
 // The two builds differ in how the exact value is first cut to digits and in
 // the width of the exponent.
@@ -18,4 +18,4 @@ enum class SingleForm {
 
 std::string single_to_text(float value, SingleForm form);
 
-}  // namespace console
+}  // namespace number_forms

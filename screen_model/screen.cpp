@@ -4,7 +4,7 @@
 #include <cstddef>    // std::size_t
 #include <utility>    // std::move
 
-#include "terminal/cp866.h"  // append_utf8, the code page 866 table
+#include "cp866/cp866.h"  // append_utf8, the code page 866 table
 
 namespace screen_model {
 namespace {
@@ -61,7 +61,7 @@ std::string Screen::line(int row) const {
   int end = cols_;
   while (end > 0 && cell(row, end - 1) == kBlank) --end;
   std::string out;
-  for (int c = 0; c < end; ++c) console::append_utf8(out, cell(row, c));
+  for (int c = 0; c < end; ++c) cp866::append_utf8(out, cell(row, c));
   return out;
 }
 
@@ -89,7 +89,7 @@ std::string Screen::cp866_cells(int row, int end_col) const {
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else {
-      const auto byte = console::unicode_to_cp866(code);
+      const auto byte = cp866::unicode_to_cp866(code);
       out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
     }
   }
@@ -120,14 +120,14 @@ void Screen::decode_cp866_byte(unsigned char byte) {
       return;
     }
     // No UTF-8 letter after all: the lead byte is a character of its own.
-    take(console::cp866_to_unicode(static_cast<unsigned char>(0xC0 | utf8_value_)));
+    take(cp866::cp866_to_unicode(static_cast<unsigned char>(0xC0 | utf8_value_)));
   }
   if (byte == 0xD0 || byte == 0xD1) {
     utf8_value_ = byte & 0x1Fu, utf8_pending_ = 1;
   } else if (byte < 0x80) {
     take(byte);
   } else {
-    take(console::cp866_to_unicode(byte));
+    take(cp866::cp866_to_unicode(byte));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>     // std::isfinite
 #include <cstdio>    // std::snprintf for \u escapes
 
-#include "terminal/cp866.h"  // append_utf8
+#include "cp866/cp866.h"  // append_utf8
 
 namespace suite::json {
 
@@ -206,7 +206,7 @@ class Parser {
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       return false;
     }
-    console::append_utf8(out, code);
+    cp866::append_utf8(out, code);
     return true;
   }
 

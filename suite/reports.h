@@ -10,7 +10,7 @@
 
 #include "suite/catalog.h"
 #include "suite/system.h"
-#include "terminal/cp866.h"  // the Russian words
+#include "cp866/cp866.h"  // the Russian words
 
 namespace suite {
 
@@ -31,7 +31,7 @@ std::vector<std::string> console_lines(std::string_view output, std::string& pro
 Reading read_report(const ProgramInfo& program, const std::vector<std::string>& lines);
 
 // The texts of the reports, as code page 866 bytes where they are Russian.
-inline constexpr std::string_view banner = console::start_word;  // НАЧАЛО
-inline constexpr std::string_view end_word = console::end_word;   // КОНЕЦ
+inline constexpr std::string_view banner = cp866::start_word;  // НАЧАЛО
+inline constexpr std::string_view end_word = cp866::end_word;   // КОНЕЦ
 
 }  // namespace suite

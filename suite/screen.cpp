@@ -3,7 +3,7 @@
 #include <cstdio>   // std::snprintf for the answers and \xNN
 #include <utility>  // std::exchange of the answers
 
-#include "terminal/cp866.h"  // code page 866 and UTF-8
+#include "cp866/cp866.h"  // code page 866 and UTF-8
 
 namespace suite {
 
@@ -12,7 +12,7 @@ std::string visible_text(std::string_view bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
-      console::append_utf8(out, console::cp866_to_unicode(byte));
+      cp866::append_utf8(out, cp866::cp866_to_unicode(byte));
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {

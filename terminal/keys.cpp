@@ -6,9 +6,9 @@
 #include <cerrno>  // EINTR
 #include <limits>  // the longest poll timeout
 
-#include "terminal/cp866.h"
+#include "cp866/cp866.h"
 
-namespace console {
+namespace terminal {
 
 namespace {
 
@@ -107,7 +107,7 @@ void KeyDecoder::feed(unsigned char byte) {
     if ((byte & 0xC0) == 0x80) {
       utf8_code_ = (utf8_code_ << 6) | (byte & 0x3FU);
       if (--utf8_left_ == 0) {
-        const auto cp866 = unicode_to_cp866(utf8_code_);
+        const auto cp866 = cp866::unicode_to_cp866(utf8_code_);
         keys_.push_back(cp866 ? int{*cp866} : key::unknown);
       }
       return;
@@ -254,4 +254,4 @@ void KeyReader::discard_pending() {
   }
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -23,7 +23,7 @@
 #include <string>    // bytes of a pending sequence
 #include <string_view>  // bytes handed over by another reader
 
-namespace console {
+namespace terminal {
 
 namespace key {
 constexpr int up = 1000;
@@ -111,4 +111,4 @@ class KeyReader {
   bool ended_ = false;
 };
 
-}  // namespace console
+}  // namespace terminal

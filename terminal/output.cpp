@@ -5,9 +5,9 @@
 
 #include <cerrno>  // EINTR
 
-#include "terminal/cp866.h"
+#include "cp866/cp866.h"
 
-namespace console {
+namespace terminal {
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -22,16 +22,16 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 ConsoleOutput::ConsoleOutput(int fd)
-    : fd_(fd), terminal_(isatty(fd) != 0), translate_(terminal_ && locale_uses_utf8()) {
+    : fd_(fd), terminal_(isatty(fd) != 0), translate_(terminal_ && cp866::locale_uses_utf8()) {
   signal(SIGPIPE, SIG_IGN);
 }
 
 void ConsoleOutput::write(std::string_view bytes) {
   if (translate_) {
-    write_all(fd_, cp866_to_utf8(bytes));
+    write_all(fd_, cp866::cp866_to_utf8(bytes));
   } else {
     write_all(fd_, bytes);
   }
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -4,7 +4,7 @@
 
 #include <string_view>  // bytes to write
 
-namespace console {
+namespace terminal {
 
 // Writes every byte, retrying after signals and short writes. Returns false
 // when the descriptor refuses them (a closed pipe, a full disk); the programs
@@ -28,4 +28,4 @@ class ConsoleOutput {
   bool translate_;
 };
 
-}  // namespace console
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include <cstdlib>           // std::atexit
 #include <initializer_list>  // the list of signals
 
-namespace console {
+namespace terminal {
 
 namespace {
 
@@ -122,4 +122,4 @@ void RawMode::set_keys_raise_signals(bool on) {
   tcsetattr(fd_, TCSANOW, &raw_settings);
 }
 
-}  // namespace console
+}  // namespace terminal

@@ -10,7 +10,7 @@
 // can reach.
 #pragma once
 
-namespace console {
+namespace terminal {
 
 struct RawModeOptions {
   // Keep ISIG, so that Ctrl-C, Ctrl-\ and Ctrl-Z still raise their signals.
@@ -52,4 +52,4 @@ void install_signal_handler(int sig, void (*handler)(int));
 // (async-signal-safe). Does nothing when no RawMode is active.
 void restore_terminal_now();
 
-}  // namespace console
+}  // namespace terminal

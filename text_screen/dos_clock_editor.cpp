@@ -2,7 +2,7 @@
 
 #include "terminal/keys.h"  // key codes
 
-namespace console {
+namespace text_screen {
 
 namespace {
 
@@ -11,16 +11,16 @@ constexpr int ctrl_s = 0x13;
 
 // Codes 32 to 255 are characters of code page 866, except DEL, which a
 // Linux terminal sends for the Backspace key.
-bool is_printable(int k) { return k >= 0x20 && k <= 0xFF && k != key::backspace_del; }
+bool is_printable(int k) { return k >= 0x20 && k <= 0xFF && k != terminal::key::backspace_del; }
 
-bool is_remove_last(int k) { return k == key::backspace || k == key::backspace_del || k == ctrl_s; }
+bool is_remove_last(int k) { return k == terminal::key::backspace || k == terminal::key::backspace_del || k == ctrl_s; }
 
-bool is_remove_all(int k) { return k == key::escape || k == ctrl_a; }
+bool is_remove_all(int k) { return k == terminal::key::escape || k == ctrl_a; }
 
 // Enter is CR: a LF typed on the terminal (Ctrl-J) is a control character
 // and does nothing. Where lines end with LF (a pipe, a file, a terminal not
 // in raw mode) the screen gives it as Enter.
-bool is_enter(int k) { return k == key::enter; }
+bool is_enter(int k) { return k == terminal::key::enter; }
 
 // The state of one read: the collected characters.
 struct DosClockEdit {
@@ -59,7 +59,7 @@ LineRead read_dos_clock_line(TextScreen& screen) {
     const int k = screen.read_key();
     // A Ctrl-C typed at the prompt marks the break while the key is read.
     if (take_break_and_answer(screen)) return {edit.collected, LineEnd::ctrl_break};
-    if (k == key::end_of_input) return {edit.collected, LineEnd::end_of_input};
+    if (k == terminal::key::end_of_input) return {edit.collected, LineEnd::end_of_input};
     if (is_enter(k)) {
       screen.line_end();
       return {edit.collected, LineEnd::enter};
@@ -75,4 +75,4 @@ LineRead read_dos_clock_line(TextScreen& screen) {
   }
 }
 
-}  // namespace console
+}  // namespace text_screen

@@ -12,7 +12,7 @@
 
 #include "text_screen/text_screen.h"
 
-namespace console {
+namespace text_screen {
 
 // The most characters one read collects; further ones are not even echoed.
 inline constexpr std::size_t dos_clock_line_limit = 126;
@@ -26,4 +26,4 @@ LineRead read_dos_clock_line(TextScreen& screen);
 // the caller only has to end the program.
 bool take_break_and_answer(TextScreen& screen);
 
-}  // namespace console
+}  // namespace text_screen

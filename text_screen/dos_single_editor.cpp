@@ -2,7 +2,7 @@
 
 #include "terminal/keys.h"  // key codes
 
-namespace console {
+namespace text_screen {
 
 void add_character(DosSingleEdit& line, TextScreen& screen, char c) {
   if (line.text.size() >= line.longest) return;
@@ -30,23 +30,23 @@ LineRead read_dos_single_line(TextScreen& screen, std::size_t longest) {
     const int k = screen.read_key();
     if (screen.take_break()) return {line.text, LineEnd::ctrl_break};
     switch (k) {
-      case key::end_of_input:
+      case terminal::key::end_of_input:
         return {line.text, LineEnd::end_of_input};
-      case key::enter:
+      case terminal::key::enter:
         return {line.text, LineEnd::enter};
-      case key::backspace:
-      case key::backspace_del:
-      case key::left:
+      case terminal::key::backspace:
+      case terminal::key::backspace_del:
+      case terminal::key::left:
         remove_last(line, screen);
         break;
-      case key::escape:
+      case terminal::key::escape:
         remove_all(line, screen);
         break;
       default:
-        if (!key::is_special(k) && k >= 0) add_character(line, screen, static_cast<char>(k));
+        if (!terminal::key::is_special(k) && k >= 0) add_character(line, screen, static_cast<char>(k));
         break;
     }
   }
 }
 
-}  // namespace console
+}  // namespace text_screen

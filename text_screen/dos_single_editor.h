@@ -16,7 +16,7 @@
 
 #include "text_screen/text_screen.h"
 
-namespace console {
+namespace text_screen {
 
 // One line being typed.
 struct DosSingleEdit {
@@ -30,4 +30,4 @@ void remove_all(DosSingleEdit& line, TextScreen& screen);
 
 LineRead read_dos_single_line(TextScreen& screen, std::size_t longest = 255);
 
-}  // namespace console
+}  // namespace text_screen

@@ -4,7 +4,7 @@
 
 #include "terminal/keys.h"  // key codes
 
-namespace console {
+namespace text_screen {
 
 namespace {
 
@@ -57,7 +57,7 @@ void redraw_from(MoldrakEdit& line, TextScreen& screen, std::size_t from, std::s
   place_cursor(line, screen, line.at);
 }
 
-bool is_character(int k) { return k >= 0x20 && k < 0x100 && k != key::backspace_del; }
+bool is_character(int k) { return k >= 0x20 && k < 0x100 && k != terminal::key::backspace_del; }
 
 }  // namespace
 
@@ -100,30 +100,30 @@ LineRead read_moldrak_line(TextScreen& screen, std::size_t longest) {
   for (;;) {
     const int k = screen.read_key();
     switch (k) {
-      case key::end_of_input:
+      case terminal::key::end_of_input:
         return {line.text, LineEnd::end_of_input};
-      case key::enter:
+      case terminal::key::enter:
         return {line.text, LineEnd::enter};
-      case key::backspace:
-      case key::backspace_del:
+      case terminal::key::backspace:
+      case terminal::key::backspace_del:
         erase_before(line, screen);
         break;
-      case key::delete_key:
+      case terminal::key::delete_key:
         erase_at(line, screen);
         break;
-      case key::left:
+      case terminal::key::left:
         if (line.at > 0) move_to(line, screen, line.at - 1);
         break;
-      case key::right:
+      case terminal::key::right:
         move_to(line, screen, line.at + 1);
         break;
-      case key::home:
+      case terminal::key::home:
         move_to(line, screen, 0);
         break;
-      case key::end:
+      case terminal::key::end:
         move_to(line, screen, line.text.size());
         break;
-      case key::insert:
+      case terminal::key::insert:
         line.inserting = !line.inserting;
         break;
       default:
@@ -133,4 +133,4 @@ LineRead read_moldrak_line(TextScreen& screen, std::size_t longest) {
   }
 }
 
-}  // namespace console
+}  // namespace text_screen

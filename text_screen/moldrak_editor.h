@@ -10,7 +10,7 @@
 
 #include "text_screen/text_screen.h"
 
-namespace console {
+namespace text_screen {
 
 // One line being edited.
 struct MoldrakEdit {
@@ -31,4 +31,4 @@ void move_to(MoldrakEdit& line, TextScreen& screen, std::size_t index);
 // keyboard is gone, at the end of input.
 LineRead read_moldrak_line(TextScreen& screen, std::size_t longest = 255);
 
-}  // namespace console
+}  // namespace text_screen

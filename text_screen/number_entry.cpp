@@ -4,7 +4,7 @@
 #include <cmath>     // HUGE_VALF
 #include <string>    // digits handed to from_chars
 
-namespace console {
+namespace text_screen {
 
 namespace {
 
@@ -158,4 +158,4 @@ float read_leading_number(std::string_view line) {
   return number_value(rest.substr(0, number_length(rest))).value;
 }
 
-}  // namespace console
+}  // namespace text_screen

@@ -10,7 +10,7 @@
 #include <cstddef>      // std::size_t
 #include <string_view>  // the typed line
 
-namespace console {
+namespace text_screen {
 
 // How many bytes at the start of text form the longest number there; 0 when
 // text does not start with one.
@@ -40,4 +40,4 @@ Entry read_entry(std::string_view line);
 // there is none. Never rejects: a number too large gives an infinite value.
 float read_leading_number(std::string_view line);
 
-}  // namespace console
+}  // namespace text_screen

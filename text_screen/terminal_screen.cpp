@@ -21,12 +21,12 @@
 #include <optional>  // a cursor report, if one came
 #include <string>    // output collected for one write
 
-#include "terminal/cp866.h"     // UTF-8 forms of code page 866 bytes
+#include "cp866/cp866.h"     // UTF-8 forms of code page 866 bytes
 #include "terminal/keys.h"      // KeyReader and the key codes
 #include "terminal/output.h"    // write_all, ConsoleOutput
 #include "terminal/terminal.h"  // RawMode, install_signal_handler
 
-namespace console {
+namespace text_screen {
 
 namespace {
 
@@ -49,7 +49,7 @@ void install_break_watch() {
   struct sigaction current{};
   sigaction(SIGINT, nullptr, &current);
   // A background job started with SIGINT ignored keeps ignoring it.
-  if (current.sa_handler != SIG_IGN) install_signal_handler(SIGINT, mark_break);
+  if (current.sa_handler != SIG_IGN) terminal::install_signal_handler(SIGINT, mark_break);
 }
 
 struct ScreenSize {
@@ -77,7 +77,7 @@ constexpr char16_t glyph_7f = 0x2302;
 void append_glyph(std::string& out, unsigned char byte, bool utf8) {
   const bool control = byte < 0x20 || byte == 0x7F;
   if (utf8) {
-    append_utf8(out, control ? (byte == 0x7F ? glyph_7f : control_glyphs[byte]) : cp866_to_unicode(byte));
+    cp866::append_utf8(out, control ? (byte == 0x7F ? glyph_7f : control_glyphs[byte]) : cp866::cp866_to_unicode(byte));
   } else if (control) {
     out += byte == 0 ? ' ' : '?';
   } else {
@@ -120,10 +120,10 @@ std::optional<CursorPosition> take_cursor_report(std::string& bytes) {
 std::optional<CursorPosition> ask_cursor_position(int fd, std::string& typed) {
   using clock = std::chrono::steady_clock;
   constexpr std::size_t longest_wait_buffer = 4096;
-  if (!write_all(fd, "\x1b[6n")) return std::nullopt;
+  if (!terminal::write_all(fd, "\x1b[6n")) return std::nullopt;
   const auto deadline = clock::now() + std::chrono::milliseconds(200);
   while (typed.size() < longest_wait_buffer) {
-    const int left = poll_timeout_until(deadline, clock::now());
+    const int left = terminal::poll_timeout_until(deadline, clock::now());
     if (left == 0) break;
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, left);
@@ -150,7 +150,7 @@ class TerminalScreen final : public TextScreen {
  public:
   TerminalScreen(int fd, TextScreenOptions options)
       : fd_(fd),
-        utf8_(locale_uses_utf8()),
+        utf8_(cp866::locale_uses_utf8()),
         watch_break_(options.watch_break),
         raw_(fd),
         reader_(fd, utf8_),
@@ -158,7 +158,7 @@ class TerminalScreen final : public TextScreen {
     // RawMode has installed its restore handlers; the mark handler replaces
     // the one for SIGINT.
     if (watch_break_) install_break_watch();
-    install_signal_handler(SIGWINCH, note_resize);
+    terminal::install_signal_handler(SIGWINCH, note_resize);
     const ScreenSize size = screen_size_of(fd_);
     std::string typed;
     const auto found = raw_.active() ? ask_cursor_position(fd_, typed) : std::nullopt;
@@ -183,46 +183,46 @@ class TerminalScreen final : public TextScreen {
     follow_resize();
     std::string out;
     for (const char b : bytes) emit(b, out);
-    write_all(fd_, out);
+    terminal::write_all(fd_, out);
   }
 
   void write_cells(std::string_view bytes) override {
     follow_resize();
     std::string out;
     for (const char b : bytes) emit_cell(b, out);
-    write_all(fd_, out);
+    terminal::write_all(fd_, out);
   }
 
   void clear() override {
     follow_resize();
     model_.clear();
-    write_all(fd_, "\x1b[H\x1b[2J");
+    terminal::write_all(fd_, "\x1b[H\x1b[2J");
   }
 
   void move_cursor(CursorPosition to) override {
     follow_resize();
     model_.move_cursor(to);
-    write_all(fd_, cursor_to(model_.cursor()));
+    terminal::write_all(fd_, cursor_to(model_.cursor()));
   }
 
   int read_key() override {
     follow_resize();
     // Ctrl-C is read as the byte 0x03 while a key is awaited.
     if (watch_break_) raw_.set_keys_raise_signals(false);
-    int k = key::none;
-    while (k == key::none) {
+    int k = terminal::key::none;
+    while (k == terminal::key::none) {
       if (watch_break_ && break_mark != 0) {
-        k = key::ctrl_c;
+        k = terminal::key::ctrl_c;
         break;
       }
       k = reader_.read_key(break_look_interval);
-      if (watch_break_ && k == key::ctrl_c) break_mark = 1;
+      if (watch_break_ && k == terminal::key::ctrl_c) break_mark = 1;
       follow_resize();
     }
     if (watch_break_) raw_.set_keys_raise_signals(true);
     // In raw mode Enter arrives as CR and a LF is Ctrl-J. A terminal that
     // could not be put in raw mode still turns Enter into LF.
-    if (!raw_.active() && k == '\n') k = key::enter;
+    if (!raw_.active() && k == '\n') k = terminal::key::enter;
     return k;
   }
 
@@ -289,8 +289,8 @@ class TerminalScreen final : public TextScreen {
   int fd_;
   bool utf8_;
   bool watch_break_;
-  RawMode raw_;
-  KeyReader reader_;
+  terminal::RawMode raw_;
+  terminal::KeyReader reader_;
   ScreenModel model_;
 };
 
@@ -321,12 +321,12 @@ class StreamScreen final : public TextScreen {
 
   int read_key() override {
     for (;;) {
-      if (watch_break_ && break_mark != 0) return key::ctrl_c;
+      if (watch_break_ && break_mark != 0) return terminal::key::ctrl_c;
       const int k = reader_.read_key(break_look_interval);
-      if (watch_break_ && k == key::ctrl_c) break_mark = 1;
+      if (watch_break_ && k == terminal::key::ctrl_c) break_mark = 1;
       // A line of a byte stream ends with LF where a keyboard sends Enter.
-      if (k == '\n') return key::enter;
-      if (k != key::none) return k;
+      if (k == '\n') return terminal::key::enter;
+      if (k != terminal::key::none) return k;
     }
   }
 
@@ -335,8 +335,8 @@ class StreamScreen final : public TextScreen {
 
  private:
   bool watch_break_;
-  ConsoleOutput output_;
-  KeyReader reader_;
+  terminal::ConsoleOutput output_;
+  terminal::KeyReader reader_;
   ScreenModel model_;
 };
 
@@ -357,4 +357,4 @@ void write_item(TextScreen& screen, std::string_view text, ItemWrap rule) {
   screen.write(text);
 }
 
-}  // namespace console
+}  // namespace text_screen

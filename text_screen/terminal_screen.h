@@ -15,7 +15,7 @@
 
 #include "text_screen/text_screen.h"
 
-namespace console {
+namespace text_screen {
 
 struct TextScreenOptions {
   // On: Ctrl-C is the Ctrl-Break key. SIGINT while the program computes only
@@ -41,4 +41,4 @@ enum class ItemWrap {
 // Writes one print item (a text or a number's form) by the rule.
 void write_item(TextScreen& screen, std::string_view text, ItemWrap rule);
 
-}  // namespace console
+}  // namespace text_screen

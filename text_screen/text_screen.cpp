@@ -4,7 +4,7 @@
 
 #include "terminal/keys.h"
 
-namespace console {
+namespace text_screen {
 
 ScreenModel::ScreenModel(int columns, int rows, CursorPosition start)
     : columns_(std::max(columns, 1)),
@@ -110,11 +110,11 @@ int MemoryScreen::read_key() {
     keys_.pop_front();
     if (k == break_key) {
       break_ = true;
-      return key::ctrl_c;
+      return terminal::key::ctrl_c;
     }
     return k;
   }
-  return key::end_of_input;
+  return terminal::key::end_of_input;
 }
 
 bool MemoryScreen::take_break() {
@@ -127,4 +127,4 @@ void MemoryScreen::type(std::string_view text) {
   for (const char c : text) keys_.push_back(static_cast<unsigned char>(c));
 }
 
-}  // namespace console
+}  // namespace text_screen

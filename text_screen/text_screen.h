@@ -11,7 +11,7 @@
 #include <string_view>  // bytes to write
 #include <vector>       // the cells
 
-namespace console {
+namespace text_screen {
 
 struct CursorPosition {
   int row = 0;  // 0 is the top row
@@ -145,4 +145,4 @@ class MemoryScreen : public TextScreen {
   bool break_ = false;
 };
 
-}  // namespace console
+}  // namespace text_screen

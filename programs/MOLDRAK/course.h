@@ -13,9 +13,9 @@ namespace moldrak {
 using TimeOfDaySource = std::function<clocks::TimeOfDay()>;
 
 // Runs the whole course on the screen with the clock; returns the exit status.
-int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day);
+int run_course(text_screen::TextScreen& screen, const TimeOfDaySource& time_of_day);
 
 // The closing wait: "? " and a line until the line is one number.
-void closing_wait(console::TextScreen& screen);
+void closing_wait(text_screen::TextScreen& screen);
 
 }  // namespace moldrak

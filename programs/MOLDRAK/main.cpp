@@ -6,6 +6,6 @@
 
 int main() {
   // Ctrl-C ends this program as any other; the terminal is restored first.
-  const auto screen = console::open_text_screen({.watch_break = false});
+  const auto screen = text_screen::open_text_screen({.watch_break = false});
   return moldrak::run_course(*screen, clocks::time_of_day);
 }

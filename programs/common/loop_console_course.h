@@ -12,15 +12,15 @@
 
 #include "clocks/clocks.h"
 #include "line_console/reply.h"
-#include "terminal/cp866.h"  // start_word, end_word
+#include "cp866/cp866.h"  // start_word, end_word
 #include "workloads/loop_workload.h"
 
 namespace loop_console {
 
 // "НАЧАЛО" and "КОНЕЦ" are code page 866 bytes, written as they are.
-inline constexpr std::string_view banner = console::start_word;
+inline constexpr std::string_view banner = cp866::start_word;
 inline constexpr std::string_view time_tail = " -    Time =  ";
-inline constexpr std::string_view time_label = console::joined<console::end_word, time_tail>;
+inline constexpr std::string_view time_label = cp866::joined<cp866::end_word, time_tail>;
 inline constexpr std::string_view time_unit = " msec";
 inline constexpr std::string_view line_end = "\r\n";
 
@@ -67,7 +67,7 @@ CourseResult run_course(ReadTicks&& read_ticks, Output& output, ReadLine&& read_
   const std::uint32_t end_tick = read_ticks();
   result.elapsed = static_cast<std::int32_t>(clocks::elapsed_ms(result.start_tick, end_tick));
   output.write(report_text<Row>(result.elapsed, workloads::program_state<Row>));
-  result.reply = console::reply_value(read_line());
+  result.reply = line_console::reply_value(read_line());
   return result;
 }
 

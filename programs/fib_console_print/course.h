@@ -16,13 +16,13 @@ inline constexpr const char* line_end = "\r\n";
 
 // " 102334155\r\n".
 inline std::string result_line(std::int32_t result) {
-  return console::format_signed_blank(result) + line_end;
+  return number_forms::format_signed_blank(result) + line_end;
 }
 
 // The 32-bit difference of the readings taken as a signed value, then " ms":
 // 3542 ms gives " 3542 ms\r\n", and 2^31 ms or more prints as negative.
 inline std::string elapsed_line(std::uint32_t elapsed) {
-  return console::format_signed_blank(static_cast<std::int32_t>(elapsed)) + " ms" + line_end;
+  return number_forms::format_signed_blank(static_cast<std::int32_t>(elapsed)) + " ms" + line_end;
 }
 
 // Reads the clock, runs the workload, writes the result line in one write,

@@ -13,9 +13,9 @@ int main() {
   // for a line: a key typed during the timed run stays unseen and ends the
   // wait at its first look. RawMode puts the settings back at exit and when a
   // signal ends the program.
-  const console::RawMode no_echo(STDIN_FILENO);
-  console::ConsoleOutput out(STDOUT_FILENO);
+  const terminal::RawMode no_echo(STDIN_FILENO);
+  terminal::ConsoleOutput out(STDOUT_FILENO);
   fib_console_print::run_course(clocks::ms_clock_now, out);
-  console::wait_for_key(STDIN_FILENO);
+  line_console::wait_for_key(STDIN_FILENO);
   return 0;
 }

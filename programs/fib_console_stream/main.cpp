@@ -8,8 +8,8 @@
 #include "terminal/output.h"                     // ConsoleOutput
 
 int main() {
-  console::ConsoleOutput out(STDOUT_FILENO);
+  terminal::ConsoleOutput out(STDOUT_FILENO);
   fib_console_stream::run_course(clocks::ms_clock_now, out);
-  console::wait_for_integer(STDIN_FILENO);
+  line_console::wait_for_integer(STDIN_FILENO);
   return 0;
 }

@@ -11,9 +11,9 @@
 int main() {
   // Keys typed while the loop runs wait unechoed until the closing input
   // reads and echoes them; the terminal is put back at exit and on signals.
-  const console::RawMode keyboard(/*standard input*/ 0);
-  console::ConsoleOutput output(1);
+  const terminal::RawMode keyboard(/*standard input*/ 0);
+  terminal::ConsoleOutput output(1);
   loop_console::run_course<workloads::rows::loop_console_counted>(
-      clocks::tick_count_ms, output, [&output] { return console::read_closing_line(/*standard input*/ 0, output); });
+      clocks::tick_count_ms, output, [&output] { return line_console::read_closing_line(/*standard input*/ 0, output); });
   return 0;
 }

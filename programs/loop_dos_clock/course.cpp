@@ -19,9 +19,9 @@ void keep_in_memory(const SingleReading& reading) { asm volatile("" : : "m"(read
 
 // Writes one statement's text; then looks at the Ctrl-Break mark, as every
 // completed write statement does. Returns whether a break ends the program.
-bool write_statement(console::TextScreen& screen, std::string_view text) {
+bool write_statement(text_screen::TextScreen& screen, std::string_view text) {
   screen.write(text);
-  return console::take_break_and_answer(screen);
+  return text_screen::take_break_and_answer(screen);
 }
 
 }  // namespace
@@ -43,13 +43,13 @@ std::string reading_line(std::string_view label, const clocks::TimeOfDay& readin
   return line;
 }
 
-std::string elapsed_line(float t) { return "T= " + console::format_real_default(t) + " sec\r\n"; }
+std::string elapsed_line(float t) { return "T= " + number_forms::format_real_default(t) + " sec\r\n"; }
 
 std::string result_line(float a, std::int32_t k) {
-  return "a= " + console::format_real_default(a) + "   k= " + std::to_string(k) + "\r\n";
+  return "a= " + number_forms::format_real_default(a) + "   k= " + std::to_string(k) + "\r\n";
 }
 
-int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day) {
+int run_course(text_screen::TextScreen& screen, const TimeOfDaySource& time_of_day) {
   std::fesetround(FE_TONEAREST);
   auto& state = workloads::program_state<Row>;
 
@@ -75,7 +75,7 @@ int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day) 
   if (write_statement(screen, "Press Enter")) return exit_ctrl_break;
 
   // The closing wait: the typed line is thrown away.
-  if (console::read_dos_clock_line(screen).end == console::LineEnd::ctrl_break) return exit_ctrl_break;
+  if (text_screen::read_dos_clock_line(screen).end == text_screen::LineEnd::ctrl_break) return exit_ctrl_break;
   return exit_completed;
 }
 

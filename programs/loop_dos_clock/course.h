@@ -11,7 +11,7 @@
 #include <string_view>  // labels
 
 #include "clocks/clocks.h"
-#include "terminal/cp866.h"  // start_word, end_word, joined
+#include "cp866/cp866.h"  // start_word, end_word, joined
 #include "text_screen/text_screen.h"
 
 namespace loop_dos_clock {
@@ -23,8 +23,8 @@ inline constexpr int exit_ctrl_break = 255;
 // characters, so the two readings start in the same column.
 inline constexpr std::string_view start_tail = "    Time= ";
 inline constexpr std::string_view end_tail = "     Time= ";
-inline constexpr std::string_view start_label = console::joined<console::start_word, start_tail>;
-inline constexpr std::string_view end_label = console::joined<console::end_word, end_tail>;
+inline constexpr std::string_view start_label = cp866::joined<cp866::start_word, start_tail>;
+inline constexpr std::string_view end_label = cp866::joined<cp866::end_word, end_tail>;
 
 using TimeOfDaySource = std::function<clocks::TimeOfDay()>;
 
@@ -67,6 +67,6 @@ std::string result_line(float a, std::int32_t k);
 
 // The whole course on the screen; returns the exit status: 0 when it ran to
 // the end, 255 when a Ctrl-Break ended it.
-int run_course(console::TextScreen& screen, const TimeOfDaySource& time_of_day);
+int run_course(text_screen::TextScreen& screen, const TimeOfDaySource& time_of_day);
 
 }  // namespace loop_dos_clock

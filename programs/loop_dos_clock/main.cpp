@@ -6,6 +6,6 @@
 
 int main() {
   // The screen object restores the terminal when it goes, on both exits.
-  const auto screen = console::open_text_screen();
+  const auto screen = text_screen::open_text_screen();
   return loop_dos_clock::run_course(*screen, clocks::time_of_day);
 }

@@ -15,9 +15,9 @@ namespace loop_dos_single {
 using TickSource = std::function<std::uint32_t()>;
 
 // Runs the whole course on the screen with the clock; returns the exit status.
-int run_course(console::TextScreen& screen, const TickSource& tick_count);
+int run_course(text_screen::TextScreen& screen, const TickSource& tick_count);
 
 // The closing wait: "? " and one line; false when a Ctrl-Break ended it.
-bool closing_wait(console::TextScreen& screen);
+bool closing_wait(text_screen::TextScreen& screen);
 
 }  // namespace loop_dos_single

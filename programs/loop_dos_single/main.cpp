@@ -14,7 +14,7 @@ int main() {
   constexpr std::size_t reserve = 64 * 1024;
   workloads::rows::loop_dos_single::stack_floor =
       workloads::lowest_frame_address(__builtin_frame_address(0), reserve);
-  const auto screen = console::open_text_screen({.watch_break = true});
+  const auto screen = text_screen::open_text_screen({.watch_break = true});
   try {
     return loop_dos_single::run_course(*screen, clocks::tick_count);
   } catch (const std::exception& failure) {

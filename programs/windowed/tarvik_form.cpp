@@ -41,13 +41,13 @@ void TarvikForm<Row>::Command1_Click() {
 
 template <class Row>
 void TarvikForm<Row>::print_report(float time) {
-  print_line("start  = " + console::format_single_blank(start_time_));
-  print_line("finish = " + console::format_single_blank(finish_time_));
-  print_line("Time = " + console::format_single_blank(time));
-  print_line("A= " + console::format_signed_blank(loop_.A));
-  print_line("K= " + console::format_signed_blank(loop_.K));
+  print_line("start  = " + number_forms::format_single_blank(start_time_));
+  print_line("finish = " + number_forms::format_single_blank(finish_time_));
+  print_line("Time = " + number_forms::format_single_blank(time));
+  print_line("A= " + number_forms::format_signed_blank(loop_.A));
+  print_line("K= " + number_forms::format_signed_blank(loop_.K));
   if constexpr (workloads::has_counter<Row>) {
-    print_line("C= " + console::format_signed_blank(loop_.C));
+    print_line("C= " + number_forms::format_signed_blank(loop_.C));
   }
 }
 

@@ -9,14 +9,15 @@
 
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
-#include "terminal/cp866.h"
+#include "cp866/cp866.h"
 #include "terminal/keys.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using namespace console;
+using namespace line_console;
+namespace key = terminal::key;
 
 using test_support::typed;
 using test_support::operator+;
@@ -42,7 +43,7 @@ struct DrawnEdit {
     for (const int k : keys) {
       if (edit.finished) break;
       const LineChange change = apply_key(edit, k);
-      screen.feed(cp866_to_utf8(redraw_bytes(layout, edit, change)));
+      screen.feed(cp866::cp866_to_utf8(redraw_bytes(layout, edit, change)));
     }
   }
 
@@ -53,7 +54,7 @@ struct DrawnEdit {
     for (std::size_t i = 0; i < shown.size(); i += layout.width) {
       std::string row = shown.substr(i, layout.width);
       while (!row.empty() && row.back() == ' ') row.pop_back();
-      rows.push_back(cp866_to_utf8(row));
+      rows.push_back(cp866::cp866_to_utf8(row));
     }
     if (rows.empty()) rows.emplace_back();
     return rows;

@@ -56,18 +56,18 @@ TEST(Reply, FirstFieldAsA32BitInteger) {
       {"abc.def", 0},
       {std::string("1\0" "2", 3), 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(console::reply_value(c.line), c.value) << '"' << c.line << '"';
+  for (const auto& c : cases) EXPECT_EQ(line_console::reply_value(c.line), c.value) << '"' << c.line << '"';
 }
 
 TEST(Reply, HugeAndArbitraryLinesGiveSomeValue) {
-  EXPECT_EQ(console::reply_value(std::string(100'000, '9')), 2147483647);
-  EXPECT_EQ(console::reply_value(std::string(100'000, '9') + ".5"), 2147483647);
-  EXPECT_EQ(console::reply_value("0." + std::string(100'000, '0') + "1"), 0);
-  EXPECT_EQ(console::reply_value(std::string(100'000, ' ') + "3"), 3);
+  EXPECT_EQ(line_console::reply_value(std::string(100'000, '9')), 2147483647);
+  EXPECT_EQ(line_console::reply_value(std::string(100'000, '9') + ".5"), 2147483647);
+  EXPECT_EQ(line_console::reply_value("0." + std::string(100'000, '0') + "1"), 0);
+  EXPECT_EQ(line_console::reply_value(std::string(100'000, ' ') + "3"), 3);
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   for (std::size_t start = 0; start < every_byte.size(); ++start) {
-    static_cast<void>(console::reply_value(every_byte.substr(start)));
+    static_cast<void>(line_console::reply_value(every_byte.substr(start)));
   }
 }
 

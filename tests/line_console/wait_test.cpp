@@ -38,14 +38,14 @@ TEST(IntegerTokenScan, TakesWhiteSpaceSignAndDigitsOnly) {
       {"99999999999999999999 ", 20, true},  // too large for 32 bits: still one token
   };
   for (const auto& c : cases) {
-    console::IntegerTokenScan scan;
+    line_console::IntegerTokenScan scan;
     EXPECT_EQ(scan.take(c.input), c.taken) << '"' << c.input << '"';
     EXPECT_EQ(scan.ended(), c.ended) << '"' << c.input << '"';
   }
 }
 
 TEST(IntegerTokenScan, ATokenMayGoOnInTheNextBlock) {
-  console::IntegerTokenScan scan;
+  line_console::IntegerTokenScan scan;
   EXPECT_EQ(scan.take("\n -1"), 4U);
   EXPECT_FALSE(scan.ended());
   EXPECT_EQ(scan.take("23\nnext"), 2U);
@@ -89,14 +89,14 @@ TEST(WaitForInteger, ReturnsAtTheEndOfInputAfterOnlyWhiteSpace) {
   ASSERT_GE(p.read_end, 0);
   p.send("\n\n  \t\n");
   p.close_write();
-  console::wait_for_integer(p.read_end);  // returns instead of blocking
+  line_console::wait_for_integer(p.read_end);  // returns instead of blocking
 }
 
 TEST(WaitForInteger, ReturnsOnANumberWhileTheInputStaysOpen) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
   p.send("\n 815\n");  // the write end stays open: only the token can end the wait
-  console::wait_for_integer(p.read_end);
+  line_console::wait_for_integer(p.read_end);
 }
 
 struct KeyCase {
@@ -108,17 +108,17 @@ struct KeyCase {
 TEST(WaitForAnyKey, TakesTheFirstKeyWholeAndLeavesNothingBehind) {
   const KeyCase cases[] = {
       {"letter", "q", 'q'},
-      {"enter", "\r", console::key::enter},
-      {"cursor key", "\x1b[A", console::key::up},
-      {"lone escape", "\x1b", console::key::escape},
+      {"enter", "\r", terminal::key::enter},
+      {"cursor key", "\x1b[A", terminal::key::up},
+      {"lone escape", "\x1b", terminal::key::escape},
       {"keys typed earlier", "ab\x1b[Bcd", 'a'},
   };
   for (const auto& c : cases) {
     Pipe p;
     ASSERT_GE(p.read_end, 0);
     p.send(c.bytes);
-    console::KeyReader reader(p.read_end);
-    EXPECT_EQ(console::wait_for_any_key(reader), c.key) << c.name;
+    terminal::KeyReader reader(p.read_end);
+    EXPECT_EQ(line_console::wait_for_any_key(reader), c.key) << c.name;
     EXPECT_FALSE(p.has_bytes_left()) << c.name;
   }
 }
@@ -127,14 +127,14 @@ TEST(WaitForAnyKey, EndsWhenTheInputEnds) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
   p.close_write();
-  console::KeyReader reader(p.read_end);
-  EXPECT_EQ(console::wait_for_any_key(reader), console::key::end_of_input);
+  terminal::KeyReader reader(p.read_end);
+  EXPECT_EQ(line_console::wait_for_any_key(reader), terminal::key::end_of_input);
 }
 
 TEST(WaitForKey, ReturnsAtOnceWhenInputIsNoTerminal) {
   Pipe p;  // no key will ever come, and the input never ends
   ASSERT_GE(p.read_end, 0);
-  console::wait_for_key(p.read_end);
+  line_console::wait_for_key(p.read_end);
 }
 
 }  // namespace

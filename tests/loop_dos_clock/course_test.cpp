@@ -8,7 +8,7 @@
 
 #include "clocks/clocks.h"
 #include "programs/loop_dos_clock/course.h"
-#include "terminal/cp866.h"  // start_word, end_word
+#include "cp866/cp866.h"  // start_word, end_word
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
 #include "workloads/loop_rows.h"
@@ -16,11 +16,11 @@
 namespace {
 
 using clocks::TimeOfDay;
-using console::MemoryScreen;
+using text_screen::MemoryScreen;
 using Row = workloads::rows::loop_dos_clock;
 
-const std::string start_label = std::string(console::start_word) + "    Time= ";
-const std::string end_label = std::string(console::end_word) + "     Time= ";
+const std::string start_label = std::string(cp866::start_word) + "    Time= ";
+const std::string end_label = std::string(cp866::end_word) + "     Time= ";
 
 // Hands out a start and an end reading and notes, at each reading, what the
 // screen showed and how far the loop had come.
@@ -81,7 +81,7 @@ TEST(DosClockCourse, WritesTheNineLinesOfTheReport) {
     screen.type("\r");
     EXPECT_EQ(run_course(clock), loop_dos_clock::exit_completed) << c.name;
     EXPECT_EQ(screen.lines(), c.lines) << c.name;
-    EXPECT_EQ(screen.cursor(), (console::CursorPosition{9, 0})) << c.name;  // Enter's line end
+    EXPECT_EQ(screen.cursor(), (text_screen::CursorPosition{9, 0})) << c.name;  // Enter's line end
   }
 }
 
@@ -110,7 +110,7 @@ TEST(DosClockCourse, CtrlBreakInTheLoopEndsRightAfterTheClosingLine) {
   EXPECT_EQ(run_course(clock), loop_dos_clock::exit_ctrl_break);
   EXPECT_EQ(screen.lines(), (std::vector<std::string>{start_label + "10 hour 15 minute 30.25 second",
                                                       end_label + "10 hour 15 minute 42.80 second", "^C"}));
-  EXPECT_EQ(screen.read_key(), console::key::end_of_input);  // the keyboard was emptied
+  EXPECT_EQ(screen.read_key(), terminal::key::end_of_input);  // the keyboard was emptied
 }
 
 TEST(DosClockCourse, EndsWith255OnCtrlBreakAtThePromptAnd0WhenTheKeyboardIsGone) {

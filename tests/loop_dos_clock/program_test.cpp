@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp866.h"  // start_word, end_word
+#include "cp866/cp866.h"  // start_word, end_word
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 
@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 using test_support::PtySession;
 
 const std::string program = test_support::program_path("loop_dos_clock");
-const std::string start_label = std::string(console::start_word) + "    Time= ";
-const std::string end_label = std::string(console::end_word) + "     Time= ";
+const std::string start_label = std::string(cp866::start_word) + "    Time= ";
+const std::string end_label = std::string(cp866::end_word) + "     Time= ";
 const std::string reading = R"(\d{1,2} hour \d{1,2} minute \d{1,2}\.\d{1,2} second\r\n)";
 const std::string report_tail =
     "\r\n\r\n"

@@ -10,11 +10,11 @@
 #include "text_screen/terminal_screen.h"    // open_text_screen, write_item
 
 int main() {
-  const auto screen = console::open_text_screen({.watch_break = true});
+  const auto screen = text_screen::open_text_screen({.watch_break = true});
   screen->write("\x8D\x80\x97\x80\x8B\x8E\r\n");                 // НАЧАЛО
   screen->write("\x8A\x8E\x8D\x85\x96 -  .4405451\r\n");         // КОНЕЦ -  .4405451
-  console::write_item(*screen, "? ", console::ItemWrap::new_line_if_it_then_fits);
-  const console::LineRead line = console::read_dos_single_line(*screen);
+  text_screen::write_item(*screen, "? ", text_screen::ItemWrap::new_line_if_it_then_fits);
+  const text_screen::LineRead line = text_screen::read_dos_single_line(*screen);
   for (const char c : line.text) std::printf("%02x", static_cast<unsigned char>(c));
-  return line.end == console::LineEnd::enter ? 0 : 1;
+  return line.end == text_screen::LineEnd::enter ? 0 : 1;
 }

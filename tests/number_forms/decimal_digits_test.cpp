@@ -9,8 +9,8 @@
 
 namespace {
 
-using console::DecimalDigits;
-using console::Tie;
+using number_forms::DecimalDigits;
+using number_forms::Tie;
 
 TEST(DecimalDigits, AreTheExactValueRoundedOnceWithTiesToEven) {
   const struct {
@@ -28,13 +28,13 @@ TEST(DecimalDigits, AreTheExactValueRoundedOnceWithTiesToEven) {
       {3.0e-40, 1, "3", -40},
   };
   for (const auto& c : cases) {
-    const DecimalDigits d = console::decimal_digits(c.value, c.count);
+    const DecimalDigits d = number_forms::decimal_digits(c.value, c.count);
     EXPECT_EQ(d.digits, c.digits) << c.value;
     EXPECT_EQ(d.exponent, c.exponent) << c.value;
   }
   // A 64-bit significand is converted as it is, not through double, which
   // would round 1 + 2^-60 to 1.
-  const DecimalDigits wide = console::decimal_digits(1.0L + 0x1p-60L, 20);
+  const DecimalDigits wide = number_forms::decimal_digits(1.0L + 0x1p-60L, 20);
   EXPECT_EQ(wide.digits, "10000000000000000009");
   EXPECT_EQ(wide.exponent, 0);
 }
@@ -58,7 +58,7 @@ TEST(DecimalDigits, RoundAgainWithTheCarryIntoTheFirstDigit) {
       {"1200", 5, Tie::up, "12", 0},
   };
   for (const auto& c : cases) {
-    const DecimalDigits d = console::rounded({c.digits, 0}, c.count, c.tie);
+    const DecimalDigits d = number_forms::rounded({c.digits, 0}, c.count, c.tie);
     EXPECT_EQ(d.digits, c.rounded) << c.digits << " to " << c.count;
     EXPECT_EQ(d.exponent, c.exponent) << c.digits << " to " << c.count;
   }
@@ -66,10 +66,10 @@ TEST(DecimalDigits, RoundAgainWithTheCarryIntoTheFirstDigit) {
 
 TEST(DecimalDigits, TrailingZerosGoButZeroKeepsOneDigit) {
   DecimalDigits zero{"0000000", 0};
-  console::drop_trailing_zeros(zero);
+  number_forms::drop_trailing_zeros(zero);
   EXPECT_EQ(zero.digits, "0");
   DecimalDigits some{"1500", 3};
-  console::drop_trailing_zeros(some);
+  number_forms::drop_trailing_zeros(some);
   EXPECT_EQ(some.digits, "15");
 }
 

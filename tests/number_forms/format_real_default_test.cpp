@@ -9,7 +9,7 @@
 
 namespace {
 
-using console::format_real_default;
+using number_forms::format_real_default;
 
 TEST(FormatRealDefault, WritesFifteenDigitsAndAFourDigitExponent) {
   struct Case {

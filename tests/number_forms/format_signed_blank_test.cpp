@@ -17,7 +17,7 @@ TEST(FormatSignedBlank, BlankOrMinusThenTheDigits) {
   } cases[] = {{0, " 0"},   {7, " 7"},           {102'334'155, " 102334155"}, {-1, "-1"},
                {-3542, "-3542"}, {max, " 2147483647"}, {min, "-2147483648"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(console::format_signed_blank(c.value), c.text) << c.value;
+    EXPECT_EQ(number_forms::format_signed_blank(c.value), c.text) << c.value;
   }
 }
 

@@ -40,7 +40,7 @@ TEST(FormatSingleBlank, WritesTheSignAndAtMostSevenSignificantDigits) {
       {NAN, " nan"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(console::format_single_blank(c.value), c.text) << "value " << c.value;
+    EXPECT_EQ(number_forms::format_single_blank(c.value), c.text) << "value " << c.value;
   }
 }
 

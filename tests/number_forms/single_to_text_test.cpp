@@ -6,7 +6,7 @@
 #include "number_forms/single_to_text.h"
 namespace {
 
-using console::SingleForm;
+using number_forms::SingleForm;
 
 struct FormCase {
   float value;
@@ -32,7 +32,7 @@ TEST(SingleToText, FirstBuildExamples) {
       {-86388.296875F, "-86388.3"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(console::single_to_text(c.value, SingleForm::first_build), c.text) << c.value;
+    EXPECT_EQ(number_forms::single_to_text(c.value, SingleForm::first_build), c.text) << c.value;
   }
 }
 
@@ -50,7 +50,7 @@ TEST(SingleToText, SecondBuildExamples) {
       {-86388.4609375F, "-86388.46"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(console::single_to_text(c.value, SingleForm::second_build), c.text) << c.value;
+    EXPECT_EQ(number_forms::single_to_text(c.value, SingleForm::second_build), c.text) << c.value;
   }
 }
 
@@ -71,8 +71,8 @@ TEST(SingleToText, CarriesAndExtremes) {
       {1e-10F, " 1E-10", " 1E-10"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(console::single_to_text(c.value, SingleForm::first_build), c.first) << c.value;
-    EXPECT_EQ(console::single_to_text(c.value, SingleForm::second_build), c.second) << c.value;
+    EXPECT_EQ(number_forms::single_to_text(c.value, SingleForm::first_build), c.first) << c.value;
+    EXPECT_EQ(number_forms::single_to_text(c.value, SingleForm::second_build), c.second) << c.value;
   }
 }
 

@@ -11,16 +11,16 @@
 #include "clocks/timers.h"
 #include "programs/MOLDRAK/course.h"
 #include "programs/loop_dos_single/course.h"
-#include "terminal/cp866.h"  // start_word, end_word
+#include "cp866/cp866.h"  // start_word, end_word
 #include "text_screen/text_screen.h"
 
 namespace {
 
-using console::MemoryScreen;
+using text_screen::MemoryScreen;
 using clocks::TimeOfDay;
 
-const std::string start_line(console::start_word);                      // НАЧАЛО
-const std::string end_label = std::string(console::end_word) + " - ";  // "КОНЕЦ - "
+const std::string start_line(cp866::start_word);                      // НАЧАЛО
+const std::string end_label = std::string(cp866::end_word) + " - ";  // "КОНЕЦ - "
 
 // A clock that gives its readings in turn.
 template <class Reading>
@@ -44,7 +44,7 @@ TEST(MoldrakCourse, PrintsTheElapsedSecondsOfEachClockCase) {
     screen.type("7\r");
     EXPECT_EQ(moldrak::run_course(screen, scripted<TimeOfDay>({c.start, c.end})), 0);
     EXPECT_EQ(screen.lines(), (std::vector<std::string>{start_line, end_label + c.elapsed, "? 7"}));
-    EXPECT_EQ(screen.cursor(), (console::CursorPosition{2, 3}));
+    EXPECT_EQ(screen.cursor(), (text_screen::CursorPosition{2, 3}));
   }
 }
 
@@ -71,7 +71,7 @@ TEST(LoopDosSingleCourse, PrintsTheElapsedSecondsOfEachTickCase) {
     screen.type("5\r");
     EXPECT_EQ(loop_dos_single::run_course(screen, scripted<std::uint32_t>({c.start, c.end})), 0);
     EXPECT_EQ(screen.lines(), (std::vector<std::string>{start_line, end_label + c.elapsed, "? 5"}));
-    EXPECT_EQ(screen.cursor(), (console::CursorPosition{2, 3}));
+    EXPECT_EQ(screen.cursor(), (text_screen::CursorPosition{2, 3}));
   }
 }
 

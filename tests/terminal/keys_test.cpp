@@ -13,7 +13,9 @@
 
 namespace {
 
-using namespace console;
+using namespace terminal;
+using line_console::key_wait_interval;
+using line_console::line_key_check_interval;
 
 std::vector<int> decode(const std::string& bytes, bool utf8 = false) {
   KeyDecoder d(utf8);

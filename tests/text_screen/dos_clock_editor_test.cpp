@@ -12,10 +12,10 @@
 
 namespace {
 
-using console::CursorPosition;
-using console::LineEnd;
-using console::MemoryScreen;
-namespace key = console::key;
+using text_screen::CursorPosition;
+using text_screen::LineEnd;
+using text_screen::MemoryScreen;
+namespace key = terminal::key;
 
 using Keys = std::vector<int>;
 constexpr int ctrl_a = 0x01, ctrl_s = 0x13, ctrl_z = 0x1A;
@@ -52,7 +52,7 @@ TEST(DosClockEditor, EditsTheLineAtTheCursor) {
     MemoryScreen screen(40, 5);
     screen.write("> ");
     for (const int k : c.keys) screen.press(k);
-    const auto line = console::read_dos_clock_line(screen);
+    const auto line = text_screen::read_dos_clock_line(screen);
     EXPECT_EQ(screen.lines(), c.lines) << c.name;
     EXPECT_EQ(screen.cursor(), c.cursor) << c.name;
     EXPECT_EQ(line.end, c.end) << c.name;
@@ -66,7 +66,7 @@ TEST(DosClockEditor, KeepsTheFirst126Characters) {
   std::string keys;
   for (int i = 0; i < 130; ++i) keys += static_cast<char>('A' + i % 26);
   screen.type(keys + "\b\r");
-  const auto line = console::read_dos_clock_line(screen);
+  const auto line = text_screen::read_dos_clock_line(screen);
   EXPECT_EQ(line.end, LineEnd::enter);
   // The four characters past the limit were never taken, so Backspace
   // removes the 126th.
@@ -82,7 +82,7 @@ TEST(DosClockEditor, BackspaceFollowsTheEchoBackOverARowEnd) {
   screen.press(key::backspace);
   screen.press(key::backspace);
   screen.press(key::backspace);
-  const auto line = console::read_dos_clock_line(screen);
+  const auto line = text_screen::read_dos_clock_line(screen);
   EXPECT_EQ(line.text, "abcdefg");
   EXPECT_EQ(screen.lines(), (std::vector<std::string>{"> abcdefg"}));
   EXPECT_EQ(screen.cursor(), (CursorPosition{0, 9}));
@@ -92,7 +92,7 @@ TEST(DosClockEditor, BreakMarkedBeforeTheReadEndsItAtOnce) {
   MemoryScreen screen(40, 5);
   screen.type("typed ahead\r");
   screen.press_break();
-  const auto line = console::read_dos_clock_line(screen);
+  const auto line = text_screen::read_dos_clock_line(screen);
   EXPECT_EQ(line.end, LineEnd::ctrl_break);
   EXPECT_EQ(screen.written(), "^C\r\n");
   EXPECT_EQ(screen.read_key(), key::end_of_input);  // the typed keys are gone
@@ -100,11 +100,11 @@ TEST(DosClockEditor, BreakMarkedBeforeTheReadEndsItAtOnce) {
 
 TEST(TakeBreakAndAnswer, AnswersOnlyAMarkedBreakAndClearsTheMark) {
   MemoryScreen screen(40, 5);
-  EXPECT_FALSE(console::take_break_and_answer(screen));
+  EXPECT_FALSE(text_screen::take_break_and_answer(screen));
   EXPECT_EQ(screen.written(), "");
   screen.press_break();
-  EXPECT_TRUE(console::take_break_and_answer(screen));
-  EXPECT_FALSE(console::take_break_and_answer(screen));
+  EXPECT_TRUE(text_screen::take_break_and_answer(screen));
+  EXPECT_FALSE(text_screen::take_break_and_answer(screen));
   EXPECT_EQ(screen.written(), "^C\r\n");
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using console::CursorPosition;
-using console::MemoryScreen;
+using text_screen::CursorPosition;
+using text_screen::MemoryScreen;
 
 // Reads one line with one of the two editors that only add and take away
 // characters at the end.
@@ -36,7 +36,7 @@ TEST_P(EchoTakenBack, AcrossTheWrapToTheNextRow) {
   MemoryScreen screen(10, 5);
   screen.write("? 345678");
   screen.type("abc\b\b");
-  screen.press(console::key::end_of_input);
+  screen.press(terminal::key::end_of_input);
   GetParam().read(screen);
   EXPECT_EQ(screen.lines(), (std::vector<std::string>{"? 345678a"}));
   EXPECT_EQ(screen.cursor(), (CursorPosition{0, 9}));
@@ -45,8 +45,8 @@ TEST_P(EchoTakenBack, AcrossTheWrapToTheNextRow) {
 INSTANTIATE_TEST_SUITE_P(
     Editors, EchoTakenBack,
     ::testing::Values(
-        EndEditor{"loop_dos_single", [](MemoryScreen& s) { static_cast<void>(console::read_dos_single_line(s)); }},
-        EndEditor{"loop_dos_clock", [](MemoryScreen& s) { static_cast<void>(console::read_dos_clock_line(s)); }}),
+        EndEditor{"loop_dos_single", [](MemoryScreen& s) { static_cast<void>(text_screen::read_dos_single_line(s)); }},
+        EndEditor{"loop_dos_clock", [](MemoryScreen& s) { static_cast<void>(text_screen::read_dos_clock_line(s)); }}),
     [](const auto& name_of) { return std::string(name_of.param.name); });
 
 // What a screen of `columns` x `rows` must show of a line that began at
@@ -88,13 +88,13 @@ TEST_P(LineStartScrolledAway, EditsKeepEveryCharacterInItsCell) {
   MemoryScreen screen(columns, rows, start);
   screen.type("abcdefghijkl");
   for (const int k : GetParam().keys) screen.press(k);
-  screen.press(console::key::enter);
-  const auto line = console::read_moldrak_line(screen);
-  ASSERT_EQ(line.end, console::LineEnd::enter);
+  screen.press(terminal::key::enter);
+  const auto line = text_screen::read_moldrak_line(screen);
+  ASSERT_EQ(line.end, text_screen::LineEnd::enter);
   EXPECT_EQ(screen.lines(), rows_showing(line.text, columns, rows, start, screen.model().scrolls())) << line.text;
 }
 
-namespace key = console::key;
+namespace key = terminal::key;
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LineStartScrolledAway,
     ::testing::Values(EditScript{"InsertAtTheStart", {key::home, 'X', key::end, 'Y', 'Z', key::backspace}},

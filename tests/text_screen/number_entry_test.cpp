@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ReadEntry, AcceptsOneNumberAndNothingElse) {
-  using console::EntryVerdict;
+  using text_screen::EntryVerdict;
   struct Case {
     const char* line;
     EntryVerdict verdict;
@@ -50,7 +50,7 @@ TEST(ReadEntry, AcceptsOneNumberAndNothingElse) {
       {"&H1000000000000000000000000000000000", EntryVerdict::overflow, 0},
   };
   for (const auto& c : cases) {
-    const console::Entry e = console::read_entry(c.line);
+    const text_screen::Entry e = text_screen::read_entry(c.line);
     EXPECT_EQ(e.verdict, c.verdict) << '"' << c.line << '"';
     if (c.verdict == EntryVerdict::number) {
       EXPECT_EQ(e.value, c.value) << '"' << c.line << '"';
@@ -60,11 +60,11 @@ TEST(ReadEntry, AcceptsOneNumberAndNothingElse) {
 
 TEST(ReadEntry, LongestNumbersStayExact) {
   const std::string digits(255, '9');
-  EXPECT_EQ(console::read_entry(digits).verdict, console::EntryVerdict::overflow);
+  EXPECT_EQ(text_screen::read_entry(digits).verdict, text_screen::EntryVerdict::overflow);
   const std::string tiny = "." + std::string(250, '0') + "1";
-  EXPECT_EQ(console::read_entry(tiny).value, 0.0F);
+  EXPECT_EQ(text_screen::read_entry(tiny).value, 0.0F);
   const std::string one = "1." + std::string(253, '0');
-  EXPECT_EQ(console::read_entry(one).value, 1.0F);
+  EXPECT_EQ(text_screen::read_entry(one).value, 1.0F);
 }
 
 TEST(ReadLeadingNumber, TakesTheNumberAtTheStart) {
@@ -78,8 +78,8 @@ TEST(ReadLeadingNumber, TakesTheNumberAtTheStart) {
       {"&HZZ", 0},    {"&H10G", 16},      {"x12", 0},         {"  .", 0},
       {"\r7", 0},     {"2D2", 200},
   };
-  for (const auto& c : cases) EXPECT_EQ(console::read_leading_number(c.line), c.value) << '"' << c.line << '"';
-  EXPECT_EQ(console::read_leading_number("1E99"), INFINITY);
+  for (const auto& c : cases) EXPECT_EQ(text_screen::read_leading_number(c.line), c.value) << '"' << c.line << '"';
+  EXPECT_EQ(text_screen::read_leading_number("1E99"), INFINITY);
 }
 
 }  // namespace

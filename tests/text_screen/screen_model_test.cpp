@@ -8,8 +8,8 @@
 
 namespace {
 
-using console::CursorPosition;
-using console::ScreenModel;
+using text_screen::CursorPosition;
+using text_screen::ScreenModel;
 
 TEST(ScreenModel, WritesLikeATextModeScreen) {
   struct Case {

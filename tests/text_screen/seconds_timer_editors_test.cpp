@@ -17,7 +17,8 @@ namespace {
 
 // The editor of the first build, key by key.
 TEST(MoldrakEditor, EditsWithinTheLine) {
-  using namespace console;
+  using namespace text_screen;
+  namespace key = terminal::key;
   struct Case {
     const char* name;
     std::vector<int> keys;
@@ -49,25 +50,26 @@ TEST(MoldrakEditor, EditsWithinTheLine) {
 }
 
 TEST(MoldrakEditor, LongLinesWrapScrollAndStopAtTheLongest) {
-  console::MemoryScreen screen(10, 3, {2, 5});
+  text_screen::MemoryScreen screen(10, 3, {2, 5});
   screen.type(std::string(300, 'x') + "\r");
-  const auto line = console::read_moldrak_line(screen);
-  ASSERT_EQ(line.end, console::LineEnd::enter);
+  const auto line = text_screen::read_moldrak_line(screen);
+  ASSERT_EQ(line.end, text_screen::LineEnd::enter);
   EXPECT_EQ(line.text.size(), 255U);
   EXPECT_EQ(screen.model().bells(), 45);
   // Back to the start and delete: the whole line moves left over the rows.
-  console::MemoryScreen small(10, 3, {0, 0});
+  text_screen::MemoryScreen small(10, 3, {0, 0});
   for (const char c : std::string("0123456789abc")) small.press(c);
-  small.press(console::key::home);
-  small.press(console::key::delete_key);
-  small.press(console::key::enter);
-  EXPECT_EQ(console::read_moldrak_line(small).text, "123456789abc");
+  small.press(terminal::key::home);
+  small.press(terminal::key::delete_key);
+  small.press(terminal::key::enter);
+  EXPECT_EQ(text_screen::read_moldrak_line(small).text, "123456789abc");
   EXPECT_EQ(small.lines(), (std::vector<std::string>{"123456789a", "bc"}));
-  EXPECT_EQ(small.cursor(), (console::CursorPosition{0, 0}));
+  EXPECT_EQ(small.cursor(), (text_screen::CursorPosition{0, 0}));
 }
 
 TEST(DosSingleEditor, AddsAndRemovesAtTheEnd) {
-  using namespace console;
+  using namespace text_screen;
+  namespace key = terminal::key;
   struct Case {
     const char* name;
     std::vector<int> keys;
@@ -102,13 +104,13 @@ TEST(DosSingleEditor, AddsAndRemovesAtTheEnd) {
 }
 
 TEST(WriteItem, StartsATooLongItemOnANewLine) {
-  using console::ItemWrap;
+  using text_screen::ItemWrap;
   struct Case {
     const char* name;
     int column;
     std::string item;
     ItemWrap rule;
-    console::CursorPosition start_of_item;
+    text_screen::CursorPosition start_of_item;
   };
   const Case cases[] = {
       {"fits", 2, "12345678", ItemWrap::new_line_if_too_long, {0, 2}},
@@ -120,8 +122,8 @@ TEST(WriteItem, StartsATooLongItemOnANewLine) {
       {"at the start of a line", 0, "123456789012", ItemWrap::new_line_if_too_long, {0, 0}},
   };
   for (const auto& c : cases) {
-    console::MemoryScreen screen(10, 5, {0, c.column});
-    console::write_item(screen, c.item, c.rule);
+    text_screen::MemoryScreen screen(10, 5, {0, c.column});
+    text_screen::write_item(screen, c.item, c.rule);
     const auto& row = screen.model().row_text(c.start_of_item.row);
     EXPECT_EQ(row.substr(static_cast<std::size_t>(c.start_of_item.column), 1), "1") << c.name;
   }
