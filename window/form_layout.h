@@ -1,6 +1,7 @@
-// The design of the benchmark window of each windowed build: its caption, the
-// client rectangle on the screen and the Start button's rectangle in the
-// client area, all in twips (1/1440 inch), and their conversion to pixels.
+// The design of a benchmark window: its caption, the client rectangle on the
+// screen and the Start button's rectangle in the client area, all in twips
+// (1/1440 inch), and their conversion to pixels. Each windowed build's own
+// layout lies with the programs (programs/windowed/form_layouts.h).
 #pragma once
 
 #include <cmath>        // std::lround
@@ -40,13 +41,6 @@ struct TwipScale {
     return {to_pixels(r.left), to_pixels(r.top), to_pixels(r.width), to_pixels(r.height)};
   }
 };
-
-// clang-format off
-//                                    caption     client: left  top  width height  button: left  top width height
-inline constexpr FormLayout tarvik_1_form{"Tarvik_1", {  60, 345, 2250, 4950}, {120, 4560, 2055, 375}};
-inline constexpr FormLayout tarvik_2_form{"Tarvik_2", {2460, 345, 2250, 4905}, {120, 4440, 2055, 375}};
-inline constexpr FormLayout tarvik_3_form{"Tarvik_3", {5055, 345, 2250, 4920}, {120, 4440, 2055, 375}};
-// clang-format on
 
 // The Start button's caption.
 inline constexpr std::string_view start_caption = "Start";

@@ -6,19 +6,19 @@
 #include "window/x_form_window.h"
 #include "workloads/run_time_error.h"
 
-namespace window {
+namespace windowed {
 
-int run_form_program(const FormLayout& layout, FormFactory make_form) {
+int run_form_program(const window::FormLayout& layout, FormFactory make_form) {
   const std::string name(layout.caption);
-  std::unique_ptr<XFormWindow> window;
+  std::unique_ptr<window::XFormWindow> window;
   try {
-    window = std::make_unique<XFormWindow>(layout);
-  } catch (const DisplayUnavailable& e) {
+    window = std::make_unique<window::XFormWindow>(layout);
+  } catch (const window::DisplayUnavailable& e) {
     std::cerr << name << ": " << e.what() << '\n';
     return 1;
   }
-  const std::unique_ptr<Form1> form = make_form(*window);
-  while (window->next_event() == XFormWindow::Event::start_clicked) {
+  const std::unique_ptr<window::Form1> form = make_form(*window);
+  while (window->next_event() == window::XFormWindow::Event::start_clicked) {
     try {
       form->Command1_Click();
     } catch (const workloads::RunTimeError& e) {
@@ -31,4 +31,4 @@ int run_form_program(const FormLayout& layout, FormFactory make_form) {
   return 0;
 }
 
-}  // namespace window
+}  // namespace windowed

@@ -6,23 +6,23 @@
 
 #include "clocks/clocks.h"
 #include "window/form1.h"
-#include "window/form_layout.h"
+#include "window/form_layout.h"  // FormLayout
 #include "window/text_surface.h"
 
-namespace window {
+namespace windowed {
 
 // Makes the program's form on the window's surface.
-using FormFactory = std::unique_ptr<Form1> (*)(TextSurface& surface);
+using FormFactory = std::unique_ptr<window::Form1> (*)(window::TextSurface& surface);
 
 // Returns the exit status: 0 when the close box ends the program; 1 with a
 // message on standard error when there is no display, and when a run-time
 // error ends a click (after showing it in a message window too).
-int run_form_program(const FormLayout& layout, FormFactory make_form);
+int run_form_program(const window::FormLayout& layout, FormFactory make_form);
 
 // The factory of a build's form, on the clock of the windowed builds.
 template <class Form>
-std::unique_ptr<Form1> make_form(TextSurface& surface) {
+std::unique_ptr<window::Form1> make_form(window::TextSurface& surface) {
   return std::make_unique<Form>(surface, clocks::seconds_since_midnight);
 }
 
-}  // namespace window
+}  // namespace windowed

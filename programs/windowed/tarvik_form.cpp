@@ -7,7 +7,7 @@
 #include "number_forms/format_signed_blank.h"
 #include "number_forms/format_single_blank.h"
 
-namespace window {
+namespace windowed {
 
 namespace {
 
@@ -26,8 +26,8 @@ float checked_difference(float finish, float start) {
 }  // namespace
 
 template <class Row>
-TarvikForm<Row>::TarvikForm(TextSurface& surface, SecondsClock clock)
-    : Form1(surface), clock_(std::move(clock)) {}
+TarvikForm<Row>::TarvikForm(window::TextSurface& surface, SecondsClock clock)
+    : window::Form1(surface), clock_(std::move(clock)) {}
 
 template <class Row>
 void TarvikForm<Row>::Command1_Click() {
@@ -70,4 +70,4 @@ template class TarvikForm<workloads::rows::Tarvik_1>;
 template class TarvikForm<workloads::rows::Tarvik_2>;
 template class TarvikForm<workloads::rows::Tarvik_3>;
 
-}  // namespace window
+}  // namespace windowed

@@ -10,7 +10,7 @@
 #include "window/form1.h"
 #include "workloads/loop_rows.h"
 
-namespace window {
+namespace windowed {
 
 // The clock of these builds: seconds since local midnight.
 using SecondsClock = std::function<double()>;
@@ -21,9 +21,9 @@ template <class Row>
 using FormFields = workloads::LoopState<Row, workloads::Fields::in_memory>;
 
 template <class Row>
-class TarvikForm : public Form1 {
+class TarvikForm : public window::Form1 {
  public:
-  TarvikForm(TextSurface& surface, SecondsClock clock);
+  TarvikForm(window::TextSurface& surface, SecondsClock clock);
 
   // The Start handler: reads the clock, runs the loop on the form's state,
   // reads the clock again and prints the report. A failed test in the loop
@@ -54,7 +54,7 @@ class TarvikForm : public Form1 {
   float finish_time_ = 0.0F;
 };
 
-// The three builds; their code is compiled once, in the window library.
+// The three builds; their code is compiled once, in this library.
 extern template class TarvikForm<workloads::rows::Tarvik_1>;
 extern template class TarvikForm<workloads::rows::Tarvik_2>;
 extern template class TarvikForm<workloads::rows::Tarvik_3>;
@@ -63,4 +63,4 @@ using Tarvik_1_Form = TarvikForm<workloads::rows::Tarvik_1>;
 using Tarvik_2_Form = TarvikForm<workloads::rows::Tarvik_2>;
 using Tarvik_3_Form = TarvikForm<workloads::rows::Tarvik_3>;
 
-}  // namespace window
+}  // namespace windowed

@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "clocks/clocks.h"
+#include "programs/windowed/form_layouts.h"
 #include "programs/windowed/form_program.h"
 #include "programs/windowed/tarvik_form.h"
 
 namespace {
 
 std::unique_ptr<window::Form1> form_after_143_clicks(window::TextSurface& surface) {
-  auto form = std::make_unique<window::Tarvik_2_Form>(surface, clocks::seconds_since_midnight);
+  auto form = std::make_unique<windowed::Tarvik_2_Form>(surface, clocks::seconds_since_midnight);
   form->state().C = 2'145'000'001;
   form->state().J = 6;
   return form;
@@ -17,4 +18,4 @@ std::unique_ptr<window::Form1> form_after_143_clicks(window::TextSurface& surfac
 
 }  // namespace
 
-int main() { return window::run_form_program(window::tarvik_2_form, form_after_143_clicks); }
+int main() { return windowed::run_form_program(windowed::tarvik_2_form, form_after_143_clicks); }

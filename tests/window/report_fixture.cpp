@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "window/form1.h"
+#include "programs/windowed/form_layouts.h"
 #include "programs/windowed/form_program.h"
 
 namespace {
@@ -28,4 +29,4 @@ std::unique_ptr<window::Form1> make_fixture_form(window::TextSurface& surface) {
 
 }  // namespace
 
-int main() { return window::run_form_program(window::tarvik_1_form, make_fixture_form); }
+int main() { return windowed::run_form_program(windowed::tarvik_1_form, make_fixture_form); }

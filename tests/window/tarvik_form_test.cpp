@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "window/form1.h"
+#include "programs/windowed/form_layouts.h"
 #include "programs/windowed/tarvik_form.h"
 #include "workloads/run_time_error.h"
 
@@ -40,7 +41,7 @@ class RecordingSurface : public window::TextSurface {
 };
 
 // A clock that returns the given readings in turn.
-window::SecondsClock scripted_clock(std::vector<double> readings) {
+windowed::SecondsClock scripted_clock(std::vector<double> readings) {
   return [readings, next = std::size_t{0}]() mutable { return readings.at(next++); };
 }
 
@@ -82,13 +83,13 @@ TEST(Form1, PrintPositionIsKeptInTwipsAtOtherResolutions) {
 
 TEST(TwipScale, TheStoredRectanglesAreWholePixelsAt96Dpi) {
   const window::TwipScale scale;
-  EXPECT_EQ(scale.to_pixels(window::tarvik_1_form.client), (window::PixelRect{4, 23, 150, 330}));
-  EXPECT_EQ(scale.to_pixels(window::tarvik_2_form.client), (window::PixelRect{164, 23, 150, 327}));
-  EXPECT_EQ(scale.to_pixels(window::tarvik_3_form.client), (window::PixelRect{337, 23, 150, 328}));
-  EXPECT_EQ(scale.to_pixels(window::tarvik_1_form.button), (window::PixelRect{8, 304, 137, 25}));
-  EXPECT_EQ(scale.to_pixels(window::tarvik_2_form.button), (window::PixelRect{8, 296, 137, 25}));
-  EXPECT_EQ(scale.to_pixels(window::tarvik_3_form.button), (window::PixelRect{8, 296, 137, 25}));
-  EXPECT_EQ((window::TwipScale{144.0}.to_pixels(window::tarvik_1_form.client)),
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_1_form.client), (window::PixelRect{4, 23, 150, 330}));
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_2_form.client), (window::PixelRect{164, 23, 150, 327}));
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_3_form.client), (window::PixelRect{337, 23, 150, 328}));
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_1_form.button), (window::PixelRect{8, 304, 137, 25}));
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_2_form.button), (window::PixelRect{8, 296, 137, 25}));
+  EXPECT_EQ(scale.to_pixels(windowed::tarvik_3_form.button), (window::PixelRect{8, 296, 137, 25}));
+  EXPECT_EQ((window::TwipScale{144.0}.to_pixels(windowed::tarvik_1_form.client)),
             (window::PixelRect{6, 35, 225, 495}));
 }
 
@@ -125,9 +126,9 @@ void expect_two_reports(bool counts) {
 }
 
 template <class Row>
-struct FormOf : window::TarvikForm<Row> {
+struct FormOf : windowed::TarvikForm<Row> {
   using RowType = Row;
-  using window::TarvikForm<Row>::TarvikForm;
+  using windowed::TarvikForm<Row>::TarvikForm;
 };
 
 TEST(StartHandler, FirstAndSecondClickOfTarvik1) {
@@ -142,7 +143,7 @@ TEST(StartHandler, FirstAndSecondClickOfTarvik3) {
 
 TEST(StartHandler, TheTimeOfARunAcrossMidnightIsNegativeAndFlagsFromBeforeDoNotCount) {
   RecordingSurface surface;
-  window::Tarvik_1_Form form(surface, scripted_clock({86399.5, 0.75}));
+  windowed::Tarvik_1_Form form(surface, scripted_clock({86399.5, 0.75}));
   std::feraiseexcept(FE_INVALID | FE_OVERFLOW);  // left by earlier work
   form.Command1_Click();
   ASSERT_EQ(surface.lines.size(), 5U);
@@ -153,7 +154,7 @@ TEST(StartHandler, TheTimeOfARunAcrossMidnightIsNegativeAndFlagsFromBeforeDoNotC
 
 TEST(StartHandler, TheReadingsAreStoredInSinglePrecision) {
   RecordingSurface surface;
-  window::Tarvik_1_Form form(surface, scripted_clock({43210.123456789, 43210.987654321}));
+  windowed::Tarvik_1_Form form(surface, scripted_clock({43210.123456789, 43210.987654321}));
   form.Command1_Click();
   EXPECT_EQ(form.start_time(), 43210.123456789F);
   EXPECT_EQ(form.finish_time(), 43210.987654321F);
@@ -183,15 +184,15 @@ void expect_overflow_on_the_144th_click() {
 }
 
 TEST(StartHandler, The144thClickOfTarvik2Overflows) {
-  expect_overflow_on_the_144th_click<window::Tarvik_2_Form>();
+  expect_overflow_on_the_144th_click<windowed::Tarvik_2_Form>();
 }
 TEST(StartHandler, The144thClickOfTarvik3Overflows) {
-  expect_overflow_on_the_144th_click<window::Tarvik_3_Form>();
+  expect_overflow_on_the_144th_click<windowed::Tarvik_3_Form>();
 }
 
 TEST(StartHandler, Tarvik1HasNoCounterToOverflow) {
   RecordingSurface surface;
-  window::Tarvik_1_Form form(surface, scripted_clock({100.0, 101.0}));
+  windowed::Tarvik_1_Form form(surface, scripted_clock({100.0, 101.0}));
   form.state().C = 2'147'483'647;  // would overflow at once if it were counted
   form.state().J = 6;
   form.Command1_Click();
