@@ -3,6 +3,7 @@
 // settings are as they were afterwards.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>  // getpid: temporary files of this run alone
 #include <signal.h>   // SIGINT, SIGTERM
 #include <termios.h>  // ECHO
 
@@ -126,7 +127,7 @@ TEST(PrintBuild, KeepsWaitingUntilAKeyComes) {
 }
 
 TEST(PrintBuild, WithOutputRedirectedStillWaitsForAKeyAndWritesTheBytesUnchanged) {
-  const std::string path = ::testing::TempDir() + "fib_console_print_output.txt";
+  const std::string path = ::testing::TempDir() + "fib_console_print_output_" + std::to_string(getpid()) + ".txt";
   PtySession s(test_support::program_path("fib_console_print"), {},
                test_support::PtyOptions{.stdout_path = path});
   ASSERT_TRUE(wait_for_echo_off(s));

@@ -220,7 +220,7 @@ TEST(Terminal, AnyTypedBytesAndAVeryLongLineEndNormally) {
 }
 
 TEST(Terminal, WithOutputRedirectedTheReplyIsEditedOnTheTerminalAndFollowsTheReport) {
-  const std::string path = ::testing::TempDir() + "loop_console_terminal_reply.out";
+  const std::string path = ::testing::TempDir() + "loop_console_terminal_reply_" + std::to_string(getpid()) + ".out";
   PtySession session(program_path("loop_console_counted"), {}, PtyOptions{.stdout_path = path});
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!reads_keys(session) && std::chrono::steady_clock::now() < deadline) session.pump(10ms);

@@ -5,6 +5,7 @@
 // cursor; a small driver that runs the same editor on the same terminal
 // screen also shows what was collected.
 #include <gtest/gtest.h>
+#include <unistd.h>  // getpid: temporary files of this run alone
 
 #include <fstream>  // the driver's standard output
 #include <string>
@@ -29,7 +30,7 @@ struct Shown {
 // prompt, and gives what the screen shows when it has ended. The two rows
 // above the prompt must be as they were before the keys.
 Shown type_at_the_prompt(const std::string& path, const std::string& keys, const std::string& name) {
-  const std::string out_path = ::testing::TempDir() + "control_keys_stdout.txt";
+  const std::string out_path = ::testing::TempDir() + "control_keys_stdout_" + std::to_string(getpid()) + ".txt";
   PtySession s(path, {}, PtyOptions{.stdout_path = out_path});
   Shown shown;
   if (!s.wait_for("? ", 60s)) {

@@ -1,6 +1,7 @@
 // Programs under a pseudo-terminal: typing, the screen, terminal settings,
 // cursor queries, redirections, size and exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>  // getpid: temporary files of this run alone
 
 #include <csignal>  // SIGTERM, kill
 #include <cerrno>   // ESRCH
@@ -77,7 +78,7 @@ TEST(PtySession, SetsLcAllAndExtraVariables) {
 }
 
 TEST(PtySession, RedirectsStdoutToAFileAndStdinFromDevNull) {
-  const std::string path = testing::TempDir() + "pty_session_stdout.txt";
+  const std::string path = testing::TempDir() + "pty_session_stdout_" + std::to_string(getpid()) + ".txt";
   PtySession s("/bin/sh",
                {"-c", "echo to-file; [ -t 0 ] || echo stdin-not-a-tty >&2; [ -t 2 ] && echo stderr-on-tty >&2;"
                       "(exec 3</dev/tty) && echo has-tty >&2"},

@@ -5,6 +5,7 @@
 // the windowed programs are skipped.
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
+#include <unistd.h>  // getpid: temporary files of this run alone
 
 #include <cstdlib>     // setenv of DISPLAY for the suite
 #include <filesystem>  // the fixture folders
@@ -50,8 +51,8 @@ suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server, const st
 
 TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoinTheExports) {
   const xtest::XvfbServer server;
-  const std::string json = testing::TempDir() + "suite-windowed.json";
-  const std::string csv = testing::TempDir() + "suite-windowed.csv";
+  const std::string json = testing::TempDir() + "suite-windowed_" + std::to_string(getpid()) + ".json";
+  const std::string csv = testing::TempDir() + "suite-windowed_" + std::to_string(getpid()) + ".csv";
   const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2",
                                             "--json", json, "--csv", csv});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
