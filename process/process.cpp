@@ -22,10 +22,28 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-UniqueFd open_dev_null() {
-  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+UniqueFd open_dev_null(int flags = O_RDONLY) {
+  const int fd = open("/dev/null", flags | O_CLOEXEC);
   if (fd < 0) throw_errno("open /dev/null");
   return UniqueFd{fd};
+}
+
+// A file for a program's output, created or truncated; closed on exec, so
+// that only the descriptor the child puts in place reaches the program.
+UniqueFd open_output_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
+  return UniqueFd{fd};
+}
+
+// In the child: makes descriptor `from` the standard stream `to`, open
+// across exec (dup2 leaves a descriptor that already is `to` as it is).
+void place_in_child(int from, int to) {
+  if (from == to) {
+    fcntl(to, F_SETFD, 0);
+  } else {
+    dup2(from, to);
+  }
 }
 
 double seconds_between(Clock::time_point from, Clock::time_point to) {
@@ -44,6 +62,26 @@ UniqueFd exit_notice(pid_t pid) {
   static_cast<void>(pid);
   return UniqueFd{};
 #endif
+}
+
+// Waits until `pid` has ended or `deadline` has come, woken at once by
+// `notice` when that is open: the wait status and `usage` of the reaped
+// process, or std::nullopt at the deadline.
+std::optional<int> reap_until(pid_t pid, const UniqueFd& notice, Clock::time_point deadline, rusage& usage) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) throw_errno("wait4");
+    const int left_ms = poll_ms_until(deadline);
+    if (left_ms == 0) return std::nullopt;
+    if (notice.is_open()) {
+      pollfd ended{notice.get(), POLLIN, 0};
+      poll(&ended, 1, left_ms);
+    } else {
+      poll(nullptr, 0, 1);
+    }
+  }
 }
 
 // Appends what `fd` has to `sink`; closes it at end of file or on error.
@@ -125,33 +163,27 @@ std::optional<int> reap_if_ended(pid_t pid) {
   return status;
 }
 
+std::optional<int> wait_until_ended(pid_t pid, Clock::time_point deadline) {
+  rusage usage{};
+  return reap_until(pid, exit_notice(pid), deadline, usage);
+}
+
 Ending wait_for_end(pid_t pid, Clock::time_point started, Clock::time_point deadline) {
   Ending ending;
   const UniqueFd notice = exit_notice(pid);
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) {
-      ending.usage.wall_seconds = seconds_between(started, Clock::now());
-      ending.usage.user_seconds = timeval_seconds(usage.ru_utime);
-      ending.usage.system_seconds = timeval_seconds(usage.ru_stime);
-      ending.usage.peak_rss_kib = usage.ru_maxrss;
-      ending.wait_status = status;
-      return ending;
-    }
-    if (done < 0 && errno != EINTR) throw_errno("wait4");
-    if (!ending.timed_out && poll_ms_until(deadline) == 0) {
-      ending.timed_out = true;
-      kill_group(pid);
-    }
-    if (notice.is_open()) {
-      pollfd ended{notice.get(), POLLIN, 0};
-      poll(&ended, 1, ending.timed_out ? 5 : std::max(1, poll_ms_until(deadline)));
-    } else {
-      poll(nullptr, 0, 1);
-    }
+  rusage usage{};
+  std::optional<int> status = reap_until(pid, notice, deadline, usage);
+  if (!status) {
+    ending.timed_out = true;
+    kill_group(pid);
+    status = reap_until(pid, notice, Clock::time_point::max(), usage);
   }
+  ending.usage.wall_seconds = seconds_between(started, Clock::now());
+  ending.usage.user_seconds = timeval_seconds(usage.ru_utime);
+  ending.usage.system_seconds = timeval_seconds(usage.ru_stime);
+  ending.usage.peak_rss_kib = usage.ru_maxrss;
+  ending.wait_status = *status;
+  return ending;
 }
 
 PipedRun run_piped(const ExecImage& image, const PipedOptions& options) {
@@ -190,6 +222,33 @@ PipedRun run_piped(const ExecImage& image, const PipedOptions& options) {
     exchange_until_eof(streams, run, Clock::now() + options.read_after_kill, {});
   }
   return run;
+}
+
+DetachedChild start_detached(const ExecImage& image, const DetachedOptions& options) {
+  const UniqueFd dev_null = open_dev_null(O_RDWR);
+  UniqueFd out_file, err_file;
+  const auto target = [&dev_null](const OutputTo& output, UniqueFd& file) {
+    if (output.path) {
+      file = open_output_file(*output.path);
+      return file.get();
+    }
+    return output.fd >= 0 ? output.fd : dev_null.get();
+  };
+  const int out = target(options.out, out_file);
+  const int err = target(options.err, err_file);
+
+  DetachedChild child;
+  child.started = Clock::now();
+  child.pid = fork();
+  if (child.pid < 0) throw_errno("fork");
+  if (child.pid == 0) {
+    if (options.own_session) setsid();
+    place_in_child(dev_null.get(), STDIN_FILENO);
+    place_in_child(out, STDOUT_FILENO);
+    place_in_child(err, STDERR_FILENO);
+    image.exec_in_child();
+  }
+  return child;
 }
 
 void TerminalChild::release() {

@@ -1,5 +1,6 @@
 // Starting a program and seeing it to its end: with its standard streams on
-// pipes, or as the session leader of a pseudo-terminal of its own. The suite
+// pipes, as the session leader of a pseudo-terminal of its own, or on its own
+// with its outputs in files. The suite
 // and the tests both start programs here; nothing else forks. Everything the
 // child needs (argv, environment, paths, descriptors) is made before fork.
 #pragma once
@@ -87,8 +88,39 @@ struct TerminalChild {
 // Throws std::system_error when no terminal or process can be made.
 TerminalChild start_in_terminal(const ExecImage& image, const TerminalOptions& options);
 
+// Where an output stream of a program started by start_detached goes: into
+// the file `path` (created or truncated) when it is set, else onto the
+// caller's descriptor `fd` (which stays the caller's) when that is not -1,
+// else to /dev/null.
+struct OutputTo {
+  std::optional<std::string> path{};
+  int fd = -1;
+};
+
+struct DetachedOptions {
+  OutputTo out{}, err{};
+  // A session of its own, as in PipedOptions.
+  bool own_session = true;
+};
+
+// A program running on its own, with nothing of the caller's to serve.
+struct DetachedChild {
+  pid_t pid = -1;
+  Clock::time_point started{};  // just before the fork
+};
+
+// Starts the program with standard input from /dev/null and its outputs
+// where the options say, and returns at once; the caller sees it to its end
+// (wait_until_ended, wait_for_end, kill_and_reap). Throws std::system_error
+// when an output file cannot be opened or no process can be made.
+DetachedChild start_detached(const ExecImage& image, const DetachedOptions& options);
+
 // The wait status of `pid` if it has ended (and is now reaped).
 std::optional<int> reap_if_ended(pid_t pid);
+
+// Waits until `pid` has ended (and reaps it) or `deadline` has come: its wait
+// status, or std::nullopt while it still runs.
+std::optional<int> wait_until_ended(pid_t pid, Clock::time_point deadline);
 
 // Waits for `pid` until `deadline` and reaps it with wait4; kills its process
 // group at the deadline. `started` is the moment just before the fork.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>  // WIFEXITED, WEXITSTATUS, WTERMSIG
 
 #include <cstring>  // strsignal
+#include <ostream>  // operator<<
 
 namespace process {
 
@@ -16,5 +17,7 @@ std::string describe(const Exit& exit) {
   const char* name = strsignal(exit.code);
   return "ended by signal " + std::to_string(exit.code) + (name != nullptr ? std::string(" (") + name + ")" : "");
 }
+
+std::ostream& operator<<(std::ostream& out, const Exit& exit) { return out << describe(exit); }
 
 }  // namespace process

@@ -2,18 +2,15 @@
 // controlling terminal: a standard output whose reader has gone must not
 // kill them (status 0, no death by SIGPIPE), and arbitrary bytes on standard
 // input, escape sequences cut short among them, must end them normally.
-#include <fcntl.h>     // open /dev/null
 #include <gtest/gtest.h>
-#include <sys/wait.h>  // waitpid
-#include <unistd.h>    // fork, pipe, setsid, dup2
 
 #include <chrono>
-#include <csignal>
 #include <random>  // the noise
 #include <string>
-#include <thread>  // polling the child's end
 
-#include "tests/support/child_exec.h"
+#include "process/process.h"      // starting a program with its output on a pipe
+#include "process/unique_fd.h"    // the pipe
+#include "process/wait_status.h"  // how it ended
 #include "tests/support/process.h"
 
 namespace {
@@ -24,46 +21,26 @@ const char* const console_programs[] = {"loop_console_plain", "loop_console_coun
                                         "fib_console_stream", "fib_console_print",    "MOLDRAK",
                                         "loop_dos_single",    "loop_dos_clock"};
 
-// How a child ended: the exit status, or 128 + the signal; -1 if it did not
-// end within the limit (it is killed then).
-int status_of(pid_t pid, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-// Runs `program` in a session of its own with standard input /dev/null and
-// standard output a pipe whose read end is already closed.
-int status_with_reader_gone(const std::string& program) {
-  int ends[2];
-  if (pipe(ends) != 0) return -2;
-  close(ends[0]);
-  const test_support::ExecImage image(program, {}, test_support::merged_environment({}));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(ends[1], 1);
-    dup2(null, 2);
-    image.exec_in_child();
-  }
-  close(ends[1]);
-  return status_of(pid, 120s);
+// Runs `program` in a session of its own with standard input and standard
+// error /dev/null and standard output a pipe whose read end is already
+// closed; it is killed if it has not ended within the limit.
+process::Ending ending_with_reader_gone(const std::string& program) {
+  process::Pipe pipe = process::make_pipe();
+  pipe.read_end.reset();
+  const process::ExecImage image(program, {}, process::environment_with({}));
+  process::DetachedOptions options;
+  options.out.fd = pipe.write_end.get();
+  const process::DetachedChild child = process::start_detached(image, options);
+  pipe.write_end.reset();
+  return process::wait_for_end(child.pid, child.started, child.started + 120s);
 }
 
 class RedirectedProgram : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RedirectedProgram, OutputToAPipeWhoseReaderHasGoneEndsNormally) {
-  EXPECT_EQ(status_with_reader_gone(test_support::program_path(GetParam())), 0);
+  const process::Ending ending = ending_with_reader_gone(test_support::program_path(GetParam()));
+  EXPECT_FALSE(ending.timed_out);
+  EXPECT_EQ(process::decode_wait_status(ending.wait_status), process::exited(0));
 }
 
 // Bytes of every value but Ctrl-C (the Ctrl-Break key of two programs), in
@@ -94,7 +71,7 @@ TEST_P(RedirectedProgram, ArbitraryInputEndsItNormally) {
   test_support::RunOptions options;
   const auto run = test_support::run_program(test_support::program_path(GetParam()), {}, noise(), options);
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0) << "signal " << run.term_signal;
+  EXPECT_EQ(run.exit, process::exited(0));
   EXPECT_EQ(run.err, "");
 }
 

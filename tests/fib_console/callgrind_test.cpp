@@ -23,7 +23,7 @@ class FibonacciCalls : public ::testing::TestWithParam<CallCase> {};
 TEST_P(FibonacciCalls, EveryRecursiveCallIsMade) {
   if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
   const auto counts = test_support::run_under_callgrind(test_support::program_path(GetParam().program));
-  ASSERT_EQ(counts.run.exit_code, 0) << counts.valgrind_log;
+  ASSERT_EQ(counts.run.exit, process::exited(0)) << counts.valgrind_log;
   EXPECT_EQ(counts.calls_to(GetParam().workload), 204'668'309U);
   EXPECT_THAT(counts.run.out, ::testing::MatchesRegex(GetParam().output_pattern));
 }

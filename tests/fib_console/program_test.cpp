@@ -24,7 +24,7 @@ class FibonacciProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(FibonacciProgram, WritesTheTwoLinesAndEndsAtTheEndOfInput) {
   const auto run = test_support::run_program(program_path(GetParam().name));
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit, process::exited(0)) << run.err;
   EXPECT_FALSE(run.timed_out);
   EXPECT_THAT(run.out, MatchesRegex(GetParam().output_pattern)) << hex_dump(run.out);
   EXPECT_EQ(run.err, "");
@@ -32,7 +32,7 @@ TEST_P(FibonacciProgram, WritesTheTwoLinesAndEndsAtTheEndOfInput) {
 
 TEST_P(FibonacciProgram, EndsWithStandardInputFromDevNull) {
   const auto run = test_support::run_program(program_path(GetParam().name), {}, std::nullopt);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit, process::exited(0)) << run.err;
   EXPECT_THAT(run.out, MatchesRegex(GetParam().output_pattern)) << hex_dump(run.out);
 }
 

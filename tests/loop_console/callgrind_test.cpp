@@ -40,7 +40,7 @@ TEST(Callgrind, EveryPassCallsItsSubroutines) {
   };
   for (const auto& c : cases) {
     const auto counts = test_support::run_under_callgrind(test_support::program_path(c.program));
-    ASSERT_EQ(counts.run.exit_code, 0) << c.program << "\n" << counts.valgrind_log;
+    ASSERT_EQ(counts.run.exit, process::exited(0)) << c.program << "\n" << counts.valgrind_log;
     EXPECT_NE(counts.run.out.find("K= 90000000\r\n"), std::string::npos) << c.program;
     for (const auto& e : c.expected) {
       EXPECT_EQ(counts.calls_to(e.function), e.calls) << c.program << ": " << e.function;

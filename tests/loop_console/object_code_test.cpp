@@ -92,7 +92,7 @@ void expect_honest_stores(const std::string& program) {
   const auto dump = test_support::run_program("objdump", {"-d", "--no-show-raw-insn", "-C",
                                                           test_support::program_path(program)},
                                               std::nullopt);
-  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  ASSERT_EQ(dump.exit, process::exited(0)) << dump.err;
   const auto accesses = accesses_to(dump.out, "workloads::program_state<workloads::rows::" + program + ">");
   using State = workloads::LoopState<Row>;
   const std::size_t first_cell = offsetof(State, cells) + sizeof(std::int32_t) * (1 - Row::cell_low);
@@ -112,7 +112,7 @@ void expect_honest_stores(const std::string& program) {
 }
 
 TEST(ObjectCode, CellsAreFiveSeparate32BitStoresInIndexOrder) {
-  if (test_support::run_program("objdump", {"--version"}, std::nullopt).exit_code != 0) {
+  if (test_support::run_program("objdump", {"--version"}, std::nullopt).exit != process::exited(0)) {
     GTEST_SKIP() << "objdump (binutils) is not installed";
   }
   expect_honest_stores<workloads::rows::loop_console_plain>("loop_console_plain");

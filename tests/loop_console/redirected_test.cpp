@@ -28,7 +28,7 @@ constexpr Program programs[] = {
 
 void expect_report_only(const Program& p, const test_support::RunResult& run, const std::string& what) {
   EXPECT_FALSE(run.timed_out) << p.name << ", " << what;
-  EXPECT_EQ(run.exit_code, 0) << p.name << ", " << what << "\n" << run.err;
+  EXPECT_EQ(run.exit, process::exited(0)) << p.name << ", " << what << "\n" << run.err;
   EXPECT_TRUE(loop_console_test::is_report(run.out, p.prints_counter)) << p.name << ", " << what << "\n"
                                                              << hex_dump(run.out);
   EXPECT_EQ(run.err, "") << p.name << ", " << what;
@@ -99,7 +99,7 @@ TEST(Redirected, TheReplyEndsAtTheFirstCommaOrLineEnd) {
   for (const auto& c : cases) {
     const auto run = run_program("/bin/sh", {"-c", "\"$0\" >/dev/null && cat", program_path(programs[0].name)},
                                  c.input);
-    EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.exit, process::exited(0)) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, c.left_over) << c.name;
   }
 }

@@ -22,7 +22,7 @@ const std::string program = test_support::program_path("loop_dos_clock");
 TEST(LoopDosClockCallgrind, CallsThePassFunction18000001Times) {
   if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
   const auto counts = test_support::run_under_callgrind(program);
-  ASSERT_EQ(counts.run.exit_code, 0) << counts.valgrind_log;
+  ASSERT_EQ(counts.run.exit, process::exited(0)) << counts.valgrind_log;
   EXPECT_EQ(counts.calls_to("pass_function<workloads::rows::loop_dos_clock>"), 18'000'001U);
   EXPECT_TRUE(counts.run.out.find("k= 90000000") != std::string::npos) << counts.run.out;
 }

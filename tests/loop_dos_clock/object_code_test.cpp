@@ -19,8 +19,8 @@ const std::string program = test_support::program_path("loop_dos_clock");
 // of the loop around the call of the pass function.
 TEST(LoopDosClockProgram, EachPassStoresTheFiveCellsOnce) {
   const auto dump = test_support::run_program("objdump", {"-d", "--no-show-raw-insn", program}, std::nullopt);
-  if (dump.exit_code == 127) GTEST_SKIP() << "objdump is not installed";
-  ASSERT_EQ(dump.exit_code, 0);
+  if (dump.exit.exited_with(127)) GTEST_SKIP() << "objdump is not installed";
+  ASSERT_EQ(dump.exit, process::exited(0));
   std::vector<std::string> lines;
   std::istringstream in(dump.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);

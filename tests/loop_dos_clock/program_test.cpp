@@ -41,7 +41,7 @@ TEST(LoopDosClockProgram, WithoutATerminalWritesTheReportToStandardOutput) {
   };
   for (const auto& c : cases) {
     const auto run = test_support::run_program(program, {}, c.input);
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.exit, process::exited(0)) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     const std::regex whole(start_label + reading + end_label + reading + report_tail + c.after_prompt);
     EXPECT_TRUE(std::regex_match(run.out, whole)) << c.name << "\n" << test_support::hex_dump(run.out);
@@ -53,7 +53,7 @@ TEST(LoopDosClockProgram, WithoutATerminalWritesTheReportToStandardOutput) {
 TEST(LoopDosClockProgram, FromAPipeALineFeedEndsTheRead) {
   const auto run = test_support::run_program(program, {}, "ab\n", {.timeout = 30s, .keep_input_open = true});
   EXPECT_FALSE(run.timed_out) << "still waiting after the line feed";
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit, process::exited(0));
   EXPECT_TRUE(run.out.ends_with("Press Enterab\r\n")) << test_support::hex_dump(run.out);
 }
 
@@ -65,7 +65,7 @@ TEST(LoopDosClockProgram, PassFunctionGetsJ) {
               "run < /dev/null > /dev/null", "-ex", "printf \"J=%d\\n\", $edi", "-ex", "continue", "-ex",
               "printf \"J=%d\\n\", $edi", "-ex", "continue", "-ex", "printf \"J=%d\\n\", $edi", "-ex", "kill", program},
       std::nullopt);
-  if (run.exit_code == 127) GTEST_SKIP() << "gdb is not installed";
+  if (run.exit.exited_with(127)) GTEST_SKIP() << "gdb is not installed";
   std::vector<std::string> seen;
   const std::regex j_line(R"(J=(-?\d+))");
   for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), j_line); it != std::sregex_iterator(); ++it) {

@@ -13,7 +13,7 @@ TEST(SecondsTimerPrograms, CallThePassSubroutineOncePerPass) {
   if (!test_support::callgrind_available()) GTEST_SKIP() << "valgrind is not installed";
   for (const char* program : {"MOLDRAK", "loop_dos_single"}) {
     const auto counts = test_support::run_under_callgrind(test_support::program_path(program));
-    EXPECT_EQ(counts.run.exit_code, 0) << program << counts.valgrind_log;
+    EXPECT_EQ(counts.run.exit, process::exited(0)) << program << counts.valgrind_log;
     const std::string subroutine = std::string("pass_subroutine<workloads::rows::") + program + ">";
     EXPECT_EQ(counts.calls_to(subroutine), 12'648'103U) << program;
   }

@@ -169,7 +169,7 @@ TEST(ProgramsInAPipeline, WriteCodePage866BytesAndEndAtTheEndOfInput) {
   };
   for (const auto& c : cases) {
     const auto result = test_support::run_program(test_support::program_path(c.program), {}, c.input);
-    EXPECT_EQ(result.exit_code, 0) << c.program << result.err;
+    EXPECT_EQ(result.exit, process::exited(0)) << c.program << result.err;
     EXPECT_TRUE(std::regex_match(result.out, std::regex(c.pattern, std::regex::ECMAScript)))
         << c.program << "\n" << test_support::hex_dump(result.out);
   }

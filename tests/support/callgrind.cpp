@@ -72,7 +72,7 @@ bool callgrind_available() {
   static const bool available = [] {
     const RunResult version = run_program("valgrind", {"--version"}, std::nullopt,
                                           RunOptions{.timeout = std::chrono::seconds{30}, .env = {}});
-    return version.exit_code == 0 && version.out.starts_with("valgrind");
+    return version.exit.exited_with(0) && version.out.starts_with("valgrind");
   }();
   return available;
 }

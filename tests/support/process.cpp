@@ -1,7 +1,5 @@
 #include "tests/support/process.h"
 
-#include <sys/wait.h>  // the status macros
-
 #include <cstdio>   // std::snprintf
 #include <cstdlib>  // std::getenv: where the programs are, and how to run them
 #include <sstream>  // the emulator's words
@@ -50,9 +48,7 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   result.out = run.out;
   result.err = run.err;
   result.timed_out = run.ending.timed_out;
-  const int status = run.ending.wait_status;
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  result.exit = process::decode_wait_status(run.ending.wait_status);
   return result;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>  // names and byte views
 #include <vector>       // arguments and environment
 
+#include "process/wait_status.h"  // how the program ended
+
 namespace test_support {
 
 // Where the program `name` is: program_directory() + "/" + name.
@@ -37,8 +39,7 @@ struct RunOptions {
 
 struct RunResult {
   std::string out, err;    // every byte written to stdout and stderr
-  int exit_code = -1;      // the exit status; -1 when killed by a signal
-  int term_signal = 0;     // the signal that killed it, or 0
+  process::Exit exit{};    // its exit status, or the signal that ended it
   bool timed_out = false;  // killed because the timeout passed
 };
 

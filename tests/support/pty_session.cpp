@@ -4,7 +4,6 @@
 #include <poll.h>       // poll
 #include <stdlib.h>     // ptsname_r
 #include <sys/ioctl.h>  // TIOCSWINSZ
-#include <sys/wait.h>   // the status macros
 #include <unistd.h>     // read, write
 
 #include <algorithm>     // std::min
@@ -16,7 +15,8 @@
 #include <system_error>  // std::system_error
 #include <utility>       // std::exchange
 
-#include "process/process.h"  // the harness that starts the program
+#include "process/process.h"      // the harness that starts the program
+#include "process/wait_status.h"  // how it ended
 #include "tests/support/process.h"
 
 namespace test_support {
@@ -32,10 +32,6 @@ std::vector<std::string> child_environment(const PtyOptions& options) {
   std::vector<std::string> extra{options.lc_all ? "LC_ALL=" + *options.lc_all : "LC_ALL"};
   extra.insert(extra.end(), options.env.begin(), options.env.end());
   return merged_environment(extra);
-}
-
-int status_code(int status) {
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 struct FlagName {
@@ -245,7 +241,7 @@ bool PtySession::reap_if_ended() {
   if (exit_status_) return true;
   const std::optional<int> status = process::reap_if_ended(pid_);
   if (!status) return false;
-  exit_status_ = status_code(*status);
+  exit_status_ = process::decode_wait_status(*status).shell_status();
   return true;
 }
 

@@ -1,16 +1,17 @@
 #include "x_test_support.h"
 
-#include <fcntl.h>     // open
-#include <signal.h>    // kill
-#include <sys/wait.h>  // waitpid
-#include <unistd.h>    // fork, exec
+#include <unistd.h>  // close
 
 #include <cstdio>    // std::remove
-#include <cstdlib>   // std::getenv, std::mkstemp
+#include <cstdlib>   // std::mkstemp
 #include <fstream>   // reading the collected output
 #include <sstream>
 #include <stdexcept>
 #include <thread>    // sleeping between looks
+
+#include "process/find_program.h"  // the PATH search
+#include "process/process.h"       // starting the program and seeing its end
+#include "process/wait_status.h"   // how it ended
 
 namespace xtest {
 
@@ -19,27 +20,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // Starts argv with DISPLAY set as given, standard input from /dev/null and
-// the two output streams into files.
+// the two output streams into files, in a session of its own.
 int spawn(const std::vector<std::string>& argv, const std::string& display,
           const std::string& out_path, const std::string& err_path) {
-  const int pid = fork();
-  if (pid != 0) return pid;
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (display.empty()) {
-    unsetenv("DISPLAY");
-  } else {
-    setenv("DISPLAY", display.c_str(), 1);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
+  const process::ExecImage image(argv.front(), {argv.begin() + 1, argv.end()},
+                                 process::environment_with({display.empty() ? "DISPLAY" : "DISPLAY=" + display}));
+  process::DetachedOptions options;
+  options.out.path = out_path;
+  options.err.path = err_path;
+  return process::start_detached(image, options).pid;
 }
 
 std::string temp_path(const char* tag) {
@@ -74,26 +63,17 @@ Child::Child(const std::vector<std::string>& argv, const std::string& display)
 }
 
 Child::~Child() {
-  if (pid_ > 0 && !ended_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0 && !ended_) process::kill_and_reap(pid_);
   std::remove(out_path_.c_str());
   std::remove(err_path_.c_str());
 }
 
 std::optional<int> Child::wait_for_exit(std::chrono::seconds limit) {
-  std::optional<int> result;
-  wait_until(
-      [&] {
-        int status = 0;
-        if (ended_ || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        ended_ = true;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      },
-      limit);
-  return result;
+  if (ended_) return std::nullopt;
+  const std::optional<int> status = process::wait_until_ended(pid_, std::chrono::steady_clock::now() + limit);
+  if (!status) return std::nullopt;
+  ended_ = true;
+  return process::decode_wait_status(*status).shell_status();
 }
 
 std::string Child::standard_error() const { return contents_of(err_path_); }
@@ -131,15 +111,7 @@ Window parent_of(Display* display, Window window) {
   return parent;
 }
 
-bool on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
+bool on_path(const std::string& name) { return process::find_program(name).has_value(); }
 
 bool wait_for_window_manager(Display* display) {
   if (!wait_until([&] { return xclient::window_manager_runs(display); }, patience)) return false;

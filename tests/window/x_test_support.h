@@ -38,8 +38,9 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // The exit status, once the child has ended within the limit; -1 when a
-  // signal ended it.
+  // The exit status, or 128 + the signal that ended it, once the child has
+  // ended within the limit (it is reaped then, and a later call says
+  // nothing).
   std::optional<int> wait_for_exit(std::chrono::seconds limit = patience);
   std::string standard_error() const;
   std::string standard_output() const;
