@@ -133,9 +133,9 @@ Ending wait_for_end(pid_t pid, Clock::time_point started, Clock::time_point dead
     rusage usage{};
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) {
-      ending.usage.wall_seconds = seconds_between(started, Clock::now());
-      ending.usage.user_seconds = timeval_seconds(usage.ru_utime);
-      ending.usage.system_seconds = timeval_seconds(usage.ru_stime);
+      ending.usage.wall_ms = seconds_between(started, Clock::now()) * 1000;
+      ending.usage.user_ms = timeval_seconds(usage.ru_utime) * 1000;
+      ending.usage.system_ms = timeval_seconds(usage.ru_stime) * 1000;
       ending.usage.peak_rss_kib = usage.ru_maxrss;
       ending.wait_status = status;
       return ending;

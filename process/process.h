@@ -13,22 +13,12 @@
 
 #include "process/exec_image.h"
 #include "process/unique_fd.h"
+#include "process/usage.h"  // what the kernel counted for a run
 
 namespace process {
 
 using Clock = std::chrono::steady_clock;
 
-// What the kernel counted for one finished process.
-struct Usage {
-  // From just before the start to the reaping of its exit, on the monotonic
-  // clock.
-  double wall_seconds = 0;
-  // From wait4: the CPU time of the process and of the children it waited
-  // for, and its largest resident set in KiB.
-  double user_seconds = 0;
-  double system_seconds = 0;
-  long peak_rss_kib = 0;
-};
 
 // How a program ended.
 struct Ending {

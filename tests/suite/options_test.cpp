@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
-#include "suite/options.h"
+#include "suite/cli/options.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
                                              "/x"},
                                             error);
   ASSERT_TRUE(options.has_value()) << error;
-  EXPECT_EQ(options->repeat, 5);
+  EXPECT_EQ(options->run.repeat, 5);
   EXPECT_EQ(options->json_file, "out.json");
   EXPECT_EQ(options->only, (std::vector<std::string>{"MOLDRAK", "fib_console_print"}));
   EXPECT_TRUE(options->markdown);
-  EXPECT_DOUBLE_EQ(options->timeout_seconds, 2.5);
+  EXPECT_EQ(options->run.time_limit, std::chrono::milliseconds(2500));
   EXPECT_EQ(options->programs_folder, "/x");
   // The windowed programs are chosen like the others.
   const auto windowed = suite::parse_options({"--only", "Tarvik_2", "loop_dos_clock"}, error);
@@ -33,8 +33,8 @@ TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
       suite::parse_options({"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->compare_files, (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
-  EXPECT_EQ(options->warmup, 2);
-  EXPECT_EQ(suite::parse_options({}, error)->warmup, 0);
+  EXPECT_EQ(options->run.warmup, 2);
+  EXPECT_EQ(suite::parse_options({}, error)->run.warmup, 0);
 }
 
 TEST(Options, BadOptionsSayWhatIsWrong) {
