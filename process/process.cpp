@@ -119,6 +119,27 @@ void kill_and_reap(pid_t pid) {
   }
 }
 
+pid_t start_detached(const ExecImage& image) {
+  const pid_t pid = fork();
+  if (pid < 0) throw_errno("fork");
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    image.exec_in_child();
+  }
+  setpgid(pid, pid);  // also here, so that the group is there before any kill
+  return pid;
+}
+
+void terminate_and_reap(pid_t pid) {
+  kill(pid, SIGTERM);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 std::optional<int> reap_if_ended(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;

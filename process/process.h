@@ -77,6 +77,14 @@ struct TerminalChild {
 // Throws std::system_error when no terminal or process can be made.
 TerminalChild start_in_terminal(const ExecImage& image, const TerminalOptions& options);
 
+// A program started in the background in a process group of its own, its
+// standard streams on /dev/null: a server that the caller talks to by other
+// means. Throws std::system_error when no process can be made.
+pid_t start_detached(const ExecImage& image);
+
+// Asks `pid` to end with SIGTERM and reaps it.
+void terminate_and_reap(pid_t pid);
+
 // The wait status of `pid` if it has ended (and is now reaped).
 std::optional<int> reap_if_ended(pid_t pid);
 
