@@ -71,3 +71,27 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help is written from the same list of options that the parser reads:
+// every option's names and value are in it, and each name is known.
+TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
+  const std::string help = suite::usage_text();
+  for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
+    ASSERT_FALSE(option.names.empty());
+    std::string term;
+    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
+    EXPECT_THAT(help, HasSubstr("\n  " + term + " ")) << term;
+    for (const std::string& name : option.names) {
+      std::string error;
+      suite::parse_options({name}, error);
+      EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << name;
+    }
+    if (!option.value_name.empty()) {
+      EXPECT_THAT(help, HasSubstr(option.names.back() + " " + option.value_name));
+    }
+  }
+}
+
+}  // namespace
