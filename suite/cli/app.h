@@ -16,7 +16,7 @@ inline constexpr int exit_some_failed = 1;
 inline constexpr int exit_bad_usage = 2;
 
 // The readings of the machine's state that the command takes during the
-// run, from the system layer unless a caller (a test) scripts them.
+// run, from the context room unless a caller (a test) scripts them.
 struct MachineReadings {
   std::function<std::optional<LoadAverage>()> load_average = suite::load_average;
 };

@@ -332,7 +332,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
   Json document;
   try {
     document = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double
     error = std::string("not JSON: ") + e.what();
     return std::nullopt;
   }

@@ -136,7 +136,8 @@ TEST(ResultsJson, ReadsAnyJsonWhitespaceEscapesAndNumbers) {
 TEST(ResultsJson, RefusesWhatIsNotJson) {
   const char* bad[] = {"",         "{",           "{\"a\":1,}",     "[1,]",     "\"open",   "01",
                        "1.",       "-",           "{\"a\" 1}",      "nul",      "[1] [2]",  "\"\\x\"",
-                       "\"\\ud800\"", "\"a\nb\"", "{1:2}",          "1e",       "[\"\\u12\"]"};
+                       "\"\\ud800\"", "\"a\nb\"", "{1:2}",          "1e",       "[\"\\u12\"]",
+                       "{\"format\": \"cpu-bench-suite results\", \"repeat\": 1e3000}"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(suite::results_from_json(text, error).has_value()) << text;
