@@ -15,6 +15,7 @@
 
 #include "tests/support/child_exec.h"
 #include "tests/support/process.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace {
 
@@ -37,7 +38,7 @@ int status_of(pid_t pid, std::chrono::seconds limit) {
     }
     std::this_thread::sleep_for(10ms);
   }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return process::decode_wait_status(status).shell_status();
 }
 
 // Runs `program` in a session of its own with standard input /dev/null and

@@ -8,6 +8,7 @@
 #include <utility>  // std::move
 
 #include "process/process.h"  // the harness that starts the program
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace test_support {
 
@@ -50,9 +51,12 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   result.out = run.out;
   result.err = run.err;
   result.timed_out = run.ending.timed_out;
-  const int status = run.ending.wait_status;
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  const process::Exit exit = process::decode_wait_status(run.ending.wait_status);
+  if (exit.kind == process::Exit::Kind::exited) {
+    result.exit_code = exit.code;
+  } else {
+    result.term_signal = exit.code;
+  }
   return result;
 }
 

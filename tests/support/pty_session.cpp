@@ -18,6 +18,7 @@
 
 #include "process/process.h"  // the harness that starts the program
 #include "tests/support/process.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace test_support {
 namespace {
@@ -35,7 +36,7 @@ std::vector<std::string> child_environment(const PtyOptions& options) {
 }
 
 int status_code(int status) {
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return process::decode_wait_status(status).shell_status();
 }
 
 struct FlagName {

@@ -1,4 +1,5 @@
 #include "x_test_support.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 #include <fcntl.h>     // open
 #include <signal.h>    // kill
@@ -89,7 +90,8 @@ std::optional<int> Child::wait_for_exit(std::chrono::seconds limit) {
         int status = 0;
         if (ended_ || waitpid(pid_, &status, WNOHANG) != pid_) return false;
         ended_ = true;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const process::Exit exit = process::decode_wait_status(status);
+        result = exit.kind == process::Exit::Kind::exited ? exit.code : -1;
         return true;
       },
       limit);
