@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "suite/exports.h"
-#include "suite/results_json.h"
+#include "suite/output/csv.h"
+#include "suite/output/json.h"
+#include "suite/output/markdown.h"
+#include "suite/output/svg.h"
+#include "suite/output/table.h"
+#include "suite/results/comparison.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 100000) return 0;

@@ -157,6 +157,12 @@ void kill_and_reap(pid_t pid) {
   }
 }
 
+void terminate_and_reap(pid_t pid) {
+  kill(pid, SIGTERM);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 std::optional<int> reap_if_ended(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
@@ -178,9 +184,9 @@ Ending wait_for_end(pid_t pid, Clock::time_point started, Clock::time_point dead
     kill_group(pid);
     status = reap_until(pid, notice, Clock::time_point::max(), usage);
   }
-  ending.usage.wall_seconds = seconds_between(started, Clock::now());
-  ending.usage.user_seconds = timeval_seconds(usage.ru_utime);
-  ending.usage.system_seconds = timeval_seconds(usage.ru_stime);
+  ending.usage.wall_ms = seconds_between(started, Clock::now()) * 1000;
+  ending.usage.user_ms = timeval_seconds(usage.ru_utime) * 1000;
+  ending.usage.system_ms = timeval_seconds(usage.ru_stime) * 1000;
   ending.usage.peak_rss_kib = usage.ru_maxrss;
   ending.wait_status = *status;
   return ending;

@@ -14,22 +14,12 @@
 
 #include "process/exec_image.h"
 #include "process/unique_fd.h"
+#include "process/usage.h"  // what the kernel counted for a run
 
 namespace process {
 
 using Clock = std::chrono::steady_clock;
 
-// What the kernel counted for one finished process.
-struct Usage {
-  // From just before the start to the reaping of its exit, on the monotonic
-  // clock.
-  double wall_seconds = 0;
-  // From wait4: the CPU time of the process and of the children it waited
-  // for, and its largest resident set in KiB.
-  double user_seconds = 0;
-  double system_seconds = 0;
-  long peak_rss_kib = 0;
-};
 
 // How a program ended.
 struct Ending {
@@ -114,6 +104,9 @@ struct DetachedChild {
 // (wait_until_ended, wait_for_end, kill_and_reap). Throws std::system_error
 // when an output file cannot be opened or no process can be made.
 DetachedChild start_detached(const ExecImage& image, const DetachedOptions& options);
+
+// Asks `pid` to end with SIGTERM and reaps it.
+void terminate_and_reap(pid_t pid);
 
 // The wait status of `pid` if it has ended (and is now reaped).
 std::optional<int> reap_if_ended(pid_t pid);

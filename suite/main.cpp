@@ -4,7 +4,7 @@
 #include <string>    // the arguments
 #include <vector>    // the arguments
 
-#include "suite/app.h"
+#include "suite/cli/app.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -4,18 +4,17 @@
 #include <X11/Xlib.h>               // the connection, windows, images
 #include <X11/Xutil.h>              // XGetPixel, XDestroyImage
 #include <X11/extensions/XTest.h>   // synthetic pointer and key events
-#include <fcntl.h>                  // open
-#include <signal.h>                 // kill
-#include <sys/stat.h>               // stat of a display's lock file and of PATH entries
-#include <sys/wait.h>               // waitpid
-#include <unistd.h>                 // fork, exec, access
+#include <sys/stat.h>               // stat of a display's lock file
+#include <unistd.h>                 // getpid
 
-#include <algorithm>  // std::min over PATH
-#include <chrono>     // the server's start-up limit
-#include <cstdlib>    // std::getenv
-#include <stdexcept>  // std::runtime_error
+#include <chrono>        // the server's start-up limit
+#include <stdexcept>     // std::runtime_error
+#include <system_error>  // a server that cannot be started
 #include <thread>     // sleeping between looks
 
+#include "process/exec_image.h"    // the server's command line
+#include "process/find_program.h"  // Xvfb on PATH
+#include "process/process.h"       // starting and stopping the server
 #include "window/x_text.h"
 
 namespace xclient {
@@ -82,22 +81,7 @@ void close_display(Connection display) {
   if (display != nullptr) XCloseDisplay(display);
 }
 
-bool private_server_installed() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  const std::string folders(path);
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-    const std::string candidate = folder + "/Xvfb";
-    struct stat info{};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
+bool private_server_installed() { return process::find_program("Xvfb").has_value(); }
 
 PrivateServer::PrivateServer() {
   // A display number that no other server of this machine is likely to use;
@@ -106,21 +90,16 @@ PrivateServer::PrivateServer() {
     const int number = 200 + (getpid() * 7 + attempt) % 700;
     if (exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
     name_ = ":" + std::to_string(number);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+    const process::ExecImage image(process::find_program("Xvfb").value_or("Xvfb"), {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                   process::environment_with({}), process::ExecFailure::quiet);
+    try {
+      pid_ = process::start_detached(image, {}).pid;
+    } catch (const std::system_error&) {
+      break;
     }
-    if (pid_ < 0) break;
     const auto give_up = std::chrono::steady_clock::now() + 20s;
     while (display_ == nullptr && std::chrono::steady_clock::now() < give_up) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (process::reap_if_ended(pid_)) {
         pid_ = -1;  // ended: the display was taken
         break;
       }
@@ -128,8 +107,7 @@ PrivateServer::PrivateServer() {
       if (display_ == nullptr) std::this_thread::sleep_for(20ms);
     }
     if (display_ == nullptr && pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      process::kill_and_reap(pid_);
       pid_ = -1;
     }
   }
@@ -138,10 +116,7 @@ PrivateServer::PrivateServer() {
 
 PrivateServer::~PrivateServer() {
   close_display(display_);
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) process::terminate_and_reap(pid_);
 }
 
 WindowId find_top_level(Connection display, std::string_view caption, WindowId except) {

@@ -3,8 +3,8 @@
 #include <fstream>   // the page
 #include <iostream>  // errors
 
-#include "suite/man_page.h"
-#include "suite/options.h"
+#include "suite/cli/man_page.h"
+#include "suite/cli/options.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

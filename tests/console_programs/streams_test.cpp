@@ -12,6 +12,7 @@
 #include "process/unique_fd.h"    // the pipe
 #include "process/wait_status.h"  // how it ended
 #include "tests/support/process.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace {
 

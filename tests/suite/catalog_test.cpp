@@ -1,7 +1,7 @@
 // The catalogue's pass counts and results against the rows' own arithmetic.
 #include <gtest/gtest.h>
 
-#include "suite/catalog.h"
+#include "suite/catalog/catalog.h"
 #include "workloads/loop_rows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>  // the entries as pairs
 #include <vector>   // the entries
 
-#include "suite/man_page.h"
+#include "suite/cli/man_page.h"
 #include "suite_fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
-#include "suite/options.h"
+#include "suite/cli/options.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
                                              "/x"},
                                             error);
   ASSERT_TRUE(options.has_value()) << error;
-  EXPECT_EQ(options->repeat, 5);
+  EXPECT_EQ(options->run.repeat, 5);
   EXPECT_EQ(options->json_file, "out.json");
   EXPECT_EQ(options->only, (std::vector<std::string>{"MOLDRAK", "fib_console_print"}));
   EXPECT_TRUE(options->markdown);
-  EXPECT_DOUBLE_EQ(options->timeout_seconds, 2.5);
+  EXPECT_EQ(options->run.time_limit, std::chrono::milliseconds(2500));
   EXPECT_EQ(options->programs_folder, "/x");
   // The windowed programs are chosen like the others.
   const auto windowed = suite::parse_options({"--only", "Tarvik_2", "loop_dos_clock"}, error);
@@ -33,8 +33,8 @@ TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
       suite::parse_options({"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->compare_files, (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
-  EXPECT_EQ(options->warmup, 2);
-  EXPECT_EQ(suite::parse_options({}, error)->warmup, 0);
+  EXPECT_EQ(options->run.warmup, 2);
+  EXPECT_EQ(suite::parse_options({}, error)->run.warmup, 0);
 }
 
 TEST(Options, BadOptionsSayWhatIsWrong) {
@@ -67,6 +67,30 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
     std::string error;
     EXPECT_FALSE(suite::parse_options(c.arguments, error).has_value()) << c.message;
     EXPECT_THAT(error, HasSubstr(c.message));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The help is written from the same list of options that the parser reads:
+// every option's names and value are in it, and each name is known.
+TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
+  const std::string help = suite::usage_text();
+  for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
+    ASSERT_FALSE(option.names.empty());
+    std::string term;
+    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
+    EXPECT_THAT(help, HasSubstr("\n  " + term + " ")) << term;
+    for (const std::string& name : option.names) {
+      std::string error;
+      suite::parse_options({name}, error);
+      EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << name;
+    }
+    if (!option.value_name.empty()) {
+      EXPECT_THAT(help, HasSubstr(option.names.back() + " " + option.value_name));
+    }
   }
 }
 

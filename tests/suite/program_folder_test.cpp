@@ -4,7 +4,7 @@
 #include <set>     // the program files that exist
 #include <string>  // paths
 
-#include "suite/program_folder.h"
+#include "suite/run/program_folder.h"
 
 namespace {
 

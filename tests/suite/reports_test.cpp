@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
-#include "suite/reports.h"
-#include "suite/runner.h"
+#include "suite/reports/reports.h"
+#include "suite/run/checker.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(Reports, HowARunEndedComesBeforeWhatItPrinted) {
       {{End::exited, 0, "102334155\r\n", "", ""}, "line 2 (the time) is missing"},
   };
   for (const auto& c : cases) {
-    const suite::Reading reading = suite::judge_run(program, c.process, {}, std::chrono::seconds(2));
+    const suite::Reading reading = suite::judge_run(program, suite::Observation{c.process, {}, {}}, std::chrono::seconds(2));
     if (c.failure == nullptr) {
       EXPECT_TRUE(reading.ok) << reading.failure;
     } else {

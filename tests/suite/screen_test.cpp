@@ -1,7 +1,7 @@
 // The terminal model the text-screen programs run on.
 #include <gtest/gtest.h>
 
-#include "suite/screen.h"
+#include "suite/run/screen.h"
 
 namespace {
 

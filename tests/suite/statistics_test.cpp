@@ -2,8 +2,9 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
-#include "suite/results.h"
-#include "suite/statistics.h"
+#include "suite/results/records.h"
+#include "suite/results/context.h"
+#include "suite/results/statistics.h"
 
 namespace {
 
@@ -48,14 +49,13 @@ TEST(Context, CachesAndLoadInWords) {
 
 TEST(Warnings, ACoarseTimeNamesTheCpuTimeToCompareInstead) {
   suite::ProgramResult p;
-  p.program = "MOLDRAK";
+  p.program.name = "MOLDRAK";
   p.ok = true;
-  p.times_ms = {50, 60, 50};
-  p.summary = suite::summarize(p.times_ms);
+  const double times_ms[] = {50, 60, 50}, user_ms[] = {40, 41, 42}, system_ms[] = {1, 1, 1};
+  for (std::size_t i = 0; i < 3; ++i) p.runs.push_back({"", times_ms[i], process::Usage{0, user_ms[i], system_ms[i], 0}});
+  p.summary = suite::summarize(p.times_ms());
   p.step_ms = 10;
   p.resolution = "1/100 s";
-  p.user_ms = {40, 41, 42};
-  p.system_ms = {1, 1, 1};
   const auto warnings = suite::time_warnings(p);
   ASSERT_FALSE(warnings.empty());
   EXPECT_THAT(warnings[0], testing::HasSubstr("so the time is coarse; compare its CPU time instead (42 ms"));

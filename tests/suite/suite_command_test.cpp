@@ -8,10 +8,10 @@
 #include <fstream>     // an earlier results file
 #include <sstream>     // the in-process run's streams
 
-#include "suite/app.h"
-#include "suite/catalog.h"
-#include "suite/results_json.h"
-#include "suite/system.h"
+#include "suite/cli/app.h"
+#include "suite/catalog/catalog.h"
+#include "suite/output/json.h"
+#include "suite/results/context.h"
 #include "suite_fixtures.h"
 #include "tests/support/pty_session.h"
 
@@ -163,7 +163,7 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   ASSERT_TRUE(results.has_value()) << error;
   ASSERT_EQ(results->programs.size(), 8U);
   EXPECT_TRUE(results->all_ok());
-  EXPECT_EQ(results->programs[0].times_ms, std::vector<double>{812});
+  EXPECT_EQ(results->programs[0].times_ms(), std::vector<double>{812});
 
   const std::string csv_text = read_file(csv);
   EXPECT_EQ(std::count(csv_text.begin(), csv_text.end(), '\n'), 9);
@@ -172,7 +172,7 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   const std::string chart = read_file(svg);
   EXPECT_THAT(chart, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\""));
   EXPECT_EQ(std::count(chart.begin(), chart.end(), '\n') > 8, true);
-  for (const auto& p : results->programs) EXPECT_THAT(chart, HasSubstr(">" + p.program + "  ("));
+  for (const auto& p : results->programs) EXPECT_THAT(chart, HasSubstr(">" + p.program.name + "  ("));
 
   // The same fixtures again: every ratio is 1.
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
@@ -227,16 +227,16 @@ TEST(SuiteCommand, MeasuresEachRunFromOutsideTheProgram) {
   const suite::SuiteResults results = read_results(json);
   ASSERT_EQ(results.programs.size(), 1U);
   const suite::ProgramResult& p = results.programs[0];
-  ASSERT_EQ(p.wall_ms.size(), 2U);
-  ASSERT_EQ(p.peak_rss_kib.size(), 2U);
+  ASSERT_EQ(p.wall_ms().size(), 2U);
+  ASSERT_EQ(p.peak_rss_kib().size(), 2U);
   for (std::size_t run = 0; run < 2; ++run) {
-    const double cpu = p.user_ms[run] + p.system_ms[run];
+    const double cpu = p.user_ms()[run] + p.system_ms()[run];
     EXPECT_GE(cpu, 195) << "run " << run + 1;
     EXPECT_LE(cpu, 600) << "run " << run + 1;
-    EXPECT_GE(p.wall_ms[run], cpu + 290) << "run " << run + 1;  // the sleep is in the wall time
-    EXPECT_GT(p.peak_rss_kib[run], 100) << "run " << run + 1;
+    EXPECT_GE(p.wall_ms()[run], cpu + 290) << "run " << run + 1;  // the sleep is in the wall time
+    EXPECT_GT(p.peak_rss_kib()[run], 100) << "run " << run + 1;
   }
-  EXPECT_EQ(p.times_ms, (std::vector<double>{200, 200}));  // the printed time stays the result
+  EXPECT_EQ(p.times_ms(), (std::vector<double>{200, 200}));  // the printed time stays the result
   // The table shows the median CPU time; the CSV carries all four figures.
   EXPECT_THAT(result.out, HasSubstr("CPU ms"));
   const std::string csv_text = read_file(csv);
@@ -277,7 +277,7 @@ TEST(SuiteCommand, WarmUpRunsComeFirstAndAreNotTimed) {
                                  "--repeat", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr("fib_console_stream, warm-up 2 of 2"));
-  EXPECT_EQ(read_results(json).programs.at(0).times_ms, (std::vector<double>{100, 101, 99}));
+  EXPECT_EQ(read_results(json).programs.at(0).times_ms(), (std::vector<double>{100, 101, 99}));
   // A warm-up run is checked as any other.
   fixtures.replace("fib_console_stream", "printf 'nonsense\\r\\n'\n");
   const auto failed = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});

@@ -7,9 +7,10 @@
 
 #include <cstdio>  // std::remove of the results file
 
-#include "suite/catalog.h"
-#include "suite/results_json.h"
-#include "suite/system.h"
+#include "suite/catalog/catalog.h"
+#include "suite/output/json.h"
+#include "suite/results/context.h"
+#include "suite/run/process_runs.h"
 #include "suite_fixtures.h"
 
 namespace {
@@ -40,9 +41,9 @@ TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
   ASSERT_TRUE(results.has_value()) << error;
   ASSERT_EQ(results->programs.size(), 11U);
   for (const auto& p : results->programs) {
-    EXPECT_TRUE(p.ok) << p.program << ": " << p.failure;
-    EXPECT_EQ(p.times_ms.size(), 1U) << p.program;
-    EXPECT_GE(p.summary.median, 0) << p.program;
+    EXPECT_TRUE(p.ok) << p.program.name << ": " << p.failure;
+    EXPECT_EQ(p.runs.size(), 1U) << p.program.name;
+    EXPECT_GE(p.summary.median, 0) << p.program.name;
   }
 }
 

@@ -1,14 +1,13 @@
 #include "suite_fixtures.h"
 
-#include <sys/wait.h>  // the status macros
-#include <unistd.h>    // access, mkdtemp
+#include <unistd.h>  // mkdtemp
 
-#include <cstdlib>  // std::getenv of PATH, setenv
 #include <fstream>  // writing scripts, reading output
 #include <map>      // the fixtures by name
-#include <sstream>  // splitting PATH
 
-#include "process/process.h"  // the harness that starts the command
+#include "process/find_program.h"  // the tools on PATH
+#include "process/process.h"       // the harness that starts the command
+#include "process/wait_status.h"   // the command's exit status
 
 namespace suite_test {
 
@@ -56,17 +55,10 @@ const std::string& tools_folder() {
   static const std::string folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "suite-tools-XXXXXX").string();
     const std::filesystem::path made = mkdtemp(pattern.data());
-    std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
-    std::vector<std::string> folders;
-    for (std::string entry; std::getline(path, entry, ':');) folders.push_back(entry);
     for (const char* tool : {"sh", "cat", "sleep", "stty"}) {
-      for (const std::string& f : folders) {
-        std::error_code ignored;
-        if (access((f + "/" + tool).c_str(), X_OK) == 0) {
-          std::filesystem::create_symlink(f + "/" + tool, made / tool, ignored);
-          break;
-        }
-      }
+      const std::optional<std::string> found = process::find_program(tool);
+      std::error_code ignored;
+      if (found) std::filesystem::create_symlink(*found, made / tool, ignored);
     }
     return made.string();
   }();
@@ -123,8 +115,7 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   options.limit = std::chrono::hours{24};
   const process::PipedRun run = process::run_piped(image, options);
   CommandResult result;
-  const int status = run.ending.wait_status;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = process::decode_wait_status(run.ending.wait_status).shell_status();
   result.out = run.out;
   result.err = run.err;
   return result;

@@ -6,6 +6,7 @@
 #include <utility>  // std::move
 
 #include "process/process.h"  // the harness that starts the program
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace test_support {
 

@@ -18,6 +18,7 @@
 #include "process/process.h"      // the harness that starts the program
 #include "process/wait_status.h"  // how it ended
 #include "tests/support/process.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace test_support {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>     // setenv of DISPLAY for the suite
 #include <filesystem>  // the fixture folders
 
-#include "suite/results_json.h"
-#include "suite/system.h"
+#include "suite/output/json.h"
+#include "suite/results/context.h"
 #include "tests/suite/suite_fixtures.h"
 #include "x_test_support.h"
 
@@ -64,12 +64,12 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
   ASSERT_TRUE(results.has_value()) << error;
   ASSERT_EQ(results->programs.size(), 3U);
   for (const auto& p : results->programs) {
-    EXPECT_TRUE(p.ok) << p.program << ": " << p.failure;
-    ASSERT_EQ(p.printed.size(), 2U) << p.program;
-    EXPECT_THAT(p.printed[0], testing::EndsWith(" s")) << p.program;
-    EXPECT_GT(p.summary.median, 0) << p.program;
-    EXPECT_EQ(p.work, 15'000'001) << p.program;  // each run is a first click
-    EXPECT_THAT(p.resolution, testing::StartsWith("single 1/")) << p.program;
+    EXPECT_TRUE(p.ok) << p.program.name << ": " << p.failure;
+    ASSERT_EQ(p.printed().size(), 2U) << p.program.name;
+    EXPECT_THAT(p.printed()[0], testing::EndsWith(" s")) << p.program.name;
+    EXPECT_GT(p.summary.median, 0) << p.program.name;
+    EXPECT_EQ(p.program.work, 15'000'001) << p.program.name;  // each run is a first click
+    EXPECT_THAT(p.resolution, testing::StartsWith("single 1/")) << p.program.name;
   }
   EXPECT_THAT(suite::read_text_file(csv).value_or(""), HasSubstr("Tarvik_2,loop,"));
 

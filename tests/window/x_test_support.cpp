@@ -1,4 +1,5 @@
 #include "x_test_support.h"
+#include "process/wait_status.h"  // the one decoding of a wait status
 
 #include <unistd.h>  // close
 

@@ -1,0 +1,108 @@
+#include "suite/catalog/catalog.h"
+
+#include <algorithm>    // std::find_if
+#include <type_traits>  // std::is_same_v on the rows' widths
+
+#include "workloads/loop_rows.h"
+
+namespace suite {
+
+namespace {
+
+template <class T>
+std::string width_name() {
+  return std::is_same_v<T, float> ? "single" : "int32";
+}
+
+std::string pass_name(workloads::PassKind kind) {
+  switch (kind) {
+    case workloads::PassKind::empty: return "empty";
+    case workloads::PassKind::counting: return "counting";
+    case workloads::PassKind::whole_pass: return "whole pass";
+  }
+  return "?";
+}
+
+std::string test_name(workloads::LoopTest test) {
+  return test == workloads::LoopTest::top ? "top" : "bottom";
+}
+
+// "int32/single, empty, bottom": the widths of K and A, the pass subroutine
+// and the loop test, from the build's row.
+template <class Row>
+std::string loop_build() {
+  return width_name<typename Row::Number>() + "/" + width_name<typename Row::Scaled>() + ", " +
+         pass_name(Row::pass) + ", " + test_name(Row::test);
+}
+
+// A loop program with the first-run results of its row.
+template <class Row>
+ProgramInfo loop_program(std::string name, ProgramKind kind, ReportForm form, ClockKind clock,
+                         std::int64_t passes, std::int32_t a, std::string prompt = {}) {
+  ProgramInfo info{std::move(name), kind,   form, clock, "loop", loop_build<Row>(),
+                   passes,          "pass", std::move(prompt)};
+  info.expected_a = a;
+  info.expected_k = workloads::loop_limit;
+  info.expected_c = workloads::has_counter<Row> ? static_cast<std::int32_t>(passes) : 0;
+  return info;
+}
+
+ProgramInfo fib_program(std::string name, ReportForm form, std::string build) {
+  return ProgramInfo{std::move(name),     ProgramKind::line_console, form, ClockKind::ms_clock,
+                     "fibonacci(40)",     std::move(build),          fibonacci_40_calls,
+                     "call",              {}};
+}
+
+std::vector<ProgramInfo> make_catalogue() {
+  namespace rows = workloads::rows;
+  using K = ProgramKind;
+  using F = ReportForm;
+  using C = ClockKind;
+  // The passes of each build's first run on a fresh state, and its final A.
+  constexpr std::int64_t int32_passes = 15'000'001;
+  constexpr std::int64_t single_passes = 12'648'103;
+  constexpr std::int64_t left_over_5_passes = 18'000'001;
+  constexpr std::int32_t int_a = 134'999'999;
+  constexpr std::int32_t single_a = 135'000'000;
+  return {
+      loop_program<rows::loop_console_plain>("loop_console_plain", K::line_console, F::loop_ms,
+                                             C::tick_count_ms, int32_passes, int_a),
+      loop_program<rows::loop_console_counted>("loop_console_counted", K::line_console,
+                                               F::loop_ms, C::tick_count_ms, int32_passes, int_a),
+      loop_program<rows::loop_console_whole_pass>("loop_console_whole_pass", K::line_console,
+                                                  F::loop_ms, C::tick_count_ms, int32_passes,
+                                                  int_a),
+      fib_program("fib_console_stream", F::fib_stream, "n by value"),
+      fib_program("fib_console_print", F::fib_print, "n by reference"),
+      loop_program<rows::MOLDRAK>("MOLDRAK", K::text_screen, F::seconds_fixed_exp,
+                                  C::time_of_day_single, single_passes, single_a, "? "),
+      loop_program<rows::loop_dos_single>("loop_dos_single", K::text_screen, F::seconds_min_exp,
+                                          C::timer_ticks_single, single_passes, single_a, "? "),
+      loop_program<rows::loop_dos_clock>("loop_dos_clock", K::text_screen, F::time_of_day,
+                                         C::time_of_day, left_over_5_passes, single_a,
+                                         "Press Enter"),
+      loop_program<rows::Tarvik_1>("Tarvik_1", K::windowed, F::window,
+                                   C::seconds_since_midnight_single, int32_passes, int_a),
+      loop_program<rows::Tarvik_2>("Tarvik_2", K::windowed, F::window,
+                                   C::seconds_since_midnight_single, int32_passes, int_a),
+      loop_program<rows::Tarvik_3>("Tarvik_3", K::windowed, F::window,
+                                   C::seconds_since_midnight_single, int32_passes, int_a),
+  };
+}
+
+}  // namespace
+
+const std::vector<ProgramInfo>& catalogue() {
+  static const std::vector<ProgramInfo> programs = make_catalogue();
+  return programs;
+}
+
+std::optional<ProgramInfo> find_program(std::string_view name) {
+  const auto& all = catalogue();
+  const auto found =
+      std::find_if(all.begin(), all.end(), [&](const ProgramInfo& p) { return p.name == name; });
+  if (found == all.end()) return std::nullopt;
+  return *found;
+}
+
+}  // namespace suite

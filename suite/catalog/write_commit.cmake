@@ -1,0 +1,23 @@
+# Writes the commit of SOURCE_DIR into OUTPUT as a C++ definition, "unknown"
+# outside a git checkout; the file is rewritten only when the text changes,
+# so an unchanged commit rebuilds nothing.
+set(commit "unknown")
+find_program(GIT_EXECUTABLE git)
+if(GIT_EXECUTABLE)
+  execute_process(
+    COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" describe --always --dirty --abbrev=12
+    OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status ERROR_QUIET)
+  if(status EQUAL 0 AND described)
+    set(commit "${described}")
+  endif()
+endif()
+set(text "// Generated at build time.\n#include \"suite/catalog/build_info.h\"\nconst char* const suite::build_commit = \"${commit}\";\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUTPUT}" "${text}")
+endif()

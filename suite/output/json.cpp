@@ -1,0 +1,369 @@
+#include "suite/output/json.h"
+
+#include <algorithm>   // std::clamp of a memory figure read back
+#include <charconv>    // std::to_chars: the shortest form of a number
+#include <cmath>       // std::isfinite, std::floor
+#include <cstdio>      // std::snprintf of control characters
+#include <functional>  // the members' writers and readers
+#include <limits>      // NaN, written as null
+
+#include <nlohmann/json.hpp>
+
+#include "suite/results/statistics.h"
+
+namespace suite {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The file is laid out by hand, as every version of the suite wrote it: one
+// member a line, lists on one line. Strings keep their bytes, with control
+// characters escaped.
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The shortest form that reads back as the same double; JSON has no infinity
+// or NaN, so those are written as null.
+std::string number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+constexpr double nothing = std::numeric_limits<double>::quiet_NaN();
+
+std::string string_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += i ? ", " : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+    out += json_string(items[i]);
+  }
+  return out + "]";
+}
+
+std::string number_list(const std::vector<double>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += i ? ", " : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
+    out += number(items[i]);
+  }
+  return out + "]";
+}
+
+std::vector<double> seconds(const std::vector<double>& ms) {
+  std::vector<double> out;
+  for (const double v : ms) out.push_back(v / 1000);
+  return out;
+}
+
+// Nothing (null) for a program without runs, rather than a made-up 0.
+double seconds_or_nothing(const ProgramResult& p, double ms) { return p.runs.empty() ? nothing : ms / 1000; }
+
+// Reads the members of one object, keeping the first thing that is missing
+// or of the wrong kind.
+class Reader {
+ public:
+  Reader(const Json& object, std::string where, std::string& error)
+      : object_(object), where_(std::move(where)), error_(error) {}
+
+  bool has(std::string_view name) const { return object_.contains(name); }
+
+  std::string text(std::string_view name) {
+    const Json* value = get(name);
+    if (value == nullptr) return {};
+    if (value->is_string()) return value->get<std::string>();
+    return wrong(name, "a string"), std::string();
+  }
+  double number(std::string_view name) {
+    const Json* value = get(name);
+    if (value == nullptr || value->is_null()) return 0;
+    if (value->is_number()) return value->get<double>();
+    return wrong(name, "a number"), 0;
+  }
+  // A whole number from `low` to `high`; `low` when missing or wrong.
+  long long whole(std::string_view name, long long low, long long high) {
+    const double value = number(name);
+    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) || value != std::floor(value)) {
+      if (error_.empty()) {
+        error_ = where_ + ": \"" + std::string(name) + "\" is not a whole number from " + std::to_string(low) +
+                 " to " + std::to_string(high);
+      }
+      return low;
+    }
+    return static_cast<long long>(value);
+  }
+  bool boolean(std::string_view name) {
+    const Json* value = get(name);
+    if (value == nullptr) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    return wrong(name, "true or false"), false;
+  }
+  std::vector<std::string> texts(std::string_view name) {
+    std::vector<std::string> out;
+    for (const Json& item : items(name)) {
+      if (item.is_string()) out.push_back(item.get<std::string>());
+      else wrong(name, "a list of strings");
+    }
+    return out;
+  }
+  std::vector<double> numbers(std::string_view name) {
+    std::vector<double> out;
+    for (const Json& item : items(name)) {
+      if (item.is_number()) out.push_back(item.get<double>());
+      else wrong(name, "a list of numbers");
+    }
+    return out;
+  }
+  const Json& items(std::string_view name) {
+    static const Json none = Json::array();
+    const Json* value = get(name);
+    if (value == nullptr) return none;
+    if (value->is_array()) return *value;
+    return wrong(name, "a list"), none;
+  }
+  const Json* object(std::string_view name) {
+    const Json* value = get(name);
+    if (value != nullptr && !value->is_object()) return wrong(name, "an object"), nullptr;
+    return value;
+  }
+
+ private:
+  const Json& object_;
+  std::string where_;
+  std::string& error_;
+
+  const Json* get(std::string_view name) {
+    const auto found = object_.find(name);
+    if (found == object_.end()) {
+      if (error_.empty()) error_ = where_ + ": \"" + std::string(name) + "\" is missing";
+      return nullptr;
+    }
+    return &*found;
+  }
+  void wrong(std::string_view name, std::string_view kind) {
+    if (error_.empty()) error_ = where_ + ": \"" + std::string(name) + "\" is not " + std::string(kind);
+  }
+};
+
+// One member of an object in the file: its name, how it is written, and how
+// it is read back (nothing for the members that are only written, derived
+// from the others). `since` is the version that added it: members of later
+// versions may be missing, and read as empty then.
+template <class Record>
+struct Member {
+  const char* name;
+  std::function<std::string(const Record&)> write;
+  std::function<void(Reader&, Record&)> read = nullptr;
+  int since = 1;
+};
+
+// What a program's runs are read from, gathered member by member and made
+// into runs at the end.
+struct ProgramReading {
+  ProgramResult result;
+  std::vector<std::string> printed;
+  std::vector<double> times_ms, wall_ms, user_ms, system_ms, peak_rss_kib;
+
+  ProgramResult finish() && {
+    const std::size_t n = times_ms.size();
+    const bool measured = n > 0 && wall_ms.size() == n && user_ms.size() == n && system_ms.size() == n &&
+                          peak_rss_kib.size() == n;
+    for (std::size_t i = 0; i < n; ++i) {
+      RunRecord run;
+      run.milliseconds = times_ms[i];
+      if (printed.size() == n) run.printed = printed[i];
+      if (measured) {
+        run.usage = process::Usage{wall_ms[i], user_ms[i], system_ms[i],
+                                   static_cast<long>(std::clamp(peak_rss_kib[i], 0.0, 1e15))};
+      }
+      result.runs.push_back(std::move(run));
+    }
+    return std::move(result);
+  }
+};
+
+const std::vector<Member<ProgramReading>>& program_members() {
+  using P = ProgramReading;
+  static const std::vector<Member<P>> members{
+      // The keys of hyperfine's --export-json: the printed times in seconds,
+      // and the mean user and system CPU times that the kernel counted.
+      {"command", [](const P& p) { return json_string(p.result.program.name); }},
+      {"mean", [](const P& p) { return number(mean_of(seconds(p.result.times_ms()))); }},
+      {"stddev", [](const P& p) { return number(standard_deviation(seconds(p.result.times_ms()))); }},
+      {"median", [](const P& p) { return number(seconds_or_nothing(p.result, p.result.summary.median)); }},
+      {"min", [](const P& p) { return number(seconds_or_nothing(p.result, p.result.summary.minimum)); }},
+      {"max", [](const P& p) { return number(seconds_or_nothing(p.result, p.result.summary.maximum)); }},
+      {"times", [](const P& p) { return number_list(seconds(p.result.times_ms())); }},
+      {"user", [](const P& p) { return number(mean_of(seconds(p.result.user_ms()))); }},
+      {"system", [](const P& p) { return number(mean_of(seconds(p.result.system_ms()))); }},
+      // The suite's own.
+      {"program", [](const P& p) { return json_string(p.result.program.name); },
+       [](Reader& r, P& p) { p.result.program.name = r.text("program"); }},
+      {"workload", [](const P& p) { return json_string(p.result.program.workload); },
+       [](Reader& r, P& p) { p.result.program.workload = r.text("workload"); }},
+      {"build", [](const P& p) { return json_string(p.result.program.build); },
+       [](Reader& r, P& p) { p.result.program.build = r.text("build"); }},
+      {"work", [](const P& p) { return number(static_cast<double>(p.result.program.work)); },
+       [](Reader& r, P& p) { p.result.program.work = r.whole("work", 0, 1'000'000'000'000'000); }},
+      {"work_unit", [](const P& p) { return json_string(p.result.program.work_unit); },
+       [](Reader& r, P& p) { p.result.program.work_unit = r.text("work_unit"); }},
+      {"ok", [](const P& p) { return std::string(p.result.ok ? "true" : "false"); },
+       [](Reader& r, P& p) { p.result.ok = r.boolean("ok"); }},
+      {"failure", [](const P& p) { return json_string(p.result.failure); },
+       [](Reader& r, P& p) { p.result.failure = r.text("failure"); }},
+      {"printed", [](const P& p) { return string_list(p.result.printed()); },
+       [](Reader& r, P& p) { p.printed = r.texts("printed"); }},
+      {"times_ms", [](const P& p) { return number_list(p.result.times_ms()); },
+       [](Reader& r, P& p) { p.times_ms = r.numbers("times_ms"); }},
+      {"median_ms", [](const P& p) { return number(p.result.summary.median); },
+       [](Reader& r, P& p) { p.result.summary.median = r.number("median_ms"); }},
+      {"min_ms", [](const P& p) { return number(p.result.summary.minimum); },
+       [](Reader& r, P& p) { p.result.summary.minimum = r.number("min_ms"); }},
+      {"max_ms", [](const P& p) { return number(p.result.summary.maximum); },
+       [](Reader& r, P& p) { p.result.summary.maximum = r.number("max_ms"); }},
+      {"mad_ms", [](const P& p) { return number(p.result.summary.median_absolute_deviation); },
+       [](Reader& r, P& p) { p.result.summary.median_absolute_deviation = r.number("mad_ms"); }},
+      {"ns_per_unit", [](const P& p) { return number(p.result.nanoseconds_per_unit()); }},
+      {"wall_ms", [](const P& p) { return number_list(p.result.wall_ms()); },
+       [](Reader& r, P& p) { p.wall_ms = r.numbers("wall_ms"); }, 2},
+      {"user_ms", [](const P& p) { return number_list(p.result.user_ms()); },
+       [](Reader& r, P& p) { p.user_ms = r.numbers("user_ms"); }, 2},
+      {"system_ms", [](const P& p) { return number_list(p.result.system_ms()); },
+       [](Reader& r, P& p) { p.system_ms = r.numbers("system_ms"); }, 2},
+      {"cpu_median_ms", [](const P& p) { return number(p.result.has_usage() ? cpu_median_ms(p.result) : nothing); }},
+      {"peak_rss_kib", [](const P& p) { return number_list(p.result.peak_rss_kib()); },
+       [](Reader& r, P& p) { p.peak_rss_kib = r.numbers("peak_rss_kib"); }, 2},
+      {"resolution", [](const P& p) { return json_string(p.result.resolution); },
+       [](Reader& r, P& p) { p.result.resolution = r.text("resolution"); }},
+      {"step_ms", [](const P& p) { return number(p.result.step_ms); },
+       [](Reader& r, P& p) { p.result.step_ms = r.number("step_ms"); }},
+      {"warnings", [](const P& p) { return string_list(p.result.warnings); },
+       [](Reader& r, P& p) { p.result.warnings = r.texts("warnings"); }},
+  };
+  return members;
+}
+
+const std::vector<Member<RunContext>>& context_members() {
+  using C = RunContext;
+  static const std::vector<Member<C>> members{
+      {"cpu", [](const C& c) { return json_string(c.cpu); }, [](Reader& r, C& c) { c.cpu = r.text("cpu"); }},
+      {"cores", [](const C& c) { return std::to_string(c.cores); },
+       [](Reader& r, C& c) { c.cores = static_cast<unsigned>(r.whole("cores", 0, 1'000'000)); }},
+      {"compiler", [](const C& c) { return json_string(c.compiler); },
+       [](Reader& r, C& c) { c.compiler = r.text("compiler"); }},
+      {"flags", [](const C& c) { return json_string(c.flags); }, [](Reader& r, C& c) { c.flags = r.text("flags"); }},
+      {"build_type", [](const C& c) { return json_string(c.build_type); },
+       [](Reader& r, C& c) { c.build_type = r.text("build_type"); }},
+      {"commit", [](const C& c) { return json_string(c.commit); }, [](Reader& r, C& c) { c.commit = r.text("commit"); }},
+      {"date", [](const C& c) { return json_string(c.date); }, [](Reader& r, C& c) { c.date = r.text("date"); }},
+      {"governor", [](const C& c) { return json_string(c.governor); },
+       [](Reader& r, C& c) { c.governor = r.text("governor"); }},
+      {"kernel", [](const C& c) { return json_string(c.kernel); }, [](Reader& r, C& c) { c.kernel = r.text("kernel"); },
+       2},
+      {"caches", [](const C& c) { return json_string(c.caches); }, [](Reader& r, C& c) { c.caches = r.text("caches"); },
+       2},
+      {"load", [](const C& c) { return json_string(c.load); }, [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
+      {"warnings", [](const C& c) { return string_list(c.warnings); },
+       [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
+  };
+  return members;
+}
+
+// The members of a record, one a line at the file's indentation.
+template <class Record>
+std::string members_json(const std::vector<Member<Record>>& members, const Record& record) {
+  std::string out;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    out += "      " + json_string(members[i].name) + ": " + members[i].write(record) + (i + 1 < members.size() ? ",\n" : "\n");
+  }
+  return out;
+}
+
+template <class Record>
+void read_members(const std::vector<Member<Record>>& members, Reader& reader, Record& record) {
+  for (const Member<Record>& member : members) {
+    if (member.read == nullptr) continue;
+    if (member.since > 1 && !reader.has(member.name)) continue;
+    member.read(reader, record);
+  }
+}
+
+}  // namespace
+
+std::string results_to_json(const SuiteResults& results) {
+  std::string out = "{\n  \"format\": " + json_string(results_format) + ",\n  \"version\": " +
+                    std::to_string(results_version) + ",\n  \"repeat\": " + std::to_string(results.repeat) +
+                    ",\n  \"context\": {\n";
+  out += members_json(context_members(), results.context);
+  out += "  },\n  \"results\": [\n";
+  for (std::size_t i = 0; i < results.programs.size(); ++i) {
+    ProgramReading program{results.programs[i], {}, {}, {}, {}, {}, {}};
+    out += "    {\n" + members_json(program_members(), program) + "    }" +
+           (i + 1 < results.programs.size() ? ",\n" : "\n");
+  }
+  return out + "  ]\n}\n";
+}
+
+std::optional<SuiteResults> results_from_json(std::string_view text, std::string& error) {
+  error.clear();
+  Json document;
+  try {
+    document = Json::parse(text);
+  } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double
+    error = std::string("not JSON: ") + e.what();
+    return std::nullopt;
+  }
+  if (!document.is_object()) {
+    error = "not a results file: the document is not an object";
+    return std::nullopt;
+  }
+  Reader top(document, "results file", error);
+  if (top.text("format") != results_format) {
+    if (error.empty()) error = "not a results file: \"format\" is not \"" + std::string(results_format) + "\"";
+    return std::nullopt;
+  }
+  SuiteResults results;
+  results.repeat = static_cast<int>(top.whole("repeat", 0, 1'000'000));
+  if (const Json* context = top.object("context")) {
+    Reader reader(*context, "context", error);
+    read_members(context_members(), reader, results.context);
+  }
+  const Json& programs = top.items("results");
+  for (std::size_t i = 0; i < programs.size() && error.empty(); ++i) {
+    if (!programs[i].is_object()) {
+      error = "results[" + std::to_string(i) + "] is not an object";
+      break;
+    }
+    Reader reader(programs[i], "results[" + std::to_string(i) + "]", error);
+    ProgramReading program;
+    read_members(program_members(), reader, program);
+    results.programs.push_back(std::move(program).finish());
+  }
+  if (!error.empty()) return std::nullopt;
+  return results;
+}
+
+}  // namespace suite

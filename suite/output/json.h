@@ -1,0 +1,28 @@
+// The results file: SuiteResults written as JSON and read back, so that a
+// later run can compare itself with it (--json, --compare).
+#pragma once
+
+#include <optional>     // nothing when the file is not a results file
+#include <string>       // the text and errors
+#include <string_view>  // the text read
+
+#include "suite/results/records.h"
+
+namespace suite {
+
+// The identifier of the file's form, written into every file.
+inline constexpr std::string_view results_format = "cpu-bench-suite results";
+// Version 2 added the measurements from outside the programs, the kernel,
+// caches and load of the context, and beside each result the keys of
+// hyperfine's --export-json (command, mean, stddev, median, min, max, times,
+// user, system; in seconds), so scripts written for that read these files.
+// Version 1 files still read: what they lack stays empty.
+inline constexpr int results_version = 2;
+
+std::string results_to_json(const SuiteResults& results);
+
+// The results in a file that results_to_json wrote (or any JSON of that
+// shape); nothing, with `error` set, for anything else.
+std::optional<SuiteResults> results_from_json(std::string_view text, std::string& error);
+
+}  // namespace suite

@@ -1,0 +1,104 @@
+#include "suite/output/layout.h"
+
+#include <algorithm>  // std::max, std::min, std::clamp
+#include <cstdio>     // std::snprintf for numbers
+#include <sstream>    // words of a line to wrap
+
+namespace suite {
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string grouped(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+double longest_median(const SuiteResults& results) {
+  double longest = 0;
+  for (const ProgramResult& p : results.programs) {
+    if (p.ok) longest = std::max(longest, p.summary.median);
+  }
+  return longest;
+}
+
+std::string bar(const ProgramResult& p, double longest) {
+  if (!p.ok || longest <= 0) return {};
+  // Clamped, since a results file read back may hold any median.
+  const double share = std::clamp(p.summary.median / longest, 0.0, 1.0);
+  const int length = std::max(1, static_cast<int>(share * bar_width + 0.5));
+  return std::string(static_cast<std::size_t>(length), '#');
+}
+
+std::string padded(const std::string& text, std::size_t width, bool right) {
+  const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
+  return right ? fill + text : text + fill;
+}
+
+std::size_t column_width(const Column& column) {
+  std::size_t width = column.heading.size();
+  for (const std::string& cell : column.cells) width = std::max(width, cell.size());
+  return width;
+}
+
+std::size_t table_width(const std::vector<Column>& columns) {
+  std::size_t total = 0;
+  for (const Column& column : columns) total += column_width(column) + 2;
+  return total > 0 ? total - 2 : 0;
+}
+
+std::string wrapped(const std::string& text, std::size_t width, std::size_t prefix, std::size_t indent) {
+  if (width == 0 || text.size() <= width) return text + "\n";
+  prefix = std::min(prefix, width / 2);
+  indent = std::min(indent, width / 2);
+  std::string out;
+  std::string line = text.substr(0, prefix);
+  bool has_word = false;
+  std::istringstream words(text.substr(prefix));
+  std::string word;
+  while (words >> word) {
+    while (!word.empty()) {
+      const std::size_t used = line.size() + (has_word ? 1 : 0);
+      const std::size_t room = used < width ? width - used : 0;
+      if (word.size() <= room) {
+        if (has_word) line += ' ';
+        line += word;
+        has_word = true;
+        word.clear();
+        continue;
+      }
+      if (!has_word) {
+        line += word.substr(0, room);
+        word.erase(0, room);
+      }
+      out += line + "\n";
+      line = std::string(indent, ' ');
+      has_word = false;
+    }
+  }
+  if (has_word) out += line + "\n";
+  return out;
+}
+
+std::string wrapped_lines(const std::string& text, std::size_t width) {
+  if (width == 0) return text;
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+    const std::size_t colon = line.find(':');
+    if (lead == 0 && colon != std::string::npos && colon < 10 && line.size() > 10 && line[9] == ' ') {
+      out += wrapped(line, width, 10, 10);
+    } else {
+      out += wrapped(line, width, lead, lead + 2);
+    }
+  }
+  return out;
+}
+
+}  // namespace suite

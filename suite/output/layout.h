@@ -1,0 +1,59 @@
+// The text layout that every output shares: numbers in fixed and grouped
+// forms, cells padded into columns, lines wrapped to a width, and the bar
+// that pictures a median.
+#pragma once
+
+#include <cstddef>  // widths
+#include <cstdint>  // counts
+#include <string>   // texts
+#include <vector>   // a column's cells
+
+#include "suite/results/records.h"
+
+namespace suite {
+
+inline constexpr int bar_width = 30;
+
+// The value with `decimals` digits after the point ("%.*f").
+std::string fixed(double value, int decimals);
+
+// 15000001 as "15,000,001", so the counts read at a glance.
+std::string grouped(std::int64_t value);
+
+// The longest median of the programs that passed; 0 when none did.
+double longest_median(const SuiteResults& results);
+
+// A bar of '#' for the program's median against the longest, at least one
+// long; nothing for a failed program.
+std::string bar(const ProgramResult& p, double longest);
+
+// One column of the table: its heading, a cell per program, and when it may
+// move into the legend to make room (0: never; lower ranks move first).
+struct Column {
+  std::string heading;
+  std::vector<std::string> cells;
+  bool numeric = false;
+  int drop_rank = 0;
+  bool in_legend = true;  // shown in the legend once dropped
+};
+
+// The text filled with blanks to `width`, on the left when `right`.
+std::string padded(const std::string& text, std::size_t width, bool right);
+
+// The widest of a column's heading and cells.
+std::size_t column_width(const Column& column);
+
+// The width of the table's lines: the columns two blanks apart.
+std::size_t table_width(const std::vector<Column>& columns);
+
+// `text` broken at blanks into lines of at most `width` characters: its
+// first `prefix` characters stay as they are, the lines after the first are
+// indented by `indent`, and a word longer than a line is cut. Width 0: the
+// text as it is.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t prefix, std::size_t indent);
+
+// Every line of `text` wrapped to `width`: a context line ("Label:" in ten
+// characters) under its value, any other under its own text.
+std::string wrapped_lines(const std::string& text, std::size_t width);
+
+}  // namespace suite

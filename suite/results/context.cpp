@@ -1,0 +1,211 @@
+#include "suite/results/context.h"
+
+#include <glob.h>         // glob over the cpufreq folders
+#include <sys/utsname.h>  // uname for the kernel
+#include <time.h>         // clock_gettime, localtime_r, strftime
+#include <unistd.h>       // sysconf
+
+#include <algorithm>  // std::all_of, std::max
+#include <cstdio>     // sscanf of the CPU lists, snprintf of the loads
+#include <cstdlib>    // atoi, atol of the cache sizes
+#include <fstream>    // reading /proc and /sys files
+#include <map>        // governor counts
+#include <sstream>    // slurping a file, reading /proc/cpuinfo line by line
+
+#include "suite/catalog/build_info.h"
+
+namespace suite {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+RunContext collect_context() {
+  RunContext context;
+  context.cpu = cpu_model(read_text_file("/proc/cpuinfo").value_or(""));
+  context.cores = online_cpu_count();
+  context.compiler = build_compiler;
+  context.flags = build_flags;
+  context.build_type = build_type;
+  context.commit = build_commit;
+  context.date = local_date_time();
+  context.kernel = kernel_text();
+  context.caches = cache_summary(cpu_caches(), context.cores);
+  const std::vector<std::string> governors = cpu_governors();
+  if (!governors.empty()) {
+    context.governor = governor_summary(governors);
+    context.warnings = governor_warnings(governors);
+  }
+  return context;
+}
+
+std::optional<std::string> read_text_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::vector<std::string> cpu_governors() {
+  std::vector<std::string> governors;
+  glob_t found{};
+  if (glob("/sys/devices/system/cpu/cpu[0-9]*/cpufreq/scaling_governor", 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+      if (auto text = read_text_file(found.gl_pathv[i])) governors.push_back(*text);
+    }
+  }
+  globfree(&found);
+  return governors;
+}
+
+unsigned online_cpu_count() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<unsigned>(count) : 1U;
+}
+
+std::string local_date_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[64];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  return text;
+}
+
+std::optional<LoadAverage> load_average() {
+  const auto text = read_text_file("/proc/loadavg");
+  if (!text) return std::nullopt;
+  LoadAverage load;
+  std::istringstream fields(*text);
+  if (!(fields >> load.one >> load.five >> load.fifteen)) return std::nullopt;
+  return load;
+}
+
+std::string kernel_text() {
+  utsname names{};
+  if (uname(&names) != 0) return "unknown";
+  return std::string(names.sysname) + " " + names.release + " " + names.machine;
+}
+
+std::vector<CacheInfo> cpu_caches() {
+  std::vector<CacheInfo> caches;
+  const std::string folder = "/sys/devices/system/cpu/cpu0/cache/index";
+  for (int index = 0;; ++index) {
+    const std::string base = folder + std::to_string(index) + "/";
+    const auto level = read_text_file(base + "level");
+    const auto type = read_text_file(base + "type");
+    const auto size = read_text_file(base + "size");
+    if (!level || !type || !size) break;
+    CacheInfo cache;
+    cache.level = std::atoi(level->c_str());
+    cache.type = type->substr(0, type->find_first_of("\r\n"));
+    cache.size_kib = std::atol(size->c_str());  // "48K"
+    if (size->find('M') != std::string::npos) cache.size_kib *= 1024;
+    // "0-7", "0,8" or "3": count the CPUs in the list.
+    if (const auto shared = read_text_file(base + "shared_cpu_list")) {
+      int count = 0;
+      std::istringstream ranges(*shared);
+      std::string range;
+      while (std::getline(ranges, range, ',')) {
+        int low = 0, high = 0;
+        const char* text = range.c_str();
+        if (std::sscanf(text, "%d-%d", &low, &high) == 2) count += high - low + 1;
+        else if (std::sscanf(text, "%d", &low) == 1) ++count;
+      }
+      cache.shared_by = std::max(count, 1);
+    }
+    caches.push_back(cache);
+  }
+  return caches;
+}
+
+std::string cpu_model(const std::string& cpuinfo) {
+  std::istringstream lines(cpuinfo);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = trimmed(line.substr(0, colon));
+    // "model name" on x86; other architectures name the core in other keys.
+    if (key == "model name" || key == "Model" || key == "cpu model" || key == "Processor") {
+      const std::string value = trimmed(line.substr(colon + 1));
+      if (!value.empty()) return value;
+    }
+  }
+  return "unknown";
+}
+
+std::string governor_summary(const std::vector<std::string>& governors) {
+  std::map<std::string, int> counts;
+  for (const std::string& governor : governors) ++counts[trimmed(governor)];
+  std::string summary;
+  for (const auto& [name, count] : counts) {
+    if (!summary.empty()) summary += ", ";
+    summary += name + (counts.size() > 1 || count > 1 ? " x" + std::to_string(count) : "");
+  }
+  return summary;
+}
+
+std::vector<std::string> governor_warnings(const std::vector<std::string>& governors) {
+  const bool all_performance = std::all_of(governors.begin(), governors.end(),
+                                           [](const std::string& g) { return trimmed(g) == "performance"; });
+  if (all_performance) return {};
+  return {"the CPU frequency governor is " + governor_summary(governors) +
+          ", not \"performance\": the clock speed may change during a run, so times vary more"};
+}
+
+std::string cache_summary(const std::vector<CacheInfo>& caches, unsigned cpus) {
+  std::string summary;
+  for (const CacheInfo& cache : caches) {
+    if (!summary.empty()) summary += ", ";
+    const bool mebibytes = cache.size_kib >= 1024 && cache.size_kib % 1024 == 0;
+    summary += "L" + std::to_string(cache.level) + " " + cache.type + " " +
+               std::to_string(mebibytes ? cache.size_kib / 1024 : cache.size_kib) + (mebibytes ? " MiB" : " KiB");
+    const unsigned shared = static_cast<unsigned>(std::max(cache.shared_by, 1));
+    summary += " (x" + std::to_string(std::max(1U, cpus / shared)) + ")";
+  }
+  return summary;
+}
+
+namespace {
+
+std::string load_text(const LoadAverage& load) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load.one, load.five, load.fifteen);
+  return text;
+}
+
+}  // namespace
+
+std::string load_summary(const std::optional<LoadAverage>& start, const std::optional<LoadAverage>& end) {
+  if (!start && !end) return {};
+  std::string summary;
+  if (start) summary += load_text(*start) + " at the start";
+  if (end) summary += (summary.empty() ? "" : ", ") + load_text(*end) + " at the end";
+  return summary + " (1, 5, 15 minutes)";
+}
+
+std::vector<std::string> load_warnings(const std::optional<LoadAverage>& start,
+                                       const std::optional<LoadAverage>& end) {
+  double highest = 0;
+  if (start) highest = std::max(highest, start->one);
+  if (end) highest = std::max(highest, end->one);
+  if (highest <= busy_load) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%.2f", highest);
+  return {std::string("the machine was busy: the 1-minute load average reached ") + text +
+          " during the run (the suite's own program adds about 1); other work shared the CPUs, so the "
+          "times may be longer and vary more"};
+}
+
+}  // namespace suite

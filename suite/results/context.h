@@ -1,0 +1,83 @@
+// Where and with what the programs ran: the machine (CPU, caches, kernel,
+// frequency governors, load), the build (compiler, flags, commit) and the
+// date, read from the system and put in words, with the warnings they give.
+#pragma once
+
+#include <optional>  // readings that may be missing
+#include <string>    // texts
+#include <vector>    // governors and caches
+
+namespace suite {
+
+struct RunContext {
+  std::string cpu;         // the model name
+  unsigned cores = 0;      // online CPUs
+  std::string compiler;    // "GNU 12.2.0"
+  std::string flags;       // the programs' compile flags
+  std::string build_type;  // "RelWithDebInfo"
+  std::string commit;      // the project's commit, or "unknown"
+  std::string date;        // when the suite ran
+  std::string governor;    // the CPU frequency governors shown, or "" when none are
+  std::vector<std::string> warnings;
+  std::string kernel{};    // "Linux 6.1.0-18-amd64 x86_64"
+  std::string caches{};    // "L1 Data 48 KiB (x1), ..."
+  std::string load{};      // the load averages at the start and the end
+};
+
+// The context of a run starting now, without its load (see load_summary).
+RunContext collect_context();
+
+// The contents of a text file, if it can be read.
+std::optional<std::string> read_text_file(const std::string& path);
+
+// The contents of every cpu*/cpufreq/scaling_governor file, one per CPU that
+// shows one.
+std::vector<std::string> cpu_governors();
+
+// The number of online CPUs.
+unsigned online_cpu_count();
+
+// The local date and time as "2024-05-01 10:15:42 +0200".
+std::string local_date_time();
+
+// The 1-, 5- and 15-minute load averages (/proc/loadavg), if it can be read.
+struct LoadAverage {
+  double one = 0, five = 0, fifteen = 0;
+};
+std::optional<LoadAverage> load_average();
+
+// The kernel's name, release and machine ("Linux 6.1.0-18-amd64 x86_64").
+std::string kernel_text();
+
+// The caches of the first CPU, one per cache index, as /sys shows them.
+struct CacheInfo {
+  int level = 0;
+  std::string type;        // "Data", "Instruction", "Unified"
+  long size_kib = 0;
+  int shared_by = 1;       // CPUs sharing it
+};
+std::vector<CacheInfo> cpu_caches();
+
+// The model name from the text of /proc/cpuinfo, or "unknown".
+std::string cpu_model(const std::string& cpuinfo);
+
+// The governors in one word each ("performance", or "powersave x8"), and a
+// warning when any of them is not "performance".
+std::string governor_summary(const std::vector<std::string>& governors);
+std::vector<std::string> governor_warnings(const std::vector<std::string>& governors);
+
+// The caches in google/benchmark's manner, with how many of each the
+// `cpus` CPUs have: "L1 Data 48 KiB (x8), L1 Instruction 32 KiB (x8), ...".
+std::string cache_summary(const std::vector<CacheInfo>& caches, unsigned cpus);
+
+// The 1-minute load average above which the machine counts as busy: the
+// suite's own running program adds about 1 once it has run for a minute.
+inline constexpr double busy_load = 1.5;
+
+// The load averages in words, and a warning when the 1-minute load at the
+// start or the end of the run was above busy_load.
+std::string load_summary(const std::optional<LoadAverage>& start, const std::optional<LoadAverage>& end);
+std::vector<std::string> load_warnings(const std::optional<LoadAverage>& start,
+                                       const std::optional<LoadAverage>& end);
+
+}  // namespace suite

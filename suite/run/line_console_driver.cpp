@@ -1,0 +1,11 @@
+#include "suite/run/line_console_driver.h"
+
+namespace suite {
+
+Observation run_line_console(const std::string& path, std::chrono::milliseconds limit) {
+  Observation observation;
+  observation.process = run_piped(path, limit);
+  return observation;
+}
+
+}  // namespace suite

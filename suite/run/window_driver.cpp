@@ -1,0 +1,177 @@
+#include "suite/run/window_driver.h"
+
+#include <cstdlib>    // std::getenv of DISPLAY
+#include <stdexcept>  // the private server's failure to start
+#include <vector>     // the lines read
+
+#include "suite/reports/visible_text.h"
+#include "suite/run/process_runs.h"
+#include "xclient/x_client.h"
+
+namespace suite {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Below the report's last line: a line more, to see that nothing follows.
+constexpr int lines_read_past_the_report = 1;
+// How often the window is looked at while the program runs its loop; the
+// looks are cheap, but the loop should have the machine to itself.
+constexpr auto look_interval = 100ms;
+// A report whose first line is there but whose last line has not come by
+// then is read as it stands.
+constexpr auto report_drawing_limit = 2s;
+
+// Plays the user at the screen while the program runs: waits for its window,
+// clicks Start, waits for the report, reads it and closes the window.
+class WindowDriver : public RunningPeer {
+ public:
+  enum class Stage { looking, clicked, closing };
+
+  WindowDriver(const ProgramInfo& program, xclient::Connection display, const xclient::TextReader& reader)
+      : program_(program),
+        display_(display),
+        reader_(reader),
+        report_lines_(program.expected_c != 0 ? 6 : 5),
+        earlier_window_(xclient::find_top_level(display, program.name)) {}
+
+  void on_running() override {
+    switch (stage_) {
+      case Stage::looking: look_for_the_window(); break;
+      case Stage::clicked:
+        if (Clock::now() - last_look_ >= look_interval) look_for_the_report();
+        break;
+      case Stage::closing: break;
+    }
+  }
+
+  Stage stage() const { return stage_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& error_message() const { return error_message_; }
+
+ private:
+  void look_for_the_window() {
+    const xclient::WindowId form = xclient::find_top_level(display_, program_.name, earlier_window_);
+    if (form == xclient::no_window) return;
+    const xclient::WindowId start = xclient::only_child(display_, form);
+    if (start == xclient::no_window) return;
+    const xclient::Rect button = xclient::screen_rect(display_, start);
+    if (button.width <= 0 || button.height <= 0) return;
+    form_ = form;
+    xclient::click_at(display_, button.x + button.width / 2, button.y + button.height / 2);
+    stage_ = Stage::clicked;
+    last_look_ = Clock::now();
+  }
+
+  void look_for_the_report() {
+    last_look_ = Clock::now();
+    // A second window with the program's caption is the message of a
+    // run-time error; the form's close box ends the program then.
+    const xclient::WindowId message = xclient::find_top_level(display_, program_.name, form_);
+    if (message != xclient::no_window && message != earlier_window_) {
+      error_message_ = first_text_of(message);
+      close();
+      return;
+    }
+    const bool complete = !reader_.read_line(form_, report_lines_ - 1).empty();
+    if (!complete) {
+      if (reader_.read_line(form_, 0).empty()) return;
+      if (first_line_seen_ == Clock::time_point{}) first_line_seen_ = last_look_;
+      if (last_look_ - first_line_seen_ < report_drawing_limit) return;
+    }
+    for (int line = 0; line < report_lines_ + lines_read_past_the_report; ++line) {
+      lines_.push_back(reader_.read_line(form_, line));
+    }
+    while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
+    close();
+  }
+
+  // The message window's text: its first line that holds any, without the
+  // blanks of its margin.
+  std::string first_text_of(xclient::WindowId window) const {
+    for (int top = 0; top < 4 * reader_.line_height(); ++top) {
+      const std::string text = reader_.read_text(window, top);
+      const auto start = text.find_first_not_of(' ');
+      if (start != std::string::npos && text.find('?') == std::string::npos) return text.substr(start);
+    }
+    return "(unreadable)";
+  }
+
+  void close() {
+    xclient::send_close(display_, form_);
+    stage_ = Stage::closing;
+  }
+
+  const ProgramInfo& program_;
+  xclient::Connection display_;
+  const xclient::TextReader& reader_;
+  const int report_lines_;
+  const xclient::WindowId earlier_window_;  // a window of that caption already open
+  xclient::WindowId form_ = xclient::no_window;
+  Stage stage_ = Stage::looking;
+  Clock::time_point last_look_{};
+  Clock::time_point first_line_seen_{};
+  std::vector<std::string> lines_;
+  std::string error_message_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::find(std::string& reason) {
+  std::unique_ptr<WindowDisplay> found(new WindowDisplay);
+  const char* user_display = std::getenv("DISPLAY");
+  if (user_display != nullptr && *user_display != '\0') {
+    found->name_ = user_display;
+    found->connection_ = xclient::open_display(found->name_);
+    if (found->connection_ == nullptr) {
+      reason = "cannot open the X display \"" + found->name_ + "\" that DISPLAY names";
+      return nullptr;
+    }
+    return found;
+  }
+  if (!xclient::private_server_installed()) {
+    reason = "no display: DISPLAY is not set and Xvfb is not on PATH (run in an X session, or install Xvfb)";
+    return nullptr;
+  }
+  try {
+    found->server_ = std::make_unique<xclient::PrivateServer>();
+  } catch (const std::runtime_error& e) {
+    reason = std::string("no display: DISPLAY is not set and ") + e.what();
+    return nullptr;
+  }
+  found->name_ = found->server_->name();
+  found->connection_ = found->server_->display();
+  return found;
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (server_ == nullptr) xclient::close_display(connection_);
+}
+
+Observation run_windowed(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
+                         WindowDisplay& display) {
+  const xclient::Connection connection = display.connection();
+  const xclient::TextReader reader(connection);
+  WindowDriver driver(program, connection, reader);
+  Observation observation;
+  observation.process = run_piped_watched(path, limit, {"DISPLAY=" + display.name()}, driver);
+  observation.report_lines = driver.lines();
+  if (!driver.error_message().empty()) {
+    observation.trouble = "showed the run-time error \"" + visible_text(driver.error_message()) + "\"";
+  } else if (observation.process.end == ProcessResult::End::timed_out) {
+    switch (driver.stage()) {
+      case WindowDriver::Stage::looking:
+        observation.trouble = "no window \"" + program.name + "\" with a Start button appeared";
+        break;
+      case WindowDriver::Stage::clicked:
+        observation.trouble = "no report was drawn on the window after the click of Start";
+        break;
+      case WindowDriver::Stage::closing: observation.trouble = "did not end when its window was closed"; break;
+    }
+  }
+  return observation;
+}
+
+}  // namespace suite

@@ -1,0 +1,49 @@
+// Running the windowed programs as their user would: on a display (the
+// user's, or a private Xvfb server), the window found by its caption, Start
+// clicked with a pointer event, the report read off the window's pixels and
+// the window closed by its close box.
+#pragma once
+
+#include <chrono>    // the time limit
+#include <memory>    // the display
+#include <optional>  // no display
+#include <string>    // names and reasons
+
+#include "suite/catalog/catalog.h"
+#include "suite/run/observation.h"
+
+namespace xclient {
+class PrivateServer;
+}
+struct _XDisplay;
+
+namespace suite {
+
+// The display that the windowed programs run on, with its connection, and
+// the private server behind it when the suite started one.
+class WindowDisplay {
+ public:
+  // The user's DISPLAY when it is set; otherwise a private Xvfb server when
+  // Xvfb is on PATH. Nothing, with the reason in `reason`, without either or
+  // when the display cannot be opened.
+  static std::unique_ptr<WindowDisplay> find(std::string& reason);
+  ~WindowDisplay();
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+  _XDisplay* connection() const { return connection_; }
+
+ private:
+  WindowDisplay() = default;
+  std::string name_;
+  _XDisplay* connection_ = nullptr;  // ours, unless the private server's
+  std::unique_ptr<xclient::PrivateServer> server_;
+};
+
+// One run of a windowed program: one start and one click. The program must
+// draw its report, and end with status 0 when its window is closed.
+Observation run_windowed(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
+                         WindowDisplay& display);
+
+}  // namespace suite
