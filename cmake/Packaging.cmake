@@ -78,6 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # -dbgsym package, which gdb finds under /usr/lib/debug/.build-id.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_BENCH_PACKAGE_NAME "${BENCH_PACKAGE_NAME}")
+set(CPACK_BENCH_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/remove_comment_sections.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/complete_debug_package.cmake")
 # Folders as Debian has them whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -15,6 +15,7 @@ packages=(
   g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation
   git
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
+  lintian                              # the package's check
 )
 
 missing=()

@@ -4,8 +4,8 @@
 # the shared libraries' packages as Depends; stripped binaries whose debug
 # information the -dbgsym package holds by build id; the manual page and the
 # changelog compressed as Debian wants; the copyright file in the
-# machine-readable format; and lintian with no error or warning (with
-# HARDENED=ON, and no note of a missing hardening flag either).
+# machine-readable format; and lintian with no error or warning; with
+# HARDENED=ON, also the hardening flags in the binaries.
 # Usage: package_test.sh BUILD COMMAND MAINTAINER HARDENED BINDIR PROGRAMDIR MANDIR DOCDIR
 set -euo pipefail
 here=$(dirname "$0")
@@ -69,7 +69,7 @@ while read -r file; do
   is_document "$file" && continue
   binaries=$((binaries + 1))
   path=$tmp/root/usr/$file
-  ! readelf -S "$path" | grep -qE '\.(debug_info|symtab)\b' || fail "$file is not stripped"
+  ! readelf -S "$path" | grep -qE '\.(debug_info|symtab|comment)\b' || fail "$file is not stripped (debug information, symbols or .comment left)"
   id=$(readelf -n "$path" | awk '/Build ID:/ { print $3 }')
   [ -n "$id" ] || fail "$file has no build id"
   debug=$tmp/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
@@ -106,9 +106,18 @@ $(cat "$tmp/lintian")" ;;
   *) fail "lintian exited with $status:
 $(cat "$tmp/lintian")" ;;
 esac
-if [ "$hardened" = ON ] && grep -q ' hardening-' "$tmp/lintian"; then
-  fail "the hardened build lacks hardening flags:
-$(grep ' hardening-' "$tmp/lintian")"
+# The hardened build: every binary is linked with relro and bindnow and is
+# position-independent, and the fortified functions are in use (those of the
+# console programs write only into buffers whose size the compiler does not
+# know, so lintian finds nothing fortified in them and says so).
+if [ "$hardened" = ON ]; then
+  ! grep -E ' hardening-no-(relro|bindnow|pie) ' "$tmp/lintian" || fail "a binary lacks relro, bindnow or PIE"
+  fortified=$(cd "$tmp/root/usr" && for file in $packed; do
+    if ! is_document "$file" && nm -D --undefined-only "$file" | grep -qE ' __[a-z]+_chk(@|$)'; then
+      echo "$file"
+    fi
+  done)
+  [ -n "$fortified" ] || fail "no binary calls a fortified function: was _FORTIFY_SOURCE set?"
 fi
 echo "$(basename "$deb") and $(basename "$ddeb"): $(echo "$packed" | wc -l) files; Depends: $depends"
 echo "lintian: $(grep -cE '^[A-Z]: ' "$tmp/lintian" || true) notes"
