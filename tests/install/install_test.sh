@@ -39,6 +39,6 @@ $(cat "$tmp/out")"
 shown=$(MANPATH="$tmp/moved/$mandir" man -w "$command") || fail "man -w $command finds no page"
 [ "$shown" = "$tmp/moved/$mandir/man1/$command.1.gz" ] || fail "man -w $command shows $shown"
 page=$(MANPATH="$tmp/moved/$mandir" MANWIDTH=80 man "$command" 2>&1) || fail "man $command: $page"
-grep -A1 '^NAME' <<<"$page" | grep -qE "^ +$command - " || fail "man $command shows no NAME section for $command:
+grep -qE "^ +$command - " <<<"$(grep -A1 '^NAME' <<<"$page")" || fail "man $command shows no NAME section for $command:
 $page"
 echo "installed, moved and ran: $(grep '^fib_console_stream  ' "$tmp/out")"

@@ -62,6 +62,8 @@ names=$(echo "$depends" | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' 
 [ "$names" = "$(printf '%s\n' libc6 libgcc-s1 libstdc++6 libx11-6 libxtst6)" ] ||
   fail "Depends names other packages than libc6, libgcc-s1, libstdc++6, libx11-6, libxtst6: $depends"
 
+# (grep -q reads its input from a finished command: with pipefail, a pipe
+# into it would fail whenever grep stops reading early.)
 # Each binary is stripped, and the .ddeb holds its debug information under
 # its build id, where gdb looks for it.
 binaries=0
@@ -69,12 +71,12 @@ while read -r file; do
   is_document "$file" && continue
   binaries=$((binaries + 1))
   path=$tmp/root/usr/$file
-  ! readelf -S "$path" | grep -qE '\.(debug_info|symtab|comment)\b' || fail "$file is not stripped (debug information, symbols or .comment left)"
+  ! grep -qE '\.(debug_info|symtab|comment)\b' <<<"$(readelf -S "$path")" || fail "$file is not stripped (debug information, symbols or .comment left)"
   id=$(readelf -n "$path" | awk '/Build ID:/ { print $3 }')
   [ -n "$id" ] || fail "$file has no build id"
   debug=$tmp/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   [ -f "$debug" ] || fail "the .ddeb holds no debug file for $file (build id $id)"
-  readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info\b' || fail "the debug file of $file holds no .debug_info"
+  grep -q '\.debug_info\b' <<<"$(readelf -S "$debug" 2>/dev/null)" || fail "the debug file of $file holds no .debug_info"
 done <<<"$packed"
 [ "$binaries" -eq 12 ] || fail "$binaries binaries, not 12"
 
@@ -85,27 +87,28 @@ for file in "share/man/man1/$command.1.gz" "$docdir/changelog.Debian.gz"; do
   header=$(od -An -tx1 -j3 -N6 "$tmp/root/usr/$file" | tr -d ' \n')
   [ "$header" = 000000000002 ] || fail "$file is not compressed with gzip -9n (header bytes 3 to 8: $header)"
 done
-zcat "$tmp/root/usr/$docdir/changelog.Debian.gz" | head -1 | grep -qF "cpu-bench-suite ($version) " ||
+newest=$(zcat "$tmp/root/usr/$docdir/changelog.Debian.gz" | sed -n 1p)
+grep -qF "cpu-bench-suite ($version) " <<<"$newest" ||
   fail "the changelog's newest entry is not version $version:
-$(zcat "$tmp/root/usr/$docdir/changelog.Debian.gz" | head -1)"
+$newest"
 
 copyright=$tmp/root/usr/$docdir/copyright
-head -1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+sed -n 1p "$copyright" | grep -xF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
   fail "the copyright file is not in the machine-readable format"
 grep -qxF 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
 
-# lintian: errors and warnings fail (status 1); the rest (I: information,
-# P: pedantic, X: experimental) is printed. Any other status: lintian failed.
+# lintian: errors and warnings (E:, W:) fail; the rest (I: information,
+# P: pedantic, X: experimental) is printed. A failure without either is
+# lintian's own.
 status=0
 lintian -I --pedantic --tag-display-limit 0 --fail-on error,warning "$deb" "$ddeb" >"$tmp/lintian" 2>&1 ||
   status=$?
-case $status in
-  0) ;;
-  1) fail "lintian reports errors or warnings:
-$(cat "$tmp/lintian")" ;;
-  *) fail "lintian exited with $status:
-$(cat "$tmp/lintian")" ;;
-esac
+if grep -qE '^(E|W): ' "$tmp/lintian"; then
+  fail "lintian reports errors or warnings:
+$(cat "$tmp/lintian")"
+fi
+[ "$status" -eq 0 ] || fail "lintian exited with $status:
+$(cat "$tmp/lintian")"
 # The hardened build: every binary is linked with relro and bindnow and is
 # position-independent, and the fortified functions are in use (those of the
 # console programs write only into buffers whose size the compiler does not
@@ -113,7 +116,7 @@ esac
 if [ "$hardened" = ON ]; then
   ! grep -E ' hardening-no-(relro|bindnow|pie) ' "$tmp/lintian" || fail "a binary lacks relro, bindnow or PIE"
   fortified=$(cd "$tmp/root/usr" && for file in $packed; do
-    if ! is_document "$file" && nm -D --undefined-only "$file" | grep -qE ' __[a-z]+_chk(@|$)'; then
+    if ! is_document "$file" && grep -qE ' __[a-z]+_chk(@|$)' <<<"$(nm -D --undefined-only "$file")"; then
       echo "$file"
     fi
   done)
