@@ -7,6 +7,9 @@
 # their Start buttons). The package that users get is built with
 # -DBENCH_HARDENING=ON (Hardening.cmake).
 
+# The Debian revision of the package, after the project's version. The documents
+# below go to bench_doc_dir of the build tree and are compressed with
+# BENCH_GZIP, as Install.cmake does with the manual page.
 set(BENCH_PACKAGE_RELEASE 1)
 
 # The copyright file in Debian's machine-readable format, with the licence
