@@ -1,6 +1,8 @@
 # What `cmake --install` installs (the folders are set in InstallDirs.cmake):
-# the suite, every program of bench_all_programs, the man page and the README.
-# Nothing else (libraries, tests) is installed.
+# the suite's command, every program of bench_all_programs, the manual page
+# compressed as Debian keeps them, the README, and the copyright file and
+# changelog that Packaging.cmake writes. Nothing else (libraries, tests) is
+# installed.
 if(TARGET suite)
   install(TARGETS suite RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
@@ -8,9 +10,24 @@ endif()
 get_target_property(bench_programs bench_all_programs MANUALLY_ADDED_DEPENDENCIES)
 install(TARGETS ${bench_programs} RUNTIME DESTINATION "${BENCH_INSTALL_PROGRAMDIR}")
 
+# gzip -9n: the best compression, and neither the file's name nor its time in
+# the header, so that the same page gives the same bytes.
+find_program(BENCH_GZIP gzip REQUIRED)
+set(bench_doc_dir "${PROJECT_BINARY_DIR}/packaging")
+
 if(TARGET suite_man_page)
   get_target_property(bench_man_page suite_man_page BENCH_MAN_PAGE)
-  install(FILES "${bench_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  get_filename_component(bench_man_page_name "${bench_man_page}" NAME)
+  set(bench_man_page_gz "${bench_doc_dir}/${bench_man_page_name}.gz")
+  add_custom_command(
+    OUTPUT "${bench_man_page_gz}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${bench_man_page}" "${bench_doc_dir}/${bench_man_page_name}"
+    COMMAND "${BENCH_GZIP}" -9nf "${bench_doc_dir}/${bench_man_page_name}"
+    DEPENDS suite_man_page "${bench_man_page}"
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  add_custom_target(suite_man_page_gz ALL DEPENDS "${bench_man_page_gz}")
+  install(FILES "${bench_man_page_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -4,6 +4,14 @@
 # the documentation folder after the package, so the package's name is used
 # for both folders.
 set(BENCH_PACKAGE_NAME cpu-bench-suite)
+# The Debian package's maintainer: its Maintainer field, the copyright file's
+# contact and the changelog's signature. example.org is reserved for examples
+# and never delivers mail.
+set(BENCH_PACKAGE_MAINTAINER "cpu-bench-suite maintainers <maintainers@cpu-bench-suite.example.org>"
+  CACHE STRING "The maintainer of the Debian package, as \"Name <address>\"")
+# The name of the command that runs the suite: its executable, its manual
+# page, the installed files and their tests all take it from here.
+set(BENCH_COMMAND_NAME suite)
 include(GNUInstallDirs)
 get_property(docdir_given CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT docdir_given)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build with the whole test
-# suite (call counts under callgrind included); the same code built with Clang,
+# suite (call counts under callgrind included); the Debian package's build,
+# with the hardening flags, with the tests of the exact work and the
+# package's (lintian included); the same code built with Clang,
 # at -O3 and at -O2, with the tests of the exact work (call counts, object
 # code, the programs' printed bytes); a cross build for aarch64 whose programs
 # the normal build's tests run under qemu; the code built with
@@ -18,6 +20,14 @@ stage "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBENCH_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900
+
+# The package's build: the hardening flags must leave the timed work as it
+# is, and the package must pass its checks.
+stage "package build"
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBENCH_WERROR=ON \
+  -DBENCH_HARDENING=ON >/dev/null
+cmake --build build-package -j "$jobs"
+ctest --test-dir build-package -j "$jobs" --output-on-failure --timeout 900 -L 'callgrind|object_code|package'
 
 # The tests that run a program with redirected streams and compare its bytes.
 redirected='^(ProgramsInAPipeline\.|LoopDosClockProgram\.WithoutATerminal|Programs/FibonacciProgram\.|Redirected\.(EachProgram|ArgumentsAreIgnored|AnyReply)|ConsolePrograms/RedirectedProgram\.ArbitraryInput)'

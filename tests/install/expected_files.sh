@@ -1,17 +1,31 @@
 # The files an installation holds, relative to its prefix, one a line in
-# sorted order: the suite, the eleven programs, the man page and the README.
-# Arguments: the bin, program, man and doc folders, relative to the prefix.
+# sorted order: the suite's command, the eleven programs, the compressed
+# manual page, the README, the copyright file, the Debian changelog and
+# lintian's overrides.
+# Arguments: the command's name, then the bin, program, man and doc folders,
+# relative to the prefix.
 expected_files() {
-  local bindir=$1 programdir=$2 mandir=$3 docdir=$4 program
+  local command=$1 bindir=$2 programdir=$3 mandir=$4 docdir=$5 program
   {
-    echo "$bindir/suite"
+    echo "$bindir/$command"
     for program in loop_console_plain loop_console_counted loop_console_whole_pass fib_console_stream \
       fib_console_print MOLDRAK loop_dos_single loop_dos_clock Tarvik_1 Tarvik_2 Tarvik_3; do
       echo "$programdir/$program"
     done
-    echo "$mandir/man1/suite.1"
+    echo "$mandir/man1/$command.1.gz"
     echo "$docdir/README.md"
+    echo "$docdir/copyright"
+    echo "$docdir/changelog.Debian.gz"
+    echo "share/lintian/overrides/cpu-bench-suite"
   } | LC_ALL=C sort
+}
+
+# The installed files that are not programs.
+is_document() {
+  case $1 in
+    */man1/*|*/README.md|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*) return 0 ;;
+    *) return 1 ;;
+  esac
 }
 
 fail() {

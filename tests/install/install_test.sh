@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build tree BUILD into a temporary prefix with `cmake --install`,
 # checks that it holds exactly the expected files, moves the prefix elsewhere
-# (the suite finds its programs relative to itself), and runs `suite` from the
-# PATH there.
-# Usage: install_test.sh BUILD BINDIR PROGRAMDIR MANDIR DOCDIR
+# (the suite finds its programs relative to itself), and runs the command
+# COMMAND from the PATH there.
+# Usage: install_test.sh BUILD COMMAND BINDIR PROGRAMDIR MANDIR DOCDIR
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/expected_files.sh"
 build=$1
-bindir=$2
+command=$2
+bindir=$3
+mandir=$5
 shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -19,23 +21,24 @@ expected=$(expected_files "$@")
 [ "$installed" = "$expected" ] || fail "the prefix holds other files than expected:
 $(diff <(echo "$expected") <(echo "$installed"))"
 while read -r file; do
-  case $file in
-    */man1/*|*/README.md) ;;
-    *) [ -x "$tmp/prefix/$file" ] || fail "$file is not executable" ;;
-  esac
+  is_document "$file" || [ -x "$tmp/prefix/$file" ] || fail "$file is not executable"
 done <<<"$installed"
 
 mv "$tmp/prefix" "$tmp/moved"
 status=0
-(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" suite --only fib_console_stream >"$tmp/out" 2>"$tmp/err") || status=$?
-[ "$status" -eq 0 ] || fail "suite --only fib_console_stream exited with $status:
+(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" "$command" --only fib_console_stream >"$tmp/out" 2>"$tmp/err") ||
+  status=$?
+[ "$status" -eq 0 ] || fail "$command --only fib_console_stream exited with $status:
 $(cat "$tmp/out" "$tmp/err")"
 grep -q '^fib_console_stream  ' "$tmp/out" || fail "no row for fib_console_stream:
 $(cat "$tmp/out")"
 ! grep -q -e 'FAILED' -e 'not found' "$tmp/out" || fail "the run failed:
 $(cat "$tmp/out")"
 
-# man finds the page under the prefix's man folder.
-shown=$(MANPATH="$tmp/moved/$3" man -w suite) || fail "man -w suite finds no page"
-[ "$shown" = "$tmp/moved/$3/man1/suite.1" ] || fail "man -w suite shows $shown"
+# man finds the compressed page under the prefix's man folder and reads it.
+shown=$(MANPATH="$tmp/moved/$mandir" man -w "$command") || fail "man -w $command finds no page"
+[ "$shown" = "$tmp/moved/$mandir/man1/$command.1.gz" ] || fail "man -w $command shows $shown"
+page=$(MANPATH="$tmp/moved/$mandir" MANWIDTH=80 man "$command" 2>&1) || fail "man $command: $page"
+grep -qE "^ +$command - " <<<"$(grep -A1 '^NAME' <<<"$page")" || fail "man $command shows no NAME section for $command:
+$page"
 echo "installed, moved and ran: $(grep '^fib_console_stream  ' "$tmp/out")"
