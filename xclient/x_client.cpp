@@ -5,16 +5,17 @@
 #include <X11/Xutil.h>              // XGetPixel, XDestroyImage
 #include <X11/extensions/XTest.h>   // synthetic pointer and key events
 #include <fcntl.h>                  // open
+#include <poll.h>                   // waiting for the server to be ready
 #include <signal.h>                 // kill
-#include <sys/stat.h>               // stat of a display's lock file and of PATH entries
+#include <sys/stat.h>               // stat of PATH entries
 #include <sys/wait.h>               // waitpid
 #include <unistd.h>                 // fork, exec, access
 
 #include <algorithm>  // std::min over PATH
+#include <cerrno>     // EINTR
 #include <chrono>     // the server's start-up limit
 #include <cstdlib>    // std::getenv
 #include <stdexcept>  // std::runtime_error
-#include <thread>     // sleeping between looks
 
 #include "window/x_text.h"
 
@@ -23,11 +24,6 @@ namespace xclient {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool exists(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0;
-}
 
 // A request on a window that has just gone away fails; the caller sees an
 // empty answer instead of Xlib ending the process.
@@ -100,40 +96,55 @@ bool private_server_installed() {
 }
 
 PrivateServer::PrivateServer() {
-  // A display number that no other server of this machine is likely to use;
-  // a taken one makes Xvfb end at once, and the next number is tried.
-  for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
-    const int number = 200 + (getpid() * 7 + attempt) % 700;
-    if (exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-    name_ = ":" + std::to_string(number);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid_ < 0) break;
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (display_ == nullptr && std::chrono::steady_clock::now() < give_up) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;  // ended: the display was taken
-        break;
-      }
-      display_ = open_display(name_);
-      if (display_ == nullptr) std::this_thread::sleep_for(20ms);
-    }
-    if (display_ == nullptr && pid_ > 0) {
+  // The server picks a free display number itself and writes it to a pipe
+  // once it takes connections. A number chosen here could be taken by another
+  // server starting at the same moment; the loser's connection would then
+  // reach the winner's server, and two users would share one display.
+  int ready[2] = {-1, -1};
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("could not start Xvfb: no pipe");
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    // A copy without close-on-exec, for the server alone.
+    const std::string fd = std::to_string(dup(ready[1]));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  // The number and a line end; nothing when the server ends first.
+  std::string number;
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (pid_ > 0 && number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{ready[0], POLLIN, 0};
+    const int polled = poll(&p, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char buffer[16];
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ready[0]);
+  if (pid_ > 0 && number.find('\n') != std::string::npos) {
+    number.erase(number.find('\n'));
+    name_ = ":" + number;
+    display_ = open_display(name_);
+  }
+  if (display_ == nullptr) {
+    if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
+    throw std::runtime_error("could not start Xvfb");
   }
-  if (display_ == nullptr) throw std::runtime_error("could not start Xvfb");
 }
 
 PrivateServer::~PrivateServer() {
