@@ -17,6 +17,7 @@
 #include "tests/support/input_wait.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(PrintBuild, KeepsWaitingUntilAKeyComes) {
 }
 
 TEST(PrintBuild, WithOutputRedirectedStillWaitsForAKeyAndWritesTheBytesUnchanged) {
-  const std::string path = ::testing::TempDir() + "fib_console_print_output.txt";
+  const std::string path = test_support::unique_temp_path("fib_console_print_output", ".txt");
   PtySession s(test_support::program_path("fib_console_print"), {},
                test_support::PtyOptions{.stdout_path = path});
   ASSERT_TRUE(wait_for_echo_off(s));

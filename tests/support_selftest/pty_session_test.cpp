@@ -9,6 +9,7 @@
 #include <string>   // scripts
 
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(PtySession, SetsLcAllAndExtraVariables) {
 }
 
 TEST(PtySession, RedirectsStdoutToAFileAndStdinFromDevNull) {
-  const std::string path = testing::TempDir() + "pty_session_stdout.txt";
+  const std::string path = test_support::unique_temp_path("pty_session_stdout", ".txt");
   PtySession s("/bin/sh",
                {"-c", "echo to-file; [ -t 0 ] || echo stdin-not-a-tty >&2; [ -t 2 ] && echo stderr-on-tty >&2;"
                       "(exec 3</dev/tty) && echo has-tty >&2"},

@@ -12,6 +12,7 @@
 #include "suite/results_json.h"
 #include "suite/system.h"
 #include "tests/suite/suite_fixtures.h"
+#include "tests/support/temp_path.h"
 #include "x_test_support.h"
 
 namespace {
@@ -50,8 +51,8 @@ suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server, const st
 
 TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoinTheExports) {
   const xtest::XvfbServer server;
-  const std::string json = testing::TempDir() + "suite-windowed.json";
-  const std::string csv = testing::TempDir() + "suite-windowed.csv";
+  const std::string json = test_support::unique_temp_path("suite-windowed", ".json");
+  const std::string csv = test_support::unique_temp_path("suite-windowed", ".csv");
   const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2",
                                             "--json", json, "--csv", csv});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
