@@ -11,6 +11,7 @@
 #include <functional>   // the call while the program runs
 #include <optional>     // "no input at all", a status not yet known
 #include <string>       // captured bytes, paths
+#include <vector>       // descriptors the child keeps
 
 #include "process/exec_image.h"
 #include "process/unique_fd.h"
@@ -91,6 +92,9 @@ struct DetachedOptions {
   OutputTo out{}, err{};
   // A session of its own, as in PipedOptions.
   bool own_session = true;
+  // Descriptors of the caller that the program keeps under the same numbers
+  // (close-on-exec is cleared in the child only), e.g. a pipe it reports on.
+  std::vector<int> inherited{};
 };
 
 // A program running on its own, with nothing of the caller's to serve.

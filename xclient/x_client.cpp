@@ -4,13 +4,15 @@
 #include <X11/Xlib.h>               // the connection, windows, images
 #include <X11/Xutil.h>              // XGetPixel, XDestroyImage
 #include <X11/extensions/XTest.h>   // synthetic pointer and key events
-#include <sys/stat.h>               // stat of a display's lock file
-#include <unistd.h>                 // getpid
+#include <fcntl.h>     // O_CLOEXEC
+#include <poll.h>      // waiting for the server's display number
+#include <sys/stat.h>  // stat of a display's lock file
+#include <unistd.h>    // pipe2, read
 
+#include <cerrno>        // EINTR
 #include <chrono>        // the server's start-up limit
 #include <stdexcept>     // std::runtime_error
 #include <system_error>  // a server that cannot be started
-#include <thread>     // sleeping between looks
 
 #include "process/exec_image.h"    // the server's command line
 #include "process/find_program.h"  // Xvfb on PATH
@@ -22,11 +24,6 @@ namespace xclient {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool exists(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0;
-}
 
 // A request on a window that has just gone away fails; the caller sees an
 // empty answer instead of Xlib ending the process.
@@ -84,34 +81,53 @@ void close_display(Connection display) {
 bool private_server_installed() { return process::find_program("Xvfb").has_value(); }
 
 PrivateServer::PrivateServer() {
-  // A display number that no other server of this machine is likely to use;
-  // a taken one makes Xvfb end at once, and the next number is tried.
-  for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
-    const int number = 200 + (getpid() * 7 + attempt) % 700;
-    if (exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-    name_ = ":" + std::to_string(number);
-    const process::ExecImage image(process::find_program("Xvfb").value_or("Xvfb"), {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                   process::environment_with({}), process::ExecFailure::quiet);
-    try {
-      pid_ = process::start_detached(image, {}).pid;
-    } catch (const std::system_error&) {
-      break;
-    }
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (display_ == nullptr && std::chrono::steady_clock::now() < give_up) {
-      if (process::reap_if_ended(pid_)) {
-        pid_ = -1;  // ended: the display was taken
-        break;
-      }
-      display_ = open_display(name_);
-      if (display_ == nullptr) std::this_thread::sleep_for(20ms);
-    }
-    if (display_ == nullptr && pid_ > 0) {
-      process::kill_and_reap(pid_);
-      pid_ = -1;
-    }
+  // The server picks a free display number itself and writes it to a pipe
+  // once it takes connections. A number chosen here could be taken by another
+  // server starting at the same moment; the loser's connection would then
+  // reach the winner's server, and two users would share one display.
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("could not start Xvfb: no pipe");
+  const process::UniqueFd ready(ends[0]);
+  process::UniqueFd report(ends[1]);
+  const process::ExecImage image(
+      process::find_program("Xvfb").value_or("Xvfb"),
+      {"-displayfd", std::to_string(report.get()), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+      process::environment_with({}), process::ExecFailure::quiet);
+  process::DetachedOptions options;
+  options.inherited = {report.get()};
+  try {
+    pid_ = process::start_detached(image, options).pid;
+  } catch (const std::system_error&) {
+    throw std::runtime_error("could not start Xvfb");
   }
-  if (display_ == nullptr) throw std::runtime_error("could not start Xvfb");
+  report = process::UniqueFd{};  // the server's copy is the only writer left
+
+  // The number and a line end; nothing when the server ends first.
+  std::string number;
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (number.find('\n') == std::string::npos) {
+    const int left = process::poll_ms_until(give_up);
+    if (left == 0) break;
+    pollfd p{ready.get(), POLLIN, 0};
+    const int polled = poll(&p, 1, left);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char buffer[16];
+    const ssize_t n = read(ready.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (number.find('\n') != std::string::npos) {
+    number.erase(number.find('\n'));
+    name_ = ":" + number;
+    display_ = open_display(name_);
+  }
+  if (display_ == nullptr) {
+    process::kill_and_reap(pid_);
+    pid_ = -1;
+    throw std::runtime_error("could not start Xvfb");
+  }
 }
 
 PrivateServer::~PrivateServer() {

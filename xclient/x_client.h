@@ -35,7 +35,8 @@ void close_display(Connection display);
 // Whether an executable Xvfb lies on PATH.
 bool private_server_installed();
 
-// An Xvfb server on a free display, 1024 x 768 at 24 bits, without TCP,
+// An Xvfb server on a free display that it picks itself (so two started at
+// once never share one), 1024 x 768 at 24 bits, without TCP,
 // stopped again by the destructor.
 class PrivateServer {
  public:

@@ -21,6 +21,7 @@ struct Resized {
   const char* program;
   const char* prompt;     // the screen text ends with it at the closing wait
   const char* typed;      // after the resize
+  const char* first_echo;  // on the screen once the first key typed is echoed
   std::vector<std::string> line_starts;  // how each line on the screen begins afterwards
   bool while_computing;   // resized during the loop rather than at the prompt
   int rows, cols;         // the new size
@@ -47,8 +48,12 @@ TEST_P(ResizedTerminal, KeepsTheTextAndFollowsTheCursor) {
   }
   ASSERT_TRUE(session.wait_for_screen(r.prompt, patience)) << session.screen().text();
   if (!r.while_computing) session.resize(r.rows, r.cols);
-  session.pump(200ms);  // the program takes the new size before the keys come
-  session.type(r.typed);
+  // The first key's echo shows that the program has gone on past the new
+  // size: it has taken it before the other keys come.
+  const std::string typed(r.typed);
+  session.type(typed.substr(0, 1));
+  ASSERT_TRUE(session.wait_for_screen(r.first_echo, patience)) << session.screen().text();
+  session.type(typed.substr(1));
   EXPECT_EQ(session.wait_exit(patience), 0) << session.screen().text();
   const auto lines = session.screen().lines();
   ASSERT_EQ(lines.size(), r.line_starts.size()) << session.screen().text();
@@ -61,13 +66,13 @@ TEST_P(ResizedTerminal, KeepsTheTextAndFollowsTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextScreenPrograms, ResizedTerminal,
-    ::testing::Values(Resized{"MOLDRAK", "\n?", "abc\r7\r", moldrak_lines, false, 30, 100},
-                      Resized{"MOLDRAK", "\n?", "abc\r7\r", moldrak_lines, false, 12, 60},
-                      Resized{"MOLDRAK", "\n?", "abc\r7\r", moldrak_lines, true, 40, 120},
-                      Resized{"loop_dos_single", "\n?", "12\x7f" "3\r", dos_single_lines, false, 30, 100},
-                      Resized{"loop_dos_single", "\n?", "12\x7f" "3\r", dos_single_lines, true, 12, 60},
-                      Resized{"loop_dos_clock", "Press Enter", "ab\x7f" "c\r", dos_clock_lines, false, 30, 100},
-                      Resized{"loop_dos_clock", "Press Enter", "ab\x7f" "c\r", dos_clock_lines, false, 12, 60}),
+    ::testing::Values(Resized{"MOLDRAK", "\n?", "abc\r7\r", "\n? a", moldrak_lines, false, 30, 100},
+                      Resized{"MOLDRAK", "\n?", "abc\r7\r", "\n? a", moldrak_lines, false, 12, 60},
+                      Resized{"MOLDRAK", "\n?", "abc\r7\r", "\n? a", moldrak_lines, true, 40, 120},
+                      Resized{"loop_dos_single", "\n?", "12\x7f" "3\r", "\n? 1", dos_single_lines, false, 30, 100},
+                      Resized{"loop_dos_single", "\n?", "12\x7f" "3\r", "\n? 1", dos_single_lines, true, 12, 60},
+                      Resized{"loop_dos_clock", "Press Enter", "ab\x7f" "c\r", "Press Entera", dos_clock_lines, false, 30, 100},
+                      Resized{"loop_dos_clock", "Press Enter", "ab\x7f" "c\r", "Press Entera", dos_clock_lines, false, 12, 60}),
     [](const auto& row) {
       return std::string(row.param.program) + (row.param.while_computing ? "_DuringTheLoop_" : "_AtThePrompt_") +
              std::to_string(row.param.rows) + "x" + std::to_string(row.param.cols);

@@ -6,15 +6,19 @@
 #include <unistd.h>  // getpid: temporary files of this run alone
 #include <signal.h>   // SIGINT, SIGTERM
 #include <termios.h>  // ECHO
+#include <unistd.h>   // STDIN_FILENO
 
 #include <chrono>       // timeouts
 #include <optional>     // exit status
 #include <ostream>      // row names
 #include <string>       // output
 #include <string_view>  // typed bytes
+#include <vector>       // child processes
 
+#include "tests/support/input_wait.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -56,6 +60,17 @@ bool wait_for_echo_off(PtySession& s) {
     s.pump(1ms);
   }
   return true;
+}
+
+// The program that the probe's shell runs: its only child.
+pid_t the_program(PtySession& s) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const std::vector<pid_t> children = test_support::children_of(s.pid());
+    if (children.size() == 1) return children.front();
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    s.pump(1ms);
+  }
 }
 
 // After the probe's "[exited 0]": what the shell's read found, with the
@@ -120,14 +135,17 @@ TEST(PrintBuild, AKeyTypedDuringTheTimedRunIsNotEchoedAndEndsTheWait) {
 TEST(PrintBuild, KeepsWaitingUntilAKeyComes) {
   PtySession s(test_support::program_path("fib_console_print"));
   ASSERT_TRUE(s.wait_for_screen(" ms", patience)) << s.output();
-  s.pump(300ms);
+  // The wait looks for a key again and again: seen asleep in it twice, one
+  // look has found none and the wait went on, where a wait that ends without
+  // a key would have ended.
+  EXPECT_TRUE(test_support::wait_for_input_waits(s, s.pid(), 2, patience)) << "ended without a key";
   EXPECT_EQ(s.wait_exit(0ms), std::nullopt);
   s.type(" ");
   EXPECT_EQ(s.wait_exit(patience), 0);
 }
 
 TEST(PrintBuild, WithOutputRedirectedStillWaitsForAKeyAndWritesTheBytesUnchanged) {
-  const std::string path = ::testing::TempDir() + "fib_console_print_output_" + std::to_string(getpid()) + ".txt";
+  const std::string path = test_support::unique_temp_path("fib_console_print_output", ".txt");
   PtySession s(test_support::program_path("fib_console_print"), {},
                test_support::PtyOptions{.stdout_path = path});
   ASSERT_TRUE(wait_for_echo_off(s));
@@ -192,8 +210,16 @@ class StreamBuildLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(StreamBuildLine, EmptyLinesKeepItWaitingALineWithTextEndsIt) {
   PtySession s("/bin/sh", {"-c", leftover_probe, test_support::program_path("fib_console_stream")});
   ASSERT_TRUE(wait_for_lines(s, 2)) << s.output();
-  s.type("\r  \t\r\r");
-  s.pump(300ms);
+  const pid_t program = the_program(s);
+  const auto before = test_support::look_at(program);
+  ASSERT_TRUE(before.has_value()) << "ended before any input";
+  const std::string empty_lines = "\r  \t\r\r";
+  s.type(empty_lines);
+  // The program has read the empty lines and reads again: where one of them
+  // ended the wait, it would have ended instead.
+  EXPECT_TRUE(test_support::wait_for_read_and_wait(s, program, before->bytes_read + empty_lines.size(),
+                                                   STDIN_FILENO, patience))
+      << "ended on empty lines";
   EXPECT_EQ(s.output().find(exited_marker()), std::string::npos) << "ended on empty lines";
   s.type(GetParam().line);
   ASSERT_TRUE(s.wait_for(exited_marker(), patience)) << s.output();

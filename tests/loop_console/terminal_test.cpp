@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>  // std::remove
 #include <string>
 #include <vector>
 
 #include "tests/loop_console/report_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -220,7 +222,7 @@ TEST(Terminal, AnyTypedBytesAndAVeryLongLineEndNormally) {
 }
 
 TEST(Terminal, WithOutputRedirectedTheReplyIsEditedOnTheTerminalAndFollowsTheReport) {
-  const std::string path = ::testing::TempDir() + "loop_console_terminal_reply_" + std::to_string(getpid()) + ".out";
+  const std::string path = test_support::unique_temp_path("loop_console_terminal_reply", ".out");
   PtySession session(program_path("loop_console_counted"), {}, PtyOptions{.stdout_path = path});
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!reads_keys(session) && std::chrono::steady_clock::now() < deadline) session.pump(10ms);
@@ -230,6 +232,7 @@ TEST(Terminal, WithOutputRedirectedTheReplyIsEditedOnTheTerminalAndFollowsTheRep
   session.type("\r");
   ASSERT_EQ(session.wait_exit(patience), 0);
   const std::string written = file_bytes(path);
+  std::remove(path.c_str());
   EXPECT_TRUE(loop_console_test::is_report(written, true, "12x")) << test_support::hex_dump(written);
   EXPECT_TRUE(settings_as_before(session));
 }

@@ -98,10 +98,15 @@ TEST(LoopDosClockTerminal, ClearsTheScreenWaitsForEnterAndKeeps126Characters) {
   session.type(typed);
   const std::string kept = "Press Enter" + typed.substr(0, 126);
   ASSERT_TRUE(session.wait_for_screen(kept.substr(80), 30s)) << session.screen().text();
-  session.pump(200ms);  // the four characters too many would show by now
+  // Backspace and a '#' after them: the '#' shows once the editor has read
+  // every key before it, the four characters too many too, and it stands in
+  // place of the last one kept only if those four were left out.
+  session.type("\x7f#");
+  const std::string marked = kept.substr(80, kept.size() - 81) + "#";
+  ASSERT_TRUE(session.wait_for_screen(marked, 30s)) << session.screen().text();
   EXPECT_EQ(session.screen().line(8), kept.substr(0, 80));
-  EXPECT_EQ(session.screen().line(9), kept.substr(80));
-  EXPECT_FALSE(session.wait_exit(100ms).has_value()) << "ended before Enter";
+  EXPECT_EQ(session.screen().line(9), marked);
+  EXPECT_FALSE(session.wait_exit(0ms).has_value()) << "ended before Enter";
 
   session.type("\r");
   EXPECT_EQ(session.wait_exit(30s), 0);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>  // getpid: temporary files of this run alone
 
+#include <cstdio>   // std::remove
 #include <fstream>  // the driver's standard output
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct Shown {
 // prompt, and gives what the screen shows when it has ended. The two rows
 // above the prompt must be as they were before the keys.
 Shown type_at_the_prompt(const std::string& path, const std::string& keys, const std::string& name) {
-  const std::string out_path = ::testing::TempDir() + "control_keys_stdout_" + std::to_string(getpid()) + ".txt";
+  const std::string out_path = test_support::unique_temp_path("control_keys_stdout", ".txt");
   PtySession s(path, {}, PtyOptions{.stdout_path = out_path});
   Shown shown;
   if (!s.wait_for("? ", 60s)) {
@@ -54,6 +56,7 @@ Shown type_at_the_prompt(const std::string& path, const std::string& keys, const
   shown.collected.resize(static_cast<std::size_t>(out.tellg()));
   out.seekg(0);
   out.read(shown.collected.data(), static_cast<std::streamsize>(shown.collected.size()));
+  std::remove(out_path.c_str());
   return shown;
 }
 

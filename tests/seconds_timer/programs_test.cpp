@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>  // SIGINT
+#include <cstdio>   // std::remove
 #include <fstream>  // the redirected standard output
 #include <regex>    // the elapsed time varies
 #include <string>
 
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -20,8 +22,11 @@ using test_support::PtySession;
 // A program on a terminal of its own, its standard output going to a file.
 struct TerminalRun {
   explicit TerminalRun(const char* program)
-      : out_path(::testing::TempDir() + program + "_stdout.txt"),
+      : out_path(test_support::unique_temp_path(std::string(program) + "_stdout", ".txt")),
         session(test_support::program_path(program), {}, PtyOptions{.stdout_path = out_path}) {}
+  ~TerminalRun() { std::remove(out_path.c_str()); }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
 
   std::string stdout_bytes() const {
     std::ifstream in(out_path, std::ios::binary | std::ios::ate);

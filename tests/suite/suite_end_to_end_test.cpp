@@ -12,6 +12,7 @@
 #include "suite/results/context.h"
 #include "suite/run/process_runs.h"
 #include "suite_fixtures.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string missing_programs() {
 
 TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
   ASSERT_ALL_PROGRAMS_ARE_BUILT();
-  const std::string json = testing::TempDir() + "suite-end-to-end.json";
+  const std::string json = test_support::unique_temp_path("suite-end-to-end", ".json");
   const auto result = run_suite({"--json", json}, suite_test::Display::private_server);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));

@@ -10,6 +10,7 @@
 #include <string>   // scripts
 
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(PtySession, SetsLcAllAndExtraVariables) {
 }
 
 TEST(PtySession, RedirectsStdoutToAFileAndStdinFromDevNull) {
-  const std::string path = testing::TempDir() + "pty_session_stdout_" + std::to_string(getpid()) + ".txt";
+  const std::string path = test_support::unique_temp_path("pty_session_stdout", ".txt");
   PtySession s("/bin/sh",
                {"-c", "echo to-file; [ -t 0 ] || echo stdin-not-a-tty >&2; [ -t 2 ] && echo stderr-on-tty >&2;"
                       "(exec 3</dev/tty) && echo has-tty >&2"},

@@ -13,6 +13,7 @@
 #include "suite/output/json.h"
 #include "suite/results/context.h"
 #include "tests/suite/suite_fixtures.h"
+#include "tests/support/temp_path.h"
 #include "x_test_support.h"
 
 namespace {
@@ -51,8 +52,8 @@ suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server, const st
 
 TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoinTheExports) {
   const xtest::XvfbServer server;
-  const std::string json = testing::TempDir() + "suite-windowed_" + std::to_string(getpid()) + ".json";
-  const std::string csv = testing::TempDir() + "suite-windowed_" + std::to_string(getpid()) + ".csv";
+  const std::string json = test_support::unique_temp_path("suite-windowed", ".json");
+  const std::string csv = test_support::unique_temp_path("suite-windowed", ".csv");
   const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2",
                                             "--json", json, "--csv", csv});
   EXPECT_EQ(result.status, 0) << result.out << result.err;

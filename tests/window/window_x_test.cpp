@@ -41,7 +41,7 @@ TEST_P(WindowedProgram, OpensAtItsStoredPlaceWithStartAndTheCloseBoxEndsItWithSt
   xtest::wait_for_focus(display, start);  // Start has the focus from the start
 
   xtest::send_close(display, form);
-  EXPECT_EQ(program.wait_for_exit(), 0);
+  EXPECT_EQ(program.wait_for_exit(), 0) << "still running " << xtest::patience.count() << " s after the close box";
   EXPECT_EQ(program.standard_output(), "");
   EXPECT_EQ(program.standard_error(), "");
 }

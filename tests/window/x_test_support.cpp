@@ -83,7 +83,10 @@ std::string Child::standard_output() const { return contents_of(out_path_); }
 Window wait_for_top_level(Display* display, const std::string& caption, Window except) {
   Window found = None;
   wait_until([&] { return (found = xclient::find_top_level(display, caption, except)) != None; }, patience);
-  if (found == None) throw std::runtime_error("no window \"" + caption + "\" appeared");
+  if (found == None) {
+    throw std::runtime_error("no window \"" + caption + "\" appeared on " + DisplayString(display) + " within " +
+                             std::to_string(patience.count()) + " s");
+  }
   return found;
 }
 
@@ -134,7 +137,15 @@ bool wait_for_window_manager(Display* display) {
 
 void wait_for_focus(Display* display, Window window) {
   const bool focused = wait_until([&] { return xclient::input_focus(display) == window; }, patience);
-  if (!focused) throw std::runtime_error("the window never got the keyboard focus");
+  if (!focused) {
+    const Window focus = xclient::input_focus(display);
+    const std::string holder = focus == None          ? std::string("no window")
+                               : focus == PointerRoot ? std::string("the window under the pointer")
+                                                      : "window " + std::to_string(focus);
+    throw std::runtime_error("window " + std::to_string(window) + " on " + DisplayString(display) +
+                             " never got the keyboard focus within " + std::to_string(patience.count()) +
+                             " s; " + holder + " has it");
+  }
 }
 
 void click_at(Display* display, int x, int y) { xclient::click_at(display, x, y); }
