@@ -1,7 +1,7 @@
 // The console and text-screen programs with redirected streams and no
 // controlling terminal: a standard output whose reader has gone must not
-// kill them (status 0, no death by SIGPIPE), and arbitrary bytes on standard
-// input, escape sequences cut short among them, must end them normally.
+// kill them (status 0, no death by SIGPIPE). Arbitrary bytes on standard
+// input are in arbitrary_input_test.cpp.
 #include <fcntl.h>     // open /dev/null
 #include <gtest/gtest.h>
 #include <sys/wait.h>  // waitpid
@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <random>  // the noise
 #include <string>
 #include <thread>  // polling the child's end
 
@@ -64,38 +63,6 @@ class RedirectedProgram : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RedirectedProgram, OutputToAPipeWhoseReaderHasGoneEndsNormally) {
   EXPECT_EQ(status_with_reader_gone(test_support::program_path(GetParam())), 0);
-}
-
-// Bytes of every value but Ctrl-C (the Ctrl-Break key of two programs), in
-// lines of any length, with escape sequences cut short among them.
-std::string noise() {
-  std::mt19937 random(20240611);
-  std::string bytes;
-  while (bytes.size() < 20000) {
-    switch (random() % 8) {
-      case 0:
-        bytes += "\x1b[";
-        break;
-      case 1:
-        bytes += std::string(random() % 300, 'x');
-        break;
-      case 2:
-        bytes += "&H";
-        break;
-      default:
-        const auto b = static_cast<char>(random() % 256);
-        if (b != '\x03') bytes += b;
-    }
-  }
-  return bytes;
-}
-
-TEST_P(RedirectedProgram, ArbitraryInputEndsItNormally) {
-  test_support::RunOptions options;
-  const auto run = test_support::run_program(test_support::program_path(GetParam()), {}, noise(), options);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0) << "signal " << run.term_signal;
-  EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsolePrograms, RedirectedProgram, ::testing::ValuesIn(console_programs),
