@@ -30,7 +30,7 @@ stage() { echo "== $1 (at ${SECONDS} s)"; }
 # errors still show).
 workflow() {
   cmake --workflow --preset "$1" 2>&1 |
-    sed -u -e '/^-- /d' -e '/^Preset CMake variables:$/,/^$/d' -e '/^Preset environment variables:$/,/^$/d'
+    sed -u -e '/^-- /d' -e '/^Preset \(CMake\|environment\) variables:$/d' -e '/^  [A-Za-z_][A-Za-z0-9_]*\(:[A-Z]*\)\?=".*"$/d' | cat -s
 }
 
 stage "normal build (gcc)"
