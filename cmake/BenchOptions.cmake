@@ -36,22 +36,3 @@ target_link_libraries(bench_project_options INTERFACE bench_warnings bench_sanit
 # Nothing reads errno after a math function; without it the compiler turns
 # lrint into the one rounding instruction instead of a library call.
 target_compile_options(bench_project_options INTERFACE -fno-math-errno)
-
-# bench_add_library(NAME SOURCES...): a static library of the sources listed,
-# with the project's root as include root ("line_console/line_input.h").
-function(bench_add_library name)
-  add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE bench_project_options)
-  add_library(bench::${name} ALIAS ${name})
-endfunction()
-
-# bench_add_program(NAME SOURCES... LIBS...): one deliverable, named exactly
-# as the deliverable, from the sources listed.
-function(bench_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
-  add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE bench_project_options ${arg_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
-  add_dependencies(bench_all_programs ${name})
-endfunction()

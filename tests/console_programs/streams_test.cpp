@@ -1,18 +1,17 @@
 // The console and text-screen programs with redirected streams and no
 // controlling terminal: a standard output whose reader has gone must not
-// kill them (status 0, no death by SIGPIPE), and arbitrary bytes on standard
-// input, escape sequences cut short among them, must end them normally.
+// kill them (status 0, no death by SIGPIPE). Arbitrary bytes on standard
+// input are in arbitrary_input_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>  // the noise
+#include <csignal>
 #include <string>
 
 #include "process/process.h"      // starting a program with its output on a pipe
 #include "process/unique_fd.h"    // the pipe
 #include "process/wait_status.h"  // how it ended
 #include "tests/support/process.h"
-#include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace {
 
@@ -42,38 +41,6 @@ TEST_P(RedirectedProgram, OutputToAPipeWhoseReaderHasGoneEndsNormally) {
   const process::Ending ending = ending_with_reader_gone(test_support::program_path(GetParam()));
   EXPECT_FALSE(ending.timed_out);
   EXPECT_EQ(process::decode_wait_status(ending.wait_status), process::exited(0));
-}
-
-// Bytes of every value but Ctrl-C (the Ctrl-Break key of two programs), in
-// lines of any length, with escape sequences cut short among them.
-std::string noise() {
-  std::mt19937 random(20240611);
-  std::string bytes;
-  while (bytes.size() < 20000) {
-    switch (random() % 8) {
-      case 0:
-        bytes += "\x1b[";
-        break;
-      case 1:
-        bytes += std::string(random() % 300, 'x');
-        break;
-      case 2:
-        bytes += "&H";
-        break;
-      default:
-        const auto b = static_cast<char>(random() % 256);
-        if (b != '\x03') bytes += b;
-    }
-  }
-  return bytes;
-}
-
-TEST_P(RedirectedProgram, ArbitraryInputEndsItNormally) {
-  test_support::RunOptions options;
-  const auto run = test_support::run_program(test_support::program_path(GetParam()), {}, noise(), options);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit, process::exited(0));
-  EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsolePrograms, RedirectedProgram, ::testing::ValuesIn(console_programs),

@@ -59,11 +59,14 @@ TEST(Reply, FirstFieldAsA32BitInteger) {
   for (const auto& c : cases) EXPECT_EQ(line_console::reply_value(c.line), c.value) << '"' << c.line << '"';
 }
 
+// The long lines are built with append, not operator+: GCC 12 with link-time
+// optimisation reports a false overflow (stringop-overflow) inside operator+
+// on strings this long.
 TEST(Reply, HugeAndArbitraryLinesGiveSomeValue) {
   EXPECT_EQ(line_console::reply_value(std::string(100'000, '9')), 2147483647);
-  EXPECT_EQ(line_console::reply_value(std::string(100'000, '9') + ".5"), 2147483647);
-  EXPECT_EQ(line_console::reply_value("0." + std::string(100'000, '0') + "1"), 0);
-  EXPECT_EQ(line_console::reply_value(std::string(100'000, ' ') + "3"), 3);
+  EXPECT_EQ(line_console::reply_value(std::string(100'000, '9').append(".5")), 2147483647);
+  EXPECT_EQ(line_console::reply_value(std::string("0.").append(100'000, '0').append("1")), 0);
+  EXPECT_EQ(line_console::reply_value(std::string(100'000, ' ').append("3")), 3);
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   for (std::size_t start = 0; start < every_byte.size(); ++start) {

@@ -57,6 +57,9 @@ std::string every_byte_value() {
   return bytes;
 }
 
+// The long line is built with append, not operator+: GCC 12 with link-time
+// optimisation reports a false overflow (stringop-overflow) inside operator+
+// on a string this long.
 TEST(Redirected, AnyReplyEndsTheProgramNormally) {
   const InputCase cases[] = {
       {"a number", "42\r\n"},
@@ -65,7 +68,7 @@ TEST(Redirected, AnyReplyEndsTheProgramNormally) {
       {"a number too large for 32 bits", "99999999999999999999999\n"},
       {"a floating-point number far out of range", "1.5e999999\n"},
       {"a line without its end", "12"},
-      {"a line of 100,000 characters", std::string(100'000, '7') + "\n"},
+      {"a line of 100,000 characters", std::string(100'000, '7').append("\n")},
       {"100,000 characters without a line end", std::string(100'000, 'x')},
       {"every byte value 0x00 to 0xFF", every_byte_value()},
       {"every byte value without the line ends", [] {
@@ -96,9 +99,12 @@ TEST(Redirected, TheReplyEndsAtTheFirstCommaOrLineEnd) {
       {"carriage return", "12\r\nnext", "\nnext"},
       {"comma before the line end", "a,b,c\n", "b,c\n"},
   };
+  // The program's words follow the script's name: its path, after the
+  // emulator's words when the programs are another processor's.
+  std::vector<std::string> shell_args = {"-c", "\"$@\" >/dev/null && cat", "sh"};
+  for (auto& word : test_support::emulated_command(program_path(programs[0].name), {})) shell_args.push_back(word);
   for (const auto& c : cases) {
-    const auto run = run_program("/bin/sh", {"-c", "\"$0\" >/dev/null && cat", program_path(programs[0].name)},
-                                 c.input);
+    const auto run = run_program("/bin/sh", shell_args, c.input);
     EXPECT_EQ(run.exit, process::exited(0)) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, c.left_over) << c.name;
   }

@@ -1,6 +1,6 @@
 // MOLDRAK and loop_dos_single as a user meets them: under a pseudo-terminal
-// with standard output redirected to a file, and in a pipeline with no
-// terminal at all.
+// with standard output redirected to a file (in a pipeline with no terminal
+// at all: pipeline_test.cpp).
 #include <gtest/gtest.h>
 
 #include <csignal>  // SIGINT
@@ -9,6 +9,7 @@
 #include <regex>    // the elapsed time varies
 #include <string>
 
+#include "tests/seconds_timer/elapsed_text.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_path.h"
@@ -18,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::PtyOptions;
 using test_support::PtySession;
+using seconds_timer_test::elapsed_text;
 
 // A program on a terminal of its own, its standard output going to a file.
 struct TerminalRun {
@@ -45,12 +47,6 @@ struct TerminalRun {
   PtySession session;
 };
 
-// Every form the two programs may print an elapsed time in: the sign character
-// (a minus after a run across midnight), then the digits in the fixed form
-// ("12.55078", ".4414063", "0") or the exponent form ("6.933594E-02" from
-// MOLDRAK, "1.141121E-3" from loop_dos_single); which one depends on how long
-// the loop ran.
-const std::string elapsed_text = R"([ -]([0-9]+|[0-9]*\.[0-9]+|[0-9](\.[0-9]+)?E[-+][0-9]+))";
 const std::regex end_line("КОНЕЦ - " + elapsed_text);
 
 TEST(MoldrakOnATerminal, RepeatsThePromptAndEndsOnANumber) {
@@ -154,30 +150,6 @@ TEST(LoopDosSingleOnATerminal, StartsWhereTheCursorStands) {
   EXPECT_EQ(s.screen().line(0), "shell$ НАЧАЛО");
   s.type("\r");
   EXPECT_EQ(s.wait_exit(30s), 0);
-}
-
-// In a pipeline there is no terminal: the bytes go to standard output as they
-// are, and the end of the input ends the wait.
-TEST(ProgramsInAPipeline, WriteCodePage866BytesAndEndAtTheEndOfInput) {
-  struct Case {
-    const char* program;
-    std::string input;
-    std::string pattern;
-  };
-  const std::string end_bytes = "\x8D\x80\x97\x80\x8B\x8E\r\n\x8A\x8E\x8D\x85\x96 - " + elapsed_text + "\r\n";
-  const Case cases[] = {
-      {"MOLDRAK", "7\n", end_bytes + "\\? 7"},
-      {"MOLDRAK", "x\n", "[^]*\r\n\\? x\r\nRedo from start\r\n\\? "},
-      {"MOLDRAK", "", "[^]*\r\n\\? "},
-      {"loop_dos_single", "", end_bytes + "\\? "},
-      {"loop_dos_single", "abc\n", "[^]*\r\n\\? abc"},
-  };
-  for (const auto& c : cases) {
-    const auto result = test_support::run_program(test_support::program_path(c.program), {}, c.input);
-    EXPECT_EQ(result.exit, process::exited(0)) << c.program << result.err;
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(c.pattern, std::regex::ECMAScript)))
-        << c.program << "\n" << test_support::hex_dump(result.out);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+# How every target of the project is made. Each helper links the target with
+# bench_project_options (warnings, sanitizers, the shared compile options), so
+# no library, program, test or helper executable is built without them.
+#
+#   bench_add_library(NAME SOURCES... [PUBLIC lib...] [PRIVATE lib...])
+#   bench_add_program(NAME SOURCES... LIBS lib...)
+#   bench_add_executable(NAME SOURCES... [LIBS lib...] [OUTPUT_DIRECTORY dir])
+#   bench_add_test(NAME SOURCES... [RUNS_PROGRAMS] [LIBS lib...] [LABELS label...])
+
+# bench_add_library(NAME SOURCES... [PUBLIC lib...] [PRIVATE lib...]): a
+# static library of the sources listed, with the project's root as include
+# root ("line_console/line_input.h"), known also as bench::NAME. PUBLIC
+# libraries are passed on to whatever links it.
+function(bench_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;PUBLIC;PRIVATE")
+  add_library(${name} STATIC ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE bench_project_options ${arg_PRIVATE} PUBLIC ${arg_PUBLIC})
+  add_library(bench::${name} ALIAS ${name})
+endfunction()
+
+# bench_add_program(NAME SOURCES... LIBS lib...): one deliverable, named
+# exactly as the deliverable, from the sources listed, in bin/ of the build
+# tree; bench_all_programs builds it.
+function(bench_add_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bench_project_options ${arg_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  add_dependencies(bench_all_programs ${name})
+endfunction()
+
+# bench_add_executable(NAME SOURCES... [LIBS lib...] [OUTPUT_DIRECTORY dir]):
+# an executable that is not one of the deliverables: the suite's tools, the
+# fixtures and drivers that tests start, the fuzz targets. It lands in the
+# current build folder unless OUTPUT_DIRECTORY says where.
+function(bench_add_executable name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY" "SOURCES;LIBS")
+  add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bench_project_options ${arg_LIBS})
+  if(arg_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}")
+  endif()
+endfunction()
+
+# bench_add_test(NAME SOURCES... [RUNS_PROGRAMS] [LIBS lib...] [LABELS label...])
+# One GoogleTest executable (GTest must have been found); its cases are
+# registered with CTest one by one, each with every label listed.
+# RUNS_PROGRAMS: the test starts the built programs (found in BENCH_BIN_DIR),
+# so it is built after all of them; a test of plain code waits for nothing
+# but its own libraries.
+#
+# The labels say which tests a build other than the normal one runs again
+# (scripts/test.sh and CMakePresets.json select them with ctest -L):
+#   redirected   starts programs with redirected streams through
+#                test_support::run_program and compares their bytes; also run
+#                on another build's programs (BENCH_PROGRAM_DIR) under an
+#                emulator (BENCH_PROGRAM_EMULATOR)
+#   callgrind    counts the timed calls under callgrind
+#   object_code  reads the timed loops back from the object code
+#   debugger     stops a program under gdb to read what its routines get
+#   hardening, xvfb, install, package: for choosing by hand
+function(bench_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RUNS_PROGRAMS" "" "SOURCES;LIBS;LABELS")
+  bench_add_executable(${name} SOURCES ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS}
+                       LIBS bench::test_support GTest::gtest_main GTest::gmock ${arg_LIBS})
+  target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(arg_RUNS_PROGRAMS)
+    add_dependencies(${name} bench_all_programs)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+  if(arg_LABELS)
+    # The discovery passes only one value per property on, so the labels are
+    # set by a script that CTest runs after the discovered cases are read:
+    # it labels every case in the list that the discovery leaves behind.
+    set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${label_script}"
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${arg_LABELS}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+  endif()
+endfunction()
