@@ -2,9 +2,10 @@
 // while a watch is active, an invalid operation, a division by zero or an
 // overflow of the floating-point arithmetic (SSE or x87) traps, and the
 // handler sets the pending-error word that the loop looks at after every
-// statement. The handler then masks the exception in the interrupted context,
-// so the operation completes with its default result and the next look finds
-// the word set.
+// statement. The handler then masks the exceptions in the interrupted
+// context, so the program goes on (an SSE operation completes with its
+// default result; an x87 error is reported on the next x87 instruction, after
+// the operation) and the next look finds the word set.
 #pragma once
 
 #include <csignal>  // struct sigaction: the handler replaced during a watch
