@@ -40,7 +40,7 @@ namespace workloads {
 // Where the 64-bit significand is the x87 format, A is computed by
 // assign_scaled: K is loaded from its own place in the state with fild/fld and
 // the rounded result stored straight into A with fistp/fstp, instead of
-// passing K and the result through the stack (x87_load, x87_store below).
+// passing K and the result through the stack (the x87_* forms below).
 //
 // The roundings below use std::lrint, which the project builds with
 // -fno-math-errno so that it compiles to one instruction (fistp, cvtss2si,
@@ -67,25 +67,39 @@ inline bool floating_point_error_raised_after(double result) {
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
 #define BENCH_X87_DIRECT 1
-// Loads a 32-bit integer or a single from its place in memory onto the x87
-// stack, and stores the x87 top into its place rounded to the place's width
-// in the current rounding mode (nearest, ties to even).
-BENCH_INLINE long double x87_load(const std::int32_t& k) {
-  long double x;
-  asm("fildl %1" : "=t"(x) : "m"(k));
-  return x;
+// The x87 forms of A = f(K): K is loaded from its place in the state, the
+// operations run in their order with a 64-bit significand on constants in
+// memory (so the division stays an fdiv), and the result is stored into A's
+// place, rounded to its width in the current rounding mode (nearest, ties to
+// even). Nothing passes through the stack.
+inline constexpr float x87_two = 2.0F, x87_three = 3.0F, x87_four = 4.0F, x87_five = 5.0F;
+inline constexpr float x87_minus_one = -1.0F;
+inline constexpr std::int16_t x87_two_16 = 2, x87_three_16 = 3, x87_four_16 = 4, x87_five_16 = 5;
+
+// ((K / 2) * 3 + 4) - 5 of a 32-bit K into a 32-bit A.
+BENCH_INLINE void x87_half_k_scaled(const std::int32_t& k, std::int32_t& a) {
+  asm("fildl %1\n\tfdivs %2\n\tfmuls %3\n\tfadds %4\n\tfsubs %5\n\tfistpl %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_two), "m"(x87_three), "m"(x87_four), "m"(x87_five));
 }
-BENCH_INLINE long double x87_load(const float& k) {
-  long double x;
-  asm("flds %1" : "=t"(x) : "m"(k));
-  return x;
+// The same into a single-precision A.
+BENCH_INLINE void x87_half_k_scaled(const std::int32_t& k, float& a) {
+  asm("fildl %1\n\tfdivs %2\n\tfmuls %3\n\tfadds %4\n\tfsubs %5\n\tfstps %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_two), "m"(x87_three), "m"(x87_four), "m"(x87_five));
 }
-BENCH_INLINE void x87_store(std::int32_t& a, long double x) { asm("fistpl %0" : "=m"(a) : "t"(x) : "st"); }
-BENCH_INLINE void x87_store(float& a, long double x) { asm("fstps %0" : "=m"(a) : "t"(x) : "st"); }
-// The same store as a volatile asm, which stays in order with the volatile
-// reads around it (the looks at the pending-error word that follow it).
-BENCH_INLINE void x87_store_in_order(float& a, long double x) {
-  asm volatile("fstps %0" : "=m"(a) : "t"(x) : "st");
+// (K * 3.0) / 2.0 + (-1.0) of a single K, single constants.
+BENCH_INLINE void x87_triple_k_halved(const float& k, float& a) {
+  asm("flds %1\n\tfmuls %2\n\tfdivs %3\n\tfadds %4\n\tfstps %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_three), "m"(x87_two), "m"(x87_minus_one));
+}
+// K / 2 * 3 + 4 - 5 of a single K with 16-bit integer constants; a volatile
+// asm, so that it stays in order with the volatile looks around it.
+BENCH_INLINE void x87_half_k_scaled_16(const float& k, float& a) {
+  asm volatile("flds %1\n\tfidivs %2\n\tfimuls %3\n\tfiadds %4\n\tfisubs %5\n\tfstps %0"
+               : "=m"(a)
+               : "m"(k), "m"(x87_two_16), "m"(x87_three_16), "m"(x87_four_16), "m"(x87_five_16));
 }
 #else
 #define BENCH_X87_DIRECT 0
@@ -117,7 +131,7 @@ struct Int32Plain : NoChecks {
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {
 #if BENCH_X87_DIRECT
-    x87_store(s.A, exact_a(x87_load(s.K)));
+    x87_half_k_scaled(s.K, s.A);
 #else
     s.A = scale(s.K);
 #endif
@@ -221,7 +235,7 @@ struct SingleFirst : NoChecks {
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {
 #if BENCH_X87_DIRECT
-    x87_store(s.A, exact_a(x87_load(s.K)));
+    x87_triple_k_halved(s.K, s.A);
 #else
     s.A = scale(s.K);
 #endif
@@ -304,7 +318,7 @@ struct SingleSecond {
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {
 #if BENCH_X87_DIRECT
-    x87_store_in_order(s.A, exact_a(x87_load(s.K)));
+    x87_half_k_scaled_16(s.K, s.A);
     after_statement();
 #else
     const Scaled a = scale(s.K);
@@ -361,7 +375,7 @@ struct DosClock : NoChecks {
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {
 #if BENCH_X87_DIRECT
-    x87_store(s.A, exact_a(x87_load(s.K)));
+    x87_half_k_scaled(s.K, s.A);
 #else
     s.A = scale(s.K);
 #endif
