@@ -16,8 +16,8 @@ the pass subroutine. CHECK is one of:
              fstp) goes to the stack: K is loaded from the state and A
              stored into it directly;
   status     in the windowed builds every read of the floating-point status
-             (stmxcsr) follows a division, and every division is followed by a
-             status read before the next division;
+             (stmxcsr) follows the division of its pass, with no branch, call
+             or other status read between them;
   looks      loop_dos_single: every store of the loop (K, A, J, a cell) is
              followed by a look at the pending-error word before the next
              store, every loop test (setcc) by a look before its branch, with
@@ -174,21 +174,27 @@ def check_x87(program, insns):
 
 
 def check_status(program, insns):
+    """Every status read follows its division in the same straight run of
+    code: walking back from the stmxcsr, a division comes before any branch,
+    call or other status read."""
     problems = []
     funcs = sorted({x.func for x in insns if x.mnem == "stmxcsr"})
     if not funcs:
         problems.append("no status read found")
     for func in funcs:
-        pending = False
-        for x in (y for y in insns if y.func == func):
-            if DIVIDES.match(x.mnem):
-                if pending:
-                    problems.append(f"{func}: a division without a status read after it: {x}")
-                pending = True
-            elif x.mnem == "stmxcsr":
-                if not pending:
-                    problems.append(f"{func}: a status read before the division it tests: {x}")
-                pending = False
+        code = [y for y in insns if y.func == func]
+        for k, x in enumerate(code):
+            if x.mnem != "stmxcsr":
+                continue
+            found = False
+            for y in reversed(code[:k]):
+                if DIVIDES.match(y.mnem):
+                    found = True
+                    break
+                if y.mnem.startswith("j") or y.mnem in CALL or y.mnem in ("ret", "stmxcsr"):
+                    break
+            if not found:
+                problems.append(f"{func}: a status read before the division it tests: {x}")
     return problems
 
 

@@ -38,8 +38,8 @@ constexpr bool traps_supported = false;
 bool ArithmeticErrorWatch::supported() { return traps_supported; }
 
 ArithmeticErrorWatch::ArithmeticErrorWatch(volatile std::uint16_t& pending_error) {
-#if defined(__x86_64__) && defined(__linux__)
   watched_word = &pending_error;
+#if defined(__x86_64__) && defined(__linux__)
   struct sigaction action {};
   action.sa_sigaction = on_arithmetic_error;
   action.sa_flags = SA_SIGINFO;
@@ -49,8 +49,6 @@ ArithmeticErrorWatch::ArithmeticErrorWatch(volatile std::uint16_t& pending_error
   std::feclearexcept(FE_ALL_EXCEPT);
   previous_traps_ = feenableexcept(watched);
   active_ = previous_traps_ != -1;
-#else
-  static_cast<void>(pending_error);
 #endif
 }
 
@@ -61,8 +59,8 @@ ArithmeticErrorWatch::~ArithmeticErrorWatch() {
     std::feclearexcept(watched);
   }
   sigaction(SIGFPE, &previous_, nullptr);
-  watched_word = nullptr;
 #endif
+  watched_word = nullptr;
 }
 
 }  // namespace workloads
