@@ -97,8 +97,9 @@ def main():
             t, r, m = (statistics.median(v) * per for v in (times, refs, muls))
             ratio = t / r
             worst = max(worst, ratio)
+            division = "none" if name.startswith("fib_") else f"{r - m:+.2f}"  # the Fibonacci work has no division
             print(f"| {name} | {unit} | {t:.2f} | {spread(times):.1f}% | {r:.2f} | {spread(refs):.1f}% | "
-                  f"{ratio:.3f} | {r - m:+.2f} |", flush=True)
+                  f"{ratio:.3f} | {division} |", flush=True)
     print()
     print(f"highest ratio: {worst:.3f}")
     return 0
