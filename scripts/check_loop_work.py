@@ -22,7 +22,12 @@ the pass subroutine. CHECK is one of:
              followed by a look at the pending-error word before the next
              store, every loop test (setcc) by a look before its branch, with
              at least the statements of one pass: K, A, J = 1, a cell store,
-             an increment of J, and the inner and outer test.
+             an increment of J, and the inner and outer test;
+  counts     loop_dos_single run under callgrind (with its input at its end
+             and no terminal): how often the instructions of the loop ran.
+             Per pass (12,648,103 passes) J is stored 6 times, K, A and the
+             pass call once each, the cells 5 times, and the word looked at
+             15 times.
 """
 import re
 import subprocess
@@ -261,12 +266,85 @@ def check_looks(program, insns):
     return problems
 
 
+PASSES = 12_648_103
+
+
+def executions(program):
+    """How often each instruction of the program ran, by its address in the file."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        profile = f"{folder}/callgrind.out"
+        with open("/dev/null", "rb") as null_in, open("/dev/null", "wb") as null_out:
+            subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=yes", "--compress-pos=no",
+                            "--compress-strings=no", f"--callgrind-out-file={profile}", f"--log-file={folder}/log",
+                            program], stdin=null_in, stdout=null_out, check=True, start_new_session=True)
+        counts, in_program, after_call = {}, False, False
+        with open(profile, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("ob="):
+                    in_program = line.strip().endswith("/" + program.rsplit("/", 1)[-1])
+                elif line.startswith("calls="):
+                    after_call = True
+                elif line.startswith("0x"):
+                    if after_call:  # the inclusive cost of a call, not the call's own count
+                        after_call = False
+                        continue
+                    if in_program:
+                        fields = line.split()  # address, line number, instructions executed
+                        counts[int(fields[0], 16)] = counts.get(int(fields[0], 16), 0) + int(fields[-1])
+                elif line.startswith(("cob=", "cfn=", "cfi=", "cfl=")):
+                    pass
+                else:
+                    after_call = False
+    return counts
+
+
+def check_counts(program, insns):
+    found = loops(insns)
+    if len(found) != 1:
+        return [f"{len(found)} loops found, not one"]
+    body, lo, hi, call = found[0]
+    code = in_span(body, lo, hi)
+    counts = executions(program)
+    # Callgrind names the instructions by their addresses in the file, as
+    # objdump does.
+    if counts.get(call.addr) != PASSES:
+        return [f"the pass call ran {counts.get(call.addr, 0):,} times, not once a pass ({PASSES:,})"]
+    ran = lambda xs: sum(counts.get(x.addr, 0) for x in xs)
+    wanted = {
+        "stores of J": ([x for x in code if is_store(x) and state_field(x, 4)], 6),
+        "stores of K": ([x for x in code if is_store(x) and (state_field(x, 0) or re.match(r"^\(%r\w+\)$", x.operands[-1]))], 1),
+        "stores of A": ([x for x in code if is_store(x) and state_field(x, 8)], 1),
+        "cell stores": ([x for x in code if is_store(x) and is_cell_store_any(x)], 5),
+        "looks at the error word": ([x for x in code if is_look(x)], 15),
+    }
+    problems = []
+    for name, (xs, per_pass) in wanted.items():
+        if ran(xs) != per_pass * PASSES:
+            problems.append(f"{name}: {ran(xs):,} in all, not {per_pass} a pass ({per_pass * PASSES:,})")
+    return problems
+
+
+def is_cell_store_any(x):
+    ops = x.operands
+    return re.search(r"\(%r\w+,%r\w+,[48]\)", ops[-1]) is not None or \
+        re.search(r"program_state<[^>]*>\+0x(1[0-9a-f]|2[0-9a-f])>", x.args) is not None
+
+
 CHECKS = {"division": check_division, "counter": check_counter, "x87": check_x87, "status": check_status,
-          "looks": check_looks}
+          "looks": check_looks, "counts": check_counts}
+
+
+SKIPPED = 77  # the test runner's code for a test that could not run here
 
 
 def main():
     objdump, check, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if check == "counts":
+        import shutil
+        if shutil.which("valgrind") is None:
+            print("valgrind is not installed: the counts are not taken")
+            return SKIPPED
     status = 0
     for program in programs:
         problems = CHECKS[check](program, disassemble(objdump, program))
