@@ -2,9 +2,8 @@
 """check_loop_work.py OBJDUMP CHECK PROGRAM...
 
 Reads the timed loop of each program back from its object code
-(`objdump -d --no-show-raw-insn -C`; x86-64, and aarch64 for the division) and
-checks that the compiler kept
-the work of every pass. The loop is the shortest backward branch around the
+(`objdump -d --no-show-raw-insn -C`; x86-64, and aarch64 for the division)
+and checks that the compiler kept the work of every pass. The loop is the shortest backward branch around the
 call of the pass subroutine; for a whole-pass build the pass is the body of
 the pass subroutine. CHECK is one of:
 
