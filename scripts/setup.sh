@@ -11,6 +11,7 @@ packages=(
   xvfb xfonts-base x11-utils           # a display for the window tests
   openbox                              # a reparenting window manager for the window tests
   valgrind gdb                         # call counts and call arguments of the workloads
+  python3                              # reads the loops' object code back (scripts/check_loop_work.py)
   clang libclang-rt-dev                # the second compiler, fuzzing and the sanitizer runtime
   g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation
   git

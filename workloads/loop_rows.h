@@ -20,6 +20,7 @@
 #endif
 
 #include "workloads/loop_workload.h"
+#include "workloads/real_call.h"  // unknown_value, address_after
 #include "workloads/run_time_error.h"
 #include "workloads/widest_float.h"  // Widest: the 64-bit significand, or double where there is none
 
@@ -31,6 +32,16 @@ namespace workloads {
 // the constants are small), so each statement rounds once, on its store, and
 // both formats give the same values.
 //
+// Every divisor goes through unknown_value, so that the division by 2 stays a
+// division on every compiler (an exact division by a power of two is otherwise
+// compiled as a multiplication by 0.5, which gives the same value with less
+// work).
+//
+// Where the 64-bit significand is the x87 format, A is computed by
+// assign_scaled: K is loaded from its own place in the state with fild/fld and
+// the rounded result stored straight into A with fistp/fstp, instead of
+// passing K and the result through the stack (the x87_* forms below).
+//
 // The roundings below use std::lrint, which the project builds with
 // -fno-math-errno so that it compiles to one instruction (fistp, cvtss2si,
 // cvtsd2si) in the current rounding mode instead of a library call per pass.
@@ -38,19 +49,67 @@ namespace workloads {
 namespace detail {
 
 // Whether invalid operation, division by zero or overflow has been raised
-// since the status was last cleared.
-inline bool floating_point_error_raised() {
+// since the status was last cleared, read after `result` has been computed:
+// the read takes the result as an operand, so no compiler can move it before
+// the arithmetic it tests (a plain _mm_getcsr() may be, and then tests the
+// previous pass).
+inline bool floating_point_error_raised_after(double result) {
 #if defined(__SSE2__)
   constexpr unsigned errors = _MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW;
-  return (_mm_getcsr() & errors) != 0;
+  unsigned status;
+  asm volatile("stmxcsr %0" : "=m"(status) : "x"(result));
+  return (status & errors) != 0;
 #else
+  asm volatile("" : : "w"(result));
   return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
 #endif
 }
 
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+#define BENCH_X87_DIRECT 1
+// The x87 forms of A = f(K): K is loaded from its place in the state, the
+// operations run in their order with a 64-bit significand on constants in
+// memory (so the division stays an fdiv), and the result is stored into A's
+// place, rounded to its width in the current rounding mode (nearest, ties to
+// even). Nothing passes through the stack.
+inline constexpr float x87_two = 2.0F, x87_three = 3.0F, x87_four = 4.0F, x87_five = 5.0F;
+inline constexpr float x87_minus_one = -1.0F;
+inline constexpr std::int16_t x87_two_16 = 2, x87_three_16 = 3, x87_four_16 = 4, x87_five_16 = 5;
+
+// ((K / 2) * 3 + 4) - 5 of a 32-bit K into a 32-bit A.
+BENCH_INLINE void x87_half_k_scaled(const std::int32_t& k, std::int32_t& a) {
+  asm("fildl %1\n\tfdivs %2\n\tfmuls %3\n\tfadds %4\n\tfsubs %5\n\tfistpl %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_two), "m"(x87_three), "m"(x87_four), "m"(x87_five));
+}
+// The same into a single-precision A.
+BENCH_INLINE void x87_half_k_scaled(const std::int32_t& k, float& a) {
+  asm("fildl %1\n\tfdivs %2\n\tfmuls %3\n\tfadds %4\n\tfsubs %5\n\tfstps %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_two), "m"(x87_three), "m"(x87_four), "m"(x87_five));
+}
+// (K * 3.0) / 2.0 + (-1.0) of a single K, single constants.
+BENCH_INLINE void x87_triple_k_halved(const float& k, float& a) {
+  asm("flds %1\n\tfmuls %2\n\tfdivs %3\n\tfadds %4\n\tfstps %0"
+      : "=m"(a)
+      : "m"(k), "m"(x87_three), "m"(x87_two), "m"(x87_minus_one));
+}
+// K / 2 * 3 + 4 - 5 of a single K with 16-bit integer constants; a volatile
+// asm, so that it stays in order with the volatile looks around it.
+BENCH_INLINE void x87_half_k_scaled_16(const float& k, float& a) {
+  asm volatile("flds %1\n\tfidivs %2\n\tfimuls %3\n\tfiadds %4\n\tfisubs %5\n\tfstps %0"
+               : "=m"(a)
+               : "m"(k), "m"(x87_two_16), "m"(x87_three_16), "m"(x87_four_16), "m"(x87_five_16));
+}
+#else
+#define BENCH_X87_DIRECT 0
+#endif
+
 // Nothing to check: the hooks of the unchecked builds.
 struct NoChecks {
   static void after_statement() {}
+  template <class T>
+  static void after_statement(const T&) {}
   static void before_pass_call() {}
 };
 
@@ -65,8 +124,17 @@ struct Int32Plain : NoChecks {
   static constexpr int leftover_j = 6;
 
   static Number add_j(Number k, Number j) { return k + j; }
+  static Widest exact_a(Widest k) { return k / unknown_value(Widest{2}) * 3 + 4 - 5; }
   static Scaled scale(Number k) {
-    return static_cast<Scaled>(std::lrint(static_cast<Widest>(k) / 2 * 3 + 4 - 5));
+    return static_cast<Scaled>(std::lrint(exact_a(static_cast<Widest>(k))));
+  }
+  template <class State>
+  BENCH_INLINE static void assign_scaled(State& s) {
+#if BENCH_X87_DIRECT
+    x87_half_k_scaled(s.K, s.A);
+#else
+    s.A = scale(s.K);
+#endif
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
@@ -106,8 +174,8 @@ struct Int32Checked : NoChecks {
   }
   static Number add_j(Number k, Number j) { return checked_add(k, j); }
   static Scaled scale(Number k) {
-    const double a = static_cast<double>(k) / 2.0 * 3.0 + 4.0 - 5.0;
-    if (floating_point_error_raised()) raise_run_time_error(RunTimeErrorKind::floating_point);
+    const double a = static_cast<double>(k) / unknown_value(2.0) * 3.0 + 4.0 - 5.0;
+    if (floating_point_error_raised_after(a)) raise_run_time_error(RunTimeErrorKind::floating_point);
     // Halves to even in the default rounding mode; a value outside the 64-bit
     // range (or NaN) comes back as INT64_MIN and fails the range test too.
     const long long rounded = std::llrint(a);
@@ -162,19 +230,34 @@ struct SingleFirst : NoChecks {
   static Number add_j(Number k, Number j) {
     return static_cast<float>(static_cast<Widest>(k) + j);
   }
-  static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<Widest>(k) * three / two + minus_one);
+  static Widest exact_a(Widest k) { return k * three / unknown_value(Widest{two}) + minus_one; }
+  static Scaled scale(Number k) { return static_cast<float>(exact_a(static_cast<Widest>(k))); }
+  template <class State>
+  BENCH_INLINE static void assign_scaled(State& s) {
+#if BENCH_X87_DIRECT
+    x87_triple_k_halved(s.K, s.A);
+#else
+    s.A = scale(s.K);
+#endif
   }
   static bool limit_reached(Number k) { return static_cast<Widest>(k) >= limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
 
+  // J counts in a local, and A is read once, then J is stored back: with J
+  // itself as the counter, a cell store that the compiler cannot bound might
+  // land on J or A, and Clang then reloads A and J after every store. The
+  // start value goes through unknown_value, so that the loop stays a loop
+  // that tests J <= 5 before every store and converts J to the index on
+  // every store (without it, J is folded into constants).
   template <class State>
   BENCH_INLINE static void fill_cells(State& s) {
-    s.J = one;
-    while (static_cast<Widest>(s.J) <= five) {
-      s.cell(index_of(s.J)) = s.A;
-      s.J = static_cast<float>(static_cast<Widest>(s.J) + one);
+    const Scaled a = s.A;
+    float j = unknown_value(one);
+    while (static_cast<Widest>(j) <= five) {
+      s.cell(index_of(j)) = a;
+      j = static_cast<float>(static_cast<Widest>(j) + one);
     }
+    s.J = j;
   }
 };
 
@@ -182,7 +265,12 @@ struct SingleFirst : NoChecks {
 // + 4 - 5 in that order, the limit a 32-bit integer, and its checks. After
 // every assignment and every loop test it looks at the pending-error word (15
 // looks per pass); before every call of the pass subroutine it checks the free
-// stack; every cell store checks its index against the bounds.
+// stack; every cell store checks its index against the bounds. K, A and J are
+// stored into the state on every assignment (six stores of J a pass), and
+// each look comes after its statement: the stores are volatile, so they stay
+// in order with the looks, and each look reads the word through an address
+// that depends on the statement's result (address_after), so it cannot be
+// moved before the arithmetic or the compare of the statement.
 struct SingleSecond {
   using Number = float;
   using Scaled = float;
@@ -192,30 +280,55 @@ struct SingleSecond {
   static constexpr std::int16_t two = 2, three = 3, four = 4, five = 5;
   static constexpr std::int32_t limit = loop_limit;
 
-  // Set only by an arithmetic-error handler; volatile so every look is a read.
+  // Set only by the arithmetic unit's error handler (see arithmetic_error.h);
+  // volatile so every look is a read.
   static inline volatile std::uint16_t pending_error = 0;
   // The lowest stack address a pass-subroutine call may start from; set at
   // start-up by the program (0 checks nothing but still compares).
   static inline volatile std::uintptr_t stack_floor = 0;
 
-  static void after_statement() {
-    if (pending_error != 0) raise_run_time_error(RunTimeErrorKind::floating_point);
+  static void look(const volatile std::uint16_t* word) {
+    if (*word != 0) raise_run_time_error(RunTimeErrorKind::floating_point);
   }
+  // The look after a statement whose result is `result`.
+  template <class T>
+  BENCH_INLINE static void after_statement(const T& result) {
+    look(address_after(&pending_error, result));
+  }
+  // The look after a store that is itself a volatile access.
+  BENCH_INLINE static void after_statement() { look(&pending_error); }
   static void before_pass_call() {
     if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stack_floor) {
       raise_run_time_error(RunTimeErrorKind::out_of_stack);
     }
   }
 
+  template <class T>
+  BENCH_INLINE static void store_field(T& field, T value) {
+    *static_cast<volatile T*>(&field) = value;
+  }
+
   static Number add_j(Number k, Number j) {
     return static_cast<float>(static_cast<Widest>(j) + k);
   }
-  static Scaled scale(Number k) {
-    return static_cast<float>(static_cast<Widest>(k) / two * three + four - five);
+  static Widest exact_a(Widest k) {
+    return k / unknown_value(Widest{two}) * three + four - five;
+  }
+  static Scaled scale(Number k) { return static_cast<float>(exact_a(static_cast<Widest>(k))); }
+  template <class State>
+  BENCH_INLINE static void assign_scaled(State& s) {
+#if BENCH_X87_DIRECT
+    x87_half_k_scaled_16(s.K, s.A);
+    after_statement();
+#else
+    const Scaled a = scale(s.K);
+    store_field(s.A, a);
+    after_statement(a);
+#endif
   }
   static bool limit_reached(Number k) {
     const bool reached = limit <= static_cast<Widest>(k);
-    after_statement();
+    after_statement(reached);
     return reached;
   }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }
@@ -226,19 +339,22 @@ struct SingleSecond {
     // The loop's last value and step, stored as singles when the loop starts.
     volatile float last = five;
     volatile float step = 1;
-    s.J = 1;
-    after_statement();
+    const Scaled a = s.A;
+    float j = unknown_value(1.0F);
+    store_field(s.J, j);
+    after_statement(j);
     for (;;) {
-      const bool more = static_cast<Widest>(s.J) <= last;
-      after_statement();
+      const bool more = static_cast<Widest>(j) <= last;
+      after_statement(more);
       if (!more) break;
-      const std::int16_t index = index_of(s.J);
+      const std::int16_t index = index_of(j);
       if (index < Row::cell_low || index > Row::cell_high) {
         raise_run_time_error(RunTimeErrorKind::subscript_out_of_range);
       }
-      s.cell(index) = s.A;
+      s.cell(index) = a;
       after_statement();
-      s.J = static_cast<float>(static_cast<Widest>(step) + s.J);
+      j = static_cast<float>(static_cast<Widest>(step) + j);
+      store_field(s.J, j);
     }
   }
 };
@@ -254,8 +370,15 @@ struct DosClock : NoChecks {
   static constexpr int leftover_j = 5;
 
   static Number add_j(Number k, Number j) { return k + j; }
-  static Scaled scale(Number k) {
-    return static_cast<float>(((static_cast<Widest>(k) / 2) * 3 + 4) - 5);
+  static Widest exact_a(Widest k) { return ((k / unknown_value(Widest{2})) * 3 + 4) - 5; }
+  static Scaled scale(Number k) { return static_cast<float>(exact_a(static_cast<Widest>(k))); }
+  template <class State>
+  BENCH_INLINE static void assign_scaled(State& s) {
+#if BENCH_X87_DIRECT
+    x87_half_k_scaled(s.K, s.A);
+#else
+    s.A = scale(s.K);
+#endif
   }
   static bool limit_reached(Number k) { return k >= loop_limit; }
   static std::int32_t add_count(std::int32_t c) { return c + 1; }

@@ -86,10 +86,19 @@ inline constexpr bool has_counter = Row::pass != PassKind::empty;
 template <class Row, class Host>
 BENCH_INLINE void run_pass_steps(Host& host) {
   auto& s = host.state();
-  s.K = Row::add_j(s.K, s.J);
-  Row::after_statement();
-  s.A = Row::scale(s.K);
-  Row::after_statement();
+  const typename Row::Number k = Row::add_j(s.K, s.J);
+  if constexpr (requires { Row::store_field(s.K, k); }) {
+    Row::store_field(s.K, k);  // a row that stores K on every assignment, in order
+  } else {
+    s.K = k;
+  }
+  Row::after_statement(k);
+  if constexpr (requires { Row::assign_scaled(s); }) {
+    Row::assign_scaled(s);  // a row with its own form of A = scale(K), checks included
+  } else {
+    s.A = Row::scale(s.K);
+    Row::after_statement();
+  }
   if constexpr (Row::pass == PassKind::whole_pass) {
     host.call_count();
   } else {

@@ -25,6 +25,8 @@
 // that the benchmark does not prescribe. GCC and Clang both honour it.
 #define BENCH_INLINE [[gnu::always_inline]] inline
 
+#include <type_traits>  // std::is_floating_point_v: the register kind of a value
+
 namespace workloads {
 
 // An effect the optimiser cannot see through; costs no instruction.
@@ -36,6 +38,63 @@ inline void opaque_effect() { asm volatile("" : : : "memory"); }
 template <class T>
 inline void opaque_use(const T& value) {
   asm volatile("" : : "r"(value) : "memory");
+}
+
+}  // namespace workloads
+
+namespace workloads {
+
+// A value the optimiser cannot know: the asm emits no instruction but may, as
+// far as the compiler can tell, have changed it. A constant divisor passed
+// through it stays a division (an exact division by 2 is otherwise turned into
+// a multiplication by 0.5), and a counter passed through it is not folded into
+// constants. The value stays in a register of its kind.
+template <class T>
+[[gnu::always_inline]] inline T unknown_value(T value) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (sizeof(T) > sizeof(double)) {
+    asm("" : "+t"(value));  // the x87 top
+  } else if constexpr (std::is_floating_point_v<T>) {
+    asm("" : "+x"(value));
+  } else {
+    asm("" : "+r"(value));
+  }
+#elif defined(__aarch64__)
+  if constexpr (std::is_floating_point_v<T>) {
+    asm("" : "+w"(value));
+  } else {
+    asm("" : "+r"(value));
+  }
+#else
+  asm("" : "+m"(value));
+#endif
+  return value;
+}
+
+// The address of p, known to the optimiser only once `after` has been
+// computed: a read through it cannot be moved before the statement that
+// computed `after`, on any compiler (a look at a flag that follows a
+// statement, a status read that follows the arithmetic it tests).
+template <class T, class After>
+[[gnu::always_inline]] inline T* address_after(T* p, const After& after) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (sizeof(After) > sizeof(double)) {
+    asm("" : "+r"(p) : "t"(after));
+  } else if constexpr (std::is_floating_point_v<After>) {
+    asm("" : "+r"(p) : "x"(after));
+  } else {
+    asm("" : "+r"(p) : "r"(after));
+  }
+#elif defined(__aarch64__)
+  if constexpr (std::is_floating_point_v<After>) {
+    asm("" : "+r"(p) : "w"(after));
+  } else {
+    asm("" : "+r"(p) : "r"(after));
+  }
+#else
+  asm("" : "+r"(p) : "m"(after));
+#endif
+  return p;
 }
 
 }  // namespace workloads

@@ -9,6 +9,7 @@
 #include "text_screen/dos_single_editor.h"  // read_dos_single_line
 #include "text_screen/number_entry.h"       // read_leading_number
 #include "text_screen/terminal_screen.h"    // write_item
+#include "workloads/arithmetic_error.h"     // ArithmeticErrorWatch: the handler that sets the error word
 #include "workloads/loop_rows.h"            // rows::loop_dos_single
 #include "workloads/loop_workload.h"        // run_program_loop, program_state
 
@@ -49,9 +50,16 @@ int run_course(text_screen::TextScreen& screen, const TickSource& tick_count) {
   if (break_found(screen)) return 0;
   text_screen::write_item(screen, start_text, item_rule);
   screen.line_end();
-  const float start = clocks::to_single(clocks::timer_ticks_of(tick_count()));
-  workloads::run_program_loop<Row>();
-  const float elapsed = clocks::elapsed_seconds(clocks::timer_ticks_of(tick_count()), start);
+  float elapsed = 0;
+  {
+    // The arithmetic errors trap, and set the word the loop looks at, for the
+    // loop only: the number forms and the entry read after it keep the
+    // default results of an overflow.
+    const workloads::ArithmeticErrorWatch watch(Row::pending_error);
+    const float start = clocks::to_single(clocks::timer_ticks_of(tick_count()));
+    workloads::run_program_loop<Row>();
+    elapsed = clocks::elapsed_seconds(clocks::timer_ticks_of(tick_count()), start);
+  }
   if (break_found(screen)) return 0;
   text_screen::write_item(screen, end_text, item_rule);
   text_screen::write_item(screen, number_forms::single_to_text(elapsed, number_forms::SingleForm::second_build), item_rule);
