@@ -66,7 +66,7 @@ std::vector<std::size_t> shuffled_order(std::size_t count, std::mt19937& random)
 namespace {
 
 // One program's state through the rounds.
-struct Progress {
+struct Standing {
   ProgramResult result;
   double seconds_at_start = 0;
   bool started = false;  // its warm-up runs are behind it
@@ -79,7 +79,7 @@ bool precise_enough(const ProgramResult& result, double percent) {
 }
 
 // The warm-up runs (the first time) and one timed run of a program.
-void run_turn(Progress& p, const RunSettings& settings, const ProgressReport& progress, int place, int places,
+void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& progress, int place, int places,
               int runs) {
   const ProgramInfo& program = p.result.program;
   if (!p.started) {
@@ -105,7 +105,7 @@ void run_turn(Progress& p, const RunSettings& settings, const ProgressReport& pr
   p.result.runs.push_back({timed.reading.printed_time, timed.reading.milliseconds, timed.usage});
 }
 
-void finish(Progress& p, const RunSettings& settings) {
+void finish(Standing& p, const RunSettings& settings) {
   ProgramResult& result = p.result;
   const ClockResolution resolution = clock_resolution(result.program.clock, p.seconds_at_start);
   result.resolution = resolution.text;
@@ -132,7 +132,7 @@ void finish(Progress& p, const RunSettings& settings) {
 
 std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs, const RunSettings& settings,
                                         const ProgressReport& progress) {
-  std::vector<Progress> states(programs.size());
+  std::vector<Standing> states(programs.size());
   for (std::size_t i = 0; i < programs.size(); ++i) {
     states[i].result.program = programs[i];
     states[i].result.ok = true;
@@ -143,7 +143,7 @@ std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs
   for (int round = 1; round <= most; ++round) {
     // A program takes its turn while it has not failed, in the rounds asked
     // for, and after them while its median is not yet known closely enough.
-    const auto wanted = [&](const Progress& p) {
+    const auto wanted = [&](const Standing& p) {
       return p.result.ok &&
              (round <= settings.repeat || !precise_enough(p.result, settings.precision_percent.value_or(0)));
     };
@@ -155,7 +155,7 @@ std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs
     }
   }
   std::vector<ProgramResult> results;
-  for (Progress& p : states) {
+  for (Standing& p : states) {
     finish(p, settings);
     results.push_back(std::move(p.result));
   }
