@@ -1,5 +1,6 @@
 // Running the programs: each one as its user would, through the driver of
-// its kind, as often as asked, every run judged once by the checker.
+// its kind, as often as asked in rounds of a shuffled order, every run
+// judged once by the checker.
 #pragma once
 
 #include <chrono>      // the time limit
