@@ -2,6 +2,7 @@
 
 #include <csignal>   // signal, sigprocmask
 #include <cstddef>   // std::size_t
+#include <sched.h>   // sched_setaffinity
 #include <unistd.h>  // execvpe, write, _exit
 
 extern char** environ;  // the caller's own environment, the base of the child's
@@ -10,7 +11,8 @@ namespace process {
 
 ExecImage::ExecImage(const std::string& path, const std::vector<std::string>& args,
                      std::vector<std::string> environment, ExecFailure on_failure)
-    : failure_message_(on_failure == ExecFailure::say_why ? "cannot start " + path + "\n" : std::string{}) {
+    : failure_message_(on_failure == ExecFailure::say_why ? "cannot start " + path + "\n" : std::string{}),
+      pin_failure_message_(on_failure == ExecFailure::say_why ? "cannot pin " + path + " to its CPU\n" : std::string{}) {
   strings_.reserve(1 + args.size() + environment.size());
   strings_.push_back(path);
   strings_.insert(strings_.end(), args.begin(), args.end());
@@ -28,6 +30,15 @@ void ExecImage::exec_in_child() const {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (cpu_ >= 0) {
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(static_cast<std::size_t>(cpu_), &only);
+    if (sched_setaffinity(0, sizeof only, &only) != 0) {
+      write_all_in_child(STDERR_FILENO, pin_failure_message_.data(), pin_failure_message_.size());
+      _exit(127);
+    }
+  }
   execvpe(argv_[0], argv_.data(), envp_.data());
   write_all_in_child(STDERR_FILENO, failure_message_.data(), failure_message_.size());
   _exit(127);

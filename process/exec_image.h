@@ -21,6 +21,11 @@ class ExecImage {
   ExecImage(const ExecImage&) = delete;
   ExecImage& operator=(const ExecImage&) = delete;
 
+  // Runs the program on this CPU alone: the child sets its affinity before
+  // exec, so the program never runs anywhere else. A child that cannot set
+  // it says so (unless quiet) and ends with status 127.
+  void pin_to_cpu(int cpu) { cpu_ = cpu; }
+
   // In the child: restores the signal state a fresh program expects (a
   // caller may ignore SIGPIPE, and ignored signals survive exec), then execs.
   // On failure writes a message to stderr (unless quiet) and exits with
@@ -31,6 +36,8 @@ class ExecImage {
   std::vector<std::string> strings_;  // argv strings, then envp strings
   std::vector<char*> argv_, envp_;    // null-terminated views into strings_
   std::string failure_message_;       // written when exec fails; empty when quiet
+  std::string pin_failure_message_;   // written when the affinity cannot be set
+  int cpu_ = -1;                      // the CPU to run on; -1: wherever the caller may
 };
 
 // The caller's environment with `changes` applied: "NAME=value" adds or

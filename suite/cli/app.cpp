@@ -3,6 +3,7 @@
 #include <algorithm>  // std::find for --only
 #include <fstream>    // the export files
 #include <memory>     // the display of the windowed programs
+#include <random>     // a seed for the shuffled rounds
 #include <ostream>    // the report
 
 #include "suite/cli/options.h"
@@ -99,33 +100,44 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
     err << "suite: " << error << "\nTry 'suite --help' for the options.\n";
-    return exit_bad_usage;
+    return exit_usage;
   }
   if (options->help) {
     out << usage_text();
-    return exit_all_passed;
+    return exit_ok;
   }
   std::vector<SuiteResults> earlier;
   for (const std::string& file : options->compare_files) {
     const auto text = read_text_file(file);
     if (!text) {
       err << "suite: --compare: cannot read " << file << "\n";
-      return exit_bad_usage;
+      return exit_usage;
     }
     std::optional<SuiteResults> read = results_from_json(*text, error);
     if (!read) {
       err << "suite: --compare: " << file << ": " << error << "\n";
-      return exit_bad_usage;
+      return exit_usage;
     }
     earlier.push_back(std::move(*read));
   }
 
   RunSettings settings = options->run;
   settings.programs_folder = programs_folder(options->programs_folder);
+  if (settings.cpu && !may_run_on(*settings.cpu)) {
+    err << "suite: --pin: CPU " << *settings.cpu << " is not one this suite may run on\n";
+    return exit_usage;
+  }
+  // Rounds are shuffled whenever there is more than one; the seed drawn
+  // here is shown, so that the order can be repeated.
+  if (!settings.seed && (settings.repeat > 1 || settings.precision_percent)) settings.seed = std::random_device{}();
 
   SuiteResults results;
   results.context = collect_context();
+  results.context.seed = settings.seed;
+  results.context.pinned_cpu = settings.cpu;
   results.repeat = settings.repeat;
+  results.precision_percent = settings.precision_percent;
+  results.max_runs = settings.max_runs;
   std::vector<ProgramInfo> programs = chosen_programs(*options);
   const std::optional<LoadAverage> load_at_start = machine.load_average();
   const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped);
@@ -135,10 +147,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
       progress.show(p, run, runs, place, places);
     };
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      results.programs.push_back(
-          run_program(programs[i], settings, report, static_cast<int>(i + 1), static_cast<int>(programs.size())));
-    }
+    results.programs = run_programs(programs, settings, report);
   }
 
   const std::optional<LoadAverage> load_at_end = machine.load_average();
@@ -159,7 +168,15 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);
   if (options->csv_file) written &= write_file(*options->csv_file, csv_text(results), err);
   if (options->svg_file) written &= write_file(*options->svg_file, svg_chart(results), err);
-  return results.all_ok() && written ? exit_all_passed : exit_some_failed;
+  if (!results.all_ok() || !written) return exit_failed;
+  if (options->fail_if_slower) {
+    for (const ProgramResult& p : results.programs) {
+      for (const ComparisonRecord& c : p.compare) {
+        if (slower_beyond(c, *options->fail_if_slower)) return exit_slower;
+      }
+    }
+  }
+  return exit_ok;
 }
 
 }  // namespace suite

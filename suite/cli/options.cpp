@@ -2,6 +2,7 @@
 
 #include <algorithm>  // std::find, std::max for the list's column
 #include <charconv>   // std::from_chars for the numbers
+#include <cstdint>    // the seed
 
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
@@ -11,6 +12,10 @@ namespace suite {
 namespace {
 
 constexpr int most_repeats = 1000;
+// The runs of --precision when --max-runs is not given.
+constexpr int default_max_runs = 100;
+// The most CPUs an affinity mask of the C library holds (CPU_SETSIZE).
+constexpr int most_cpus = 1024;
 // The width of an option's term in --help, before its description.
 constexpr std::size_t term_width = 18;
 
@@ -26,6 +31,13 @@ Argument split(const std::string& text) {
   const auto equals = text.find('=');
   if (!text.starts_with("--") || equals == std::string::npos) return {text, std::nullopt};
   return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::string fixed_number(double value) {
+  std::string text = std::to_string(value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.ends_with('.')) text.pop_back();
+  return text;
 }
 
 template <class Number>
@@ -64,11 +76,27 @@ auto count_into(int RunSettings::*target, int low) {
   };
 }
 
+// A percentage above `low` (or from it, when `low` is allowed) up to 1000.
+auto percent_into(std::optional<double>& (*target)(Options&), double low, bool low_allowed) {
+  return [target, low, low_allowed](Options& options, const std::string& name, const std::vector<std::string>& values,
+                                    std::string& error) {
+    const auto percent = number_from<double>(values.front());
+    if (!percent || !(low_allowed ? *percent >= low : *percent > low) || *percent > 1000) {
+      error = name + " needs a percentage " + (low_allowed ? "from " : "above ") + fixed_number(low) +
+              " (at most 1000), not \"" + values.front() + "\"";
+      return false;
+    }
+    target(options) = *percent;
+    return true;
+  };
+}
+
 }  // namespace
 
 const std::vector<OptionDescriptor>& option_descriptors() {
   static const std::vector<OptionDescriptor> descriptors{
-      {{"--repeat"}, Takes::value, "N", {"run each program N times (1-1000): median, min, max and MAD"},
+      {{"--repeat"}, Takes::value, "N", {"run each program N times (1-1000): median, min, max and MAD;",
+        "in N rounds, each program once a round, in a shuffled order"},
        count_into(&RunSettings::repeat, 1)},
       {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000, default 0)"},
        count_into(&RunSettings::warmup, 0)},
@@ -111,7 +139,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        }},
       {{"--compare"}, Takes::values, "FILE...",
        {"show each median beside those of earlier --json files, one",
-        "column each, with the ratio of this run to each"},
+        "column each, with the ratio of this run to each, its 95%",
+        "interval and the verdict of the U test"},
        [](Options& options, const std::string& name, const std::vector<std::string>& files, std::string& error) {
          if (files.front().empty()) {
            error = name + " needs a file name";
@@ -120,6 +149,39 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.compare_files.insert(options.compare_files.end(), files.begin(), files.end());
          return true;
        }},
+      {{"--fail-if-slower"}, Takes::value, "PCT",
+       {"with --compare: exit with status 3 when a program is",
+        "slower than an earlier run and its ratio's 95% interval",
+        "starts above 1 + PCT/100"},
+       percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true)},
+      {{"--seed"}, Takes::value, "S",
+       {"the seed (0-4294967295) of the shuffled order of the rounds;",
+        "by default one is drawn, and shown to repeat the order"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const auto seed = number_from<std::uint32_t>(values.front());
+         if (!seed) {
+           error = name + " needs a whole number from 0 to 4294967295, not \"" + values.front() + "\"";
+           return false;
+         }
+         options.run.seed = *seed;
+         return true;
+       }},
+      {{"--pin"}, Takes::value, "CPU", {"run every program on CPU alone (its number, from 0)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const auto cpu = number_from<int>(values.front());
+         if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
+           error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
+           return false;
+         }
+         options.run.cpu = *cpu;
+         return true;
+       }},
+      {{"--precision"}, Takes::value, "PCT",
+       {"run each program until its median's 95% interval is within",
+        "+-PCT% of it (at least --repeat runs, at most --max-runs)"},
+       percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
+      {{"--max-runs"}, Takes::value, "N", {"with --precision: stop after N runs (1-1000, default 100)"},
+       count_into(&RunSettings::max_runs, 1)},
       {{"-h", "--help"}, Takes::nothing, "", {"show this text"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
          options.help = true;
@@ -168,6 +230,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
     }
     if (!descriptor->apply(options, name, values, error)) return std::nullopt;
   }
+  // Options that only mean something beside another.
+  if (options.fail_if_slower && options.compare_files.empty()) {
+    error = "--fail-if-slower needs --compare";
+    return std::nullopt;
+  }
+  if (options.run.max_runs > 0 && !options.run.precision_percent) {
+    error = "--max-runs needs --precision";
+    return std::nullopt;
+  }
+  if (options.run.precision_percent && options.run.max_runs == 0) options.run.max_runs = default_max_runs;
+  if (options.run.precision_percent && options.run.max_runs < options.run.repeat) {
+    error = "--max-runs is below --repeat";
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -183,7 +259,13 @@ std::string usage_text() {
       "Beside each printed time the suite shows the CPU time (user + system) that the\n"
       "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
       "and the peak memory. On a terminal the table fits its width.\n"
-      "Exit status: 0 when every program passed, 1 when one failed, 2 for bad options.\n"
+      "Exit status: 0 when every program ran and passed; 1 when one failed or an\n"
+      "output could not be written; 2 for bad use (options, a --compare file that\n"
+      "cannot be read, a bad --programs folder); 3 when --fail-if-slower finds a\n"
+      "program slower than an earlier run. Of several, the first of 2, 1, 3.\n"
+      "With --compare each program's runs are tested against the earlier ones\n"
+      "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
+      "runs (3 a side can never show a difference, 4 a side can).\n"
       "\n"
       "Options:\n";
   for (const OptionDescriptor& option : option_descriptors()) {

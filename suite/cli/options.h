@@ -21,6 +21,9 @@ struct Options {
   std::optional<std::string> svg_file;
   std::vector<std::string> compare_files;  // earlier --json files, in order
   bool markdown = false;
+  // With --compare: exit with exit_slower when a program is slower than an
+  // earlier run by more than this many percent (the ratio's lower bound).
+  std::optional<double> fail_if_slower;
 };
 
 // One option of the command line.

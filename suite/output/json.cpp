@@ -1,8 +1,9 @@
 #include "suite/output/json.h"
 
-#include <algorithm>   // std::clamp of a memory figure read back
+#include <algorithm>   // std::clamp of a memory figure read back, std::all_of
 #include <charconv>    // std::to_chars: the shortest form of a number
 #include <cmath>       // std::isfinite, std::floor
+#include <cstdint>     // the seed
 #include <cstdio>      // std::snprintf of control characters
 #include <functional>  // the members' writers and readers
 #include <limits>      // NaN, written as null
@@ -82,6 +83,20 @@ std::vector<double> seconds(const std::vector<double>& ms) {
 // Nothing (null) for a program without runs, rather than a made-up 0.
 double seconds_or_nothing(const ProgramResult& p, double ms) { return p.runs.empty() ? nothing : ms / 1000; }
 
+// The comparisons with earlier files, one object a line's part.
+std::string compare_list(const std::vector<ComparisonRecord>& records) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ComparisonRecord& c = records[i];
+    out += i ? ", " : "";
+    out += "{\"baseline\": " + json_string(c.baseline) + ", \"figure\": " + json_string(c.figure) +
+           ", \"ratio\": " + number(c.ratio) + ", \"ci\": " + number_list({c.ci_low, c.ci_high}) +
+           ", \"p_value\": " + number(c.p_value) + ", \"verdict\": " + json_string(c.verdict) +
+           ", \"baseline_ms\": " + number_list(c.baseline_ms) + "}";
+  }
+  return out + "]";
+}
+
 // Reads the members of one object, keeping the first thing that is missing
 // or of the wrong kind.
 class Reader {
@@ -144,11 +159,21 @@ class Reader {
     if (value->is_array()) return *value;
     return wrong(name, "a list"), none;
   }
+  // A number that may be null (nothing).
+  std::optional<double> optional_number(std::string_view name) {
+    const Json* value = get(name);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (value->is_number()) return value->get<double>();
+    return wrong(name, "a number or null"), std::nullopt;
+  }
   const Json* object(std::string_view name) {
     const Json* value = get(name);
     if (value != nullptr && !value->is_object()) return wrong(name, "an object"), nullptr;
     return value;
   }
+
+  const std::string& where() const { return where_; }
+  std::string& error() { return error_; }
 
  private:
   const Json& object_;
@@ -167,6 +192,38 @@ class Reader {
     if (error_.empty()) error_ = where_ + ": \"" + std::string(name) + "\" is not " + std::string(kind);
   }
 };
+
+std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view name, const std::string& where,
+                                               std::string& error) {
+  std::vector<ComparisonRecord> records;
+  const Json& items = reader.items(name);
+  for (std::size_t i = 0; i < items.size() && error.empty(); ++i) {
+    const std::string here = where + ".compare[" + std::to_string(i) + "]";
+    if (!items[i].is_object()) {
+      error = here + " is not an object";
+      break;
+    }
+    Reader item(items[i], here, error);
+    ComparisonRecord c;
+    c.baseline = item.text("baseline");
+    c.figure = item.text("figure");
+    c.ratio = item.number("ratio");
+    // The interval's ends are null when the times gave none.
+    const Json& ci = item.items("ci");
+    const auto end = [](const Json& value) { return value.is_number() ? value.get<double>() : nothing; };
+    if (ci.size() == 2 && std::all_of(ci.begin(), ci.end(), [](const Json& v) { return v.is_number() || v.is_null(); })) {
+      c.ci_low = end(ci[0]);
+      c.ci_high = end(ci[1]);
+    } else if (error.empty()) {
+      error = here + ": \"ci\" is not a list of two numbers";
+    }
+    c.p_value = item.number("p_value");
+    c.verdict = item.text("verdict");
+    c.baseline_ms = item.numbers("baseline_ms");
+    records.push_back(std::move(c));
+  }
+  return records;
+}
 
 // One member of an object in the file: its name, how it is written, and how
 // it is read back (nothing for the members that are only written, derived
@@ -262,6 +319,10 @@ const std::vector<Member<ProgramReading>>& program_members() {
        [](Reader& r, P& p) { p.result.step_ms = r.number("step_ms"); }},
       {"warnings", [](const P& p) { return string_list(p.result.warnings); },
        [](Reader& r, P& p) { p.result.warnings = r.texts("warnings"); }},
+      {"median_ci_percent", [](const P& p) { return number(p.result.median_interval_percent.value_or(nothing)); },
+       [](Reader& r, P& p) { p.result.median_interval_percent = r.optional_number("median_ci_percent"); }, 3},
+      {"compare", [](const P& p) { return compare_list(p.result.compare); },
+       [](Reader& r, P& p) { p.result.compare = read_compare_list(r, "compare", r.where(), r.error()); }, 3},
   };
   return members;
 }
@@ -286,6 +347,16 @@ const std::vector<Member<RunContext>>& context_members() {
       {"caches", [](const C& c) { return json_string(c.caches); }, [](Reader& r, C& c) { c.caches = r.text("caches"); },
        2},
       {"load", [](const C& c) { return json_string(c.load); }, [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
+      {"seed", [](const C& c) { return c.seed ? std::to_string(*c.seed) : std::string("null"); },
+       [](Reader& r, C& c) {
+         if (r.optional_number("seed")) c.seed = static_cast<std::uint32_t>(r.whole("seed", 0, 4294967295LL));
+       },
+       3},
+      {"pinned_cpu", [](const C& c) { return c.pinned_cpu ? std::to_string(*c.pinned_cpu) : std::string("null"); },
+       [](Reader& r, C& c) {
+         if (r.optional_number("pinned_cpu")) c.pinned_cpu = static_cast<int>(r.whole("pinned_cpu", 0, 1'000'000));
+       },
+       3},
       {"warnings", [](const C& c) { return string_list(c.warnings); },
        [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
   };

@@ -16,8 +16,11 @@ inline constexpr std::string_view results_format = "cpu-bench-suite results";
 // caches and load of the context, and beside each result the keys of
 // hyperfine's --export-json (command, mean, stddev, median, min, max, times,
 // user, system; in seconds), so scripts written for that read these files.
-// Version 1 files still read: what they lack stays empty.
-inline constexpr int results_version = 2;
+// Version 3 added each result's comparisons with earlier files ("compare"),
+// the median's interval with --precision, and the seed of the shuffled order
+// and the pinned CPU in the context.
+// Files of earlier versions still read: what they lack stays empty.
+inline constexpr int results_version = 3;
 
 std::string results_to_json(const SuiteResults& results);
 

@@ -1,6 +1,7 @@
 #include "suite/output/sections.h"
 
 #include <algorithm>  // std::any_of
+#include <cmath>      // std::isfinite
 
 #include "suite/results/statistics.h"
 
@@ -13,6 +14,21 @@ std::string comparison_cell(const Comparison& comparison, const std::string& pro
   const auto ratio = comparison.ratio.find(program);
   if (median == comparison.median.end() || ratio == comparison.ratio.end()) return "-";
   return fixed(median->second, 1) + " " + fixed(ratio->second, 3) + "x";
+}
+
+// The interval of the ratio and the verdict against the earlier file named
+// `file`, short enough for the table: "1.18-1.23 slower", "cpu 0.97-1.04 no
+// diff" (compared by the CPU time), "too few".
+std::string verdict_cell(const ProgramResult& p, const std::string& file) {
+  for (const ComparisonRecord& c : p.compare) {
+    if (c.baseline != file) continue;
+    const std::string verdict = c.verdict == "no difference" ? "no diff" : c.verdict == "too few runs" ? "too few" : c.verdict;
+    const std::string interval = std::isfinite(c.ci_low) && std::isfinite(c.ci_high)
+                                     ? fixed(c.ci_low, 2) + "-" + fixed(c.ci_high, 2)
+                                     : std::string("-");
+    return (c.figure == "cpu" ? "cpu " : "") + interval + " " + verdict;
+  }
+  return "-";
 }
 
 std::string context_line(const std::string& label, const std::string& value, bool markdown) {
@@ -42,6 +58,12 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
         return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
       }));
   add(repeated ? "median ms" : "ms", true, 0, when_ok([](const ProgramResult& p) { return fixed(p.summary.median, 1); }));
+  if (std::any_of(results.programs.begin(), results.programs.end(),
+                  [](const ProgramResult& p) { return p.median_interval_percent.has_value(); })) {
+    add("+-%", true, 7, when_ok([](const ProgramResult& p) {
+          return p.median_interval_percent ? fixed(*p.median_interval_percent, 1) : std::string("-");
+        }));
+  }
   if (repeated) {
     add("min ms", true, 7, when_ok([](const ProgramResult& p) { return fixed(p.summary.minimum, 1); }));
     add("max ms", true, 8, when_ok([](const ProgramResult& p) { return fixed(p.summary.maximum, 1); }));
@@ -51,8 +73,11 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   add("clock step", false, 4, [](const ProgramResult& p) { return p.resolution; });
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
-    add("vs [" + std::to_string(i + 1) + "]", true, 10 + static_cast<int>(comparisons.size() - i),
+    const int rank = 10 + 2 * static_cast<int>(comparisons.size() - i);
+    add("vs [" + std::to_string(i + 1) + "]", true, rank,
         [&](const ProgramResult& p) { return comparison_cell(comparison, p.program.name); });
+    add("[" + std::to_string(i + 1) + "] 95% CI", false, rank + 1,
+        [&](const ProgramResult& p) { return verdict_cell(p, comparison.file); });
   }
   add("bar", false, 1, [&](const ProgramResult& p) { return bar(p, longest); });
   columns.back().in_legend = false;  // a picture of the medians, which stay
@@ -70,7 +95,15 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
   out += context_line("Date", c.date, markdown);
   out += context_line("Governor", c.governor.empty() ? "not shown by this system" : c.governor, markdown);
   if (!c.load.empty()) out += context_line("Load", c.load, markdown);
-  out += context_line("Runs", std::to_string(results.repeat) + " per program", markdown);
+  std::string runs = std::to_string(results.repeat) + " per program";
+  if (results.precision_percent) {
+    runs = "at least " + runs + ", at most " + std::to_string(results.max_runs) +
+           ", until the median's 95% interval is within +-" + fixed(*results.precision_percent, 1) +
+           "% (column \"+-%\")";
+  }
+  if (c.seed) runs += ", in rounds in a shuffled order, seed " + std::to_string(*c.seed);
+  out += context_line("Runs", runs, markdown);
+  if (c.pinned_cpu) out += context_line("Pinned", "every program on CPU " + std::to_string(*c.pinned_cpu), markdown);
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
     const std::string label = markdown || i == 0 ? "Compared" : "";
@@ -79,7 +112,10 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
   }
   if (!comparisons.empty()) {
     const std::string note = "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
-                             "below 1 is faster now";
+                             "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
+                             "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
+                             "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
+                             "being coarse";
     out += markdown ? "- " + note + "\n" : padded("", 10, false) + note + "\n";
   }
   return out;

@@ -1,6 +1,7 @@
 #include "suite/results/context.h"
 
 #include <glob.h>         // glob over the cpufreq folders
+#include <sched.h>        // sched_getaffinity: the CPUs the suite may use
 #include <sys/utsname.h>  // uname for the kernel
 #include <time.h>         // clock_gettime, localtime_r, strftime
 #include <unistd.h>       // sysconf
@@ -65,6 +66,13 @@ std::vector<std::string> cpu_governors() {
   }
   globfree(&found);
   return governors;
+}
+
+bool may_run_on(int cpu) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  return CPU_ISSET(static_cast<std::size_t>(cpu), &allowed);
 }
 
 unsigned online_cpu_count() {

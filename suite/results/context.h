@@ -3,6 +3,7 @@
 // date, read from the system and put in words, with the warnings they give.
 #pragma once
 
+#include <cstdint>   // the seed
 #include <optional>  // readings that may be missing
 #include <string>    // texts
 #include <vector>    // governors and caches
@@ -22,6 +23,10 @@ struct RunContext {
   std::string kernel{};    // "Linux 6.1.0-18-amd64 x86_64"
   std::string caches{};    // "L1 Data 48 KiB (x1), ..."
   std::string load{};      // the load averages at the start and the end
+  // The seed of the shuffled order of the rounds; nothing when the programs
+  // ran in the suite's order (a single round).
+  std::optional<std::uint32_t> seed{};
+  std::optional<int> pinned_cpu{};  // the CPU every program ran on (--pin)
 };
 
 // The context of a run starting now, without its load (see load_summary).
@@ -33,6 +38,10 @@ std::optional<std::string> read_text_file(const std::string& path);
 // The contents of every cpu*/cpufreq/scaling_governor file, one per CPU that
 // shows one.
 std::vector<std::string> cpu_governors();
+
+// Whether the suite may run its programs on this CPU (it is online and in
+// the suite's own affinity mask).
+bool may_run_on(int cpu);
 
 // The number of online CPUs.
 unsigned online_cpu_count();

@@ -23,6 +23,21 @@ struct RunRecord {
   std::optional<process::Usage> usage;
 };
 
+// This program's runs beside its runs in an earlier results file.
+struct ComparisonRecord {
+  std::string baseline;  // the earlier file, as it was named
+  // The figure compared: "printed", the time the program printed, or "cpu",
+  // the user + system time measured from outside, for a program whose
+  // printed clock is too coarse (see coarse_clock).
+  std::string figure;
+  double ratio = 0;     // this median / the earlier median of the figure
+  double ci_low = 0;    // the 95% interval of the ratio (Hodges-Lehmann)
+  double ci_high = 0;
+  double p_value = 1;   // two-sided Mann-Whitney U
+  std::string verdict;  // "faster", "slower", "no difference" or "too few runs"
+  std::vector<double> baseline_ms;  // the earlier runs of the figure, ms
+};
+
 // Everything about one program in one suite run.
 struct ProgramResult {
   ProgramInfo program;  // from the catalogue, or as a results file names it
@@ -33,6 +48,10 @@ struct ProgramResult {
   std::string resolution;       // the clock's steps, in words
   double step_ms = 0;
   std::vector<std::string> warnings;
+  // The 95% interval of the median, as the largest distance of its ends
+  // from the median in percent; asked for with --precision, else nothing.
+  std::optional<double> median_interval_percent{};
+  std::vector<ComparisonRecord> compare{};  // one per earlier file, in order
 
   // Nanoseconds per pass or call at the median time.
   double nanoseconds_per_unit() const {
@@ -62,7 +81,11 @@ struct SkippedProgram {
 
 struct SuiteResults {
   RunContext context;
-  int repeat = 1;
+  int repeat = 1;  // the runs of each program; with precision, the fewest
+  // --precision: the runs went on until each median's 95% interval was
+  // within this many percent of it, or max_runs were made.
+  std::optional<double> precision_percent{};
+  int max_runs = 0;
   std::vector<ProgramResult> programs;
   std::vector<SkippedProgram> skipped;
 

@@ -1,7 +1,7 @@
 #include "suite/results/statistics.h"
 
 #include <algorithm>  // std::sort, std::minmax_element, std::min_element
-#include <cmath>      // std::fabs, std::sqrt
+#include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp
 #include <cstdio>     // std::snprintf for the warnings' figures
 #include <limits>     // NaN for no values
 
@@ -63,12 +63,18 @@ std::vector<double> cpu_ms(const ProgramResult& result) {
 
 double cpu_median_ms(const ProgramResult& result) { return median_of(cpu_ms(result)); }
 
+bool coarse_clock(const ProgramResult& result) {
+  if (!result.ok || result.runs.empty() || !(result.step_ms > 0)) return false;
+  const std::vector<double> times = result.times_ms();
+  return *std::min_element(times.begin(), times.end()) < minimum_steps * result.step_ms;
+}
+
 std::vector<std::string> time_warnings(const ProgramResult& result) {
   std::vector<std::string> warnings;
   if (!result.ok || result.runs.empty()) return warnings;
   const std::vector<double> times = result.times_ms();
   const double shortest = *std::min_element(times.begin(), times.end());
-  if (result.step_ms > 0 && shortest < minimum_steps * result.step_ms) {
+  if (coarse_clock(result)) {
     std::string instead = "compare it with care";
     if (result.has_usage()) {
       instead = "compare its CPU time instead (" + milliseconds_text(cpu_median_ms(result)) +
@@ -104,6 +110,185 @@ std::vector<std::string> time_warnings(const ProgramResult& result) {
                        "): something else may have run meanwhile; --warmup or more runs may help");
   }
   return warnings;
+}
+
+}  // namespace suite
+
+namespace suite {
+
+namespace {
+
+// The midranks of the pooled values (1-based, ties sharing the mean of their
+// ranks), doubled so that they are whole numbers; and for each group of ties
+// its size.
+struct PooledRanks {
+  std::vector<long> doubled;  // the first a.size() belong to `a`
+  std::vector<std::size_t> tie_sizes;
+};
+
+PooledRanks pooled_ranks(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> pooled = a;
+  pooled.insert(pooled.end(), b.begin(), b.end());
+  std::vector<std::size_t> order(pooled.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return pooled[x] < pooled[y]; });
+  PooledRanks ranks{std::vector<long>(pooled.size()), {}};
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    while (last + 1 < order.size() && pooled[order[last + 1]] == pooled[order[first]]) ++last;
+    // Ranks first+1 .. last+1 share their mean; doubled: first + last + 2.
+    for (std::size_t i = first; i <= last; ++i) ranks.doubled[order[i]] = static_cast<long>(first + last + 2);
+    ranks.tie_sizes.push_back(last - first + 1);
+    first = last + 1;
+  }
+  return ranks;
+}
+
+// How many ways `count` of the doubled ranks can be chosen with each sum
+// (index: the sum): the permutation distribution of a rank sum. Counts up to
+// C(60, 30) ~ 1.2e17 stay exact in a long double's 64-bit mantissa.
+std::vector<long double> rank_sum_counts(const std::vector<long>& doubled, std::size_t count) {
+  long total = 0;
+  for (const long r : doubled) total += r;
+  std::vector<std::vector<long double>> ways(count + 1, std::vector<long double>(static_cast<std::size_t>(total) + 1));
+  ways[0][0] = 1;
+  std::size_t seen = 0;
+  for (const long rank : doubled) {
+    ++seen;
+    for (std::size_t k = std::min(count, seen); k >= 1; --k) {
+      std::vector<long double>& with = ways[k];
+      const std::vector<long double>& without = ways[k - 1];
+      for (long s = total; s >= rank; --s) with[static_cast<std::size_t>(s)] += without[static_cast<std::size_t>(s - rank)];
+    }
+  }
+  return ways[count];
+}
+
+double normal_upper_tail(double z) { return 0.5 * std::erfc(z / std::sqrt(2.0)); }
+
+// The 97.5% point of the standard normal distribution.
+constexpr double z_975 = 1.959963984540054;
+
+// The smallest u with P(U <= u) >= 2.5% for the U statistic of n and m runs
+// without ties: exact up to exact_test_runs runs in all, else by the normal
+// approximation with a continuity correction.
+long u_lower_quantile(std::size_t n, std::size_t m) {
+  constexpr double p = 0.025;
+  const std::size_t all = n + m;
+  if (all <= exact_test_runs) {
+    std::vector<long> doubled;
+    for (std::size_t r = 1; r <= all; ++r) doubled.push_back(static_cast<long>(2 * r));
+    const std::vector<long double> counts = rank_sum_counts(doubled, n);
+    long double total = 0;
+    for (const long double c : counts) total += c;
+    // A doubled rank sum 2w is U = w - n(n+1)/2.
+    const long lowest = static_cast<long>(n * (n + 1));
+    long double below = 0;
+    for (std::size_t s = static_cast<std::size_t>(lowest); s < counts.size(); s += 2) {
+      below += counts[s];
+      if (below / total >= p) return (static_cast<long>(s) - lowest) / 2;
+    }
+    return static_cast<long>(n * m);
+  }
+  const double nm = static_cast<double>(n * m);
+  const double sigma = std::sqrt(nm * static_cast<double>(all + 1) / 12);
+  return static_cast<long>(std::ceil(nm / 2 - 0.5 - z_975 * sigma));
+}
+
+double binomial_coefficient(std::size_t n, std::size_t k) {
+  double c = 1;
+  for (std::size_t i = 1; i <= k; ++i) c = c * static_cast<double>(n - k + i) / static_cast<double>(i);
+  return c;
+}
+
+}  // namespace
+
+double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.empty() || b.empty()) return 1;
+  const PooledRanks ranks = pooled_ranks(a, b);
+  const std::size_t n = a.size(), m = b.size(), all = n + m;
+  if (ranks.tie_sizes.size() == 1) return 1;  // every run ties
+  long observed = 0;
+  for (std::size_t i = 0; i < n; ++i) observed += ranks.doubled[i];
+  if (all <= exact_test_runs) {
+    const std::vector<long double> counts = rank_sum_counts(ranks.doubled, n);
+    long double total = 0, low = 0, high = 0;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+      total += counts[s];
+      if (static_cast<long>(s) <= observed) low += counts[s];
+      if (static_cast<long>(s) >= observed) high += counts[s];
+    }
+    return static_cast<double>(std::min<long double>(1, 2 * std::min(low, high) / total));
+  }
+  const double u = static_cast<double>(observed) / 2 - static_cast<double>(n * (n + 1)) / 2;
+  const double nm = static_cast<double>(n * m);
+  double ties = 0;
+  for (const std::size_t t : ranks.tie_sizes) ties += static_cast<double>(t * t * t - t);
+  const double variance =
+      nm / 12 * (static_cast<double>(all + 1) - ties / (static_cast<double>(all) * static_cast<double>(all - 1)));
+  if (!(variance > 0)) return 1;
+  const double z = std::max(0.0, std::fabs(u - nm / 2) - 0.5) / std::sqrt(variance);
+  return std::min(1.0, 2 * normal_upper_tail(z));
+}
+
+double smallest_p_value(std::size_t n, std::size_t m) {
+  if (n == 0 || m == 0) return 1;
+  return std::min(1.0, 2 / binomial_coefficient(n + m, std::min(n, m)));
+}
+
+bool enough_runs(std::size_t n, std::size_t m) { return smallest_p_value(n, m) < significance_level; }
+
+RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b) {
+  const auto positive = [](const std::vector<double>& v) {
+    return !v.empty() && std::all_of(v.begin(), v.end(), [](double x) { return x > 0 && std::isfinite(x); });
+  };
+  if (!positive(a) || !positive(b)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan};
+  }
+  std::vector<double> differences;
+  differences.reserve(a.size() * b.size());
+  for (const double x : a) {
+    for (const double y : b) differences.push_back(std::log(x) - std::log(y));
+  }
+  std::sort(differences.begin(), differences.end());
+  RatioInterval interval;
+  interval.estimate = std::exp(median_of(differences));
+  const std::size_t count = differences.size();
+  if (a.size() < 2 || b.size() < 2) {
+    interval.low = interval.high = interval.estimate;
+    return interval;
+  }
+  // The ranks of the ends: the 2.5% point of U, at least 1 (1-based).
+  const long rank = std::clamp<long>(u_lower_quantile(a.size(), b.size()), 1, static_cast<long>(count));
+  interval.low = std::exp(differences[static_cast<std::size_t>(rank - 1)]);
+  interval.high = std::exp(differences[count - static_cast<std::size_t>(rank)]);
+  return interval;
+}
+
+std::optional<double> median_interval_percent(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 6) return std::nullopt;
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = median_of(sorted);
+  if (!(median > 0)) return std::nullopt;
+  // The largest k with 2 * P(B <= k - 1) <= 5% for B ~ Binomial(n, 1/2): the
+  // k-th smallest and the k-th largest run hold the median with at least 95%.
+  // Beyond exact_test_runs runs, by the normal approximation.
+  std::size_t k = 0;
+  if (n > exact_test_runs) {
+    k = static_cast<std::size_t>(std::floor(static_cast<double>(n) / 2 + 0.5 - z_975 * std::sqrt(static_cast<double>(n)) / 2));
+  }
+  double below = 0;  // P(B <= k - 1)
+  for (std::size_t j = 0; n <= exact_test_runs && j < n; ++j) {
+    const double next = below + binomial_coefficient(n, j) * std::pow(0.5, static_cast<double>(n));
+    if (2 * next > significance_level) break;
+    below = next;
+    k = j + 1;
+  }
+  const double low = sorted[k - 1], high = sorted[n - k];
+  return std::max(median - low, high - median) / median * 100;
 }
 
 }  // namespace suite

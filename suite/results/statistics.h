@@ -1,10 +1,12 @@
 // Every statistic the suite takes of its runs: the summary of repeated runs
 // (median, minimum, maximum, median absolute deviation), the mean and the
-// sample standard deviation, the CPU time's median, and the warnings that a
-// program's times give.
+// sample standard deviation, the CPU time's median, the warnings that a
+// program's times give, and the tests that compare two sets of runs.
 #pragma once
 
-#include <string>  // warnings
+#include <cstddef>   // counts of runs
+#include <optional>  // an interval that needs more runs
+#include <string>    // warnings
 #include <vector>  // the values of the runs
 
 namespace suite {
@@ -39,6 +41,10 @@ double cpu_median_ms(const ProgramResult& result);
 // A time shorter than this many steps of its clock is too coarse to compare.
 inline constexpr double minimum_steps = 20;
 
+// Whether the program's printed time is too coarse to compare: its shortest
+// run is below minimum_steps steps of its clock.
+bool coarse_clock(const ProgramResult& result);
+
 // The warnings of a program's result: a time below minimum_steps steps
 // (naming the CPU figure to compare instead); with three runs or more, a
 // MAD above spread_fraction of the median, and an outlier run.
@@ -50,5 +56,48 @@ inline constexpr double spread_fraction = 0.05;
 // MADs, and also more than outlier_fraction of the median and two clock steps.
 inline constexpr double outlier_mads = 5;
 inline constexpr double outlier_fraction = 0.10;
+
+// --- Comparing two sets of runs ---------------------------------------------
+
+// The two-sided level below which a difference counts as real.
+inline constexpr double significance_level = 0.05;
+
+// The two-sided p-value of the Mann-Whitney U test of `a` against `b`: the
+// chance, were both drawn from one distribution, of a rank sum of `a` as far
+// out as the one seen. Up to exact_test_runs runs in all it
+// is exact, conditional on the ties: the permutation distribution of the
+// rank sum of `a` over the midranks of the pooled runs, and the p-value is
+// twice its smaller tail (at most 1), as exact tests have it. Beyond, the normal
+// approximation with the tie correction of the variance and a continuity
+// correction of 1/2. 1 when either side is empty or every run ties.
+double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b);
+inline constexpr std::size_t exact_test_runs = 60;
+
+// The smallest two-sided p-value the test can give with n and m runs (no
+// ties): 2 / C(n + m, n), at most 1.
+double smallest_p_value(std::size_t n, std::size_t m);
+
+// Whether n and m runs can give a p-value below significance_level: from 4
+// runs a side (3 and 5, 2 and 8, 1 and 40 also do; 3 a side never do).
+bool enough_runs(std::size_t n, std::size_t m);
+
+// The Hodges-Lehmann estimate of how many times longer the `a` runs take than
+// the `b` runs, and its distribution-free 95% interval: the median and the
+// order statistics of the n*m ratios a_i / b_j (of the differences of the
+// logarithms), at the ranks that the U distribution gives (exact up to
+// exact_test_runs runs, the normal approximation beyond). The interval is
+// degenerate (low = estimate = high) below two runs a side.
+struct RatioInterval {
+  double estimate = 1;
+  double low = 1;
+  double high = 1;
+};
+RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b);
+
+// The distribution-free 95% interval of a median from the order statistics
+// of the runs (binomial with p = 1/2), as the largest distance of its ends
+// from the median, in percent of the median; nothing below six runs, which
+// cannot hold 95%.
+std::optional<double> median_interval_percent(const std::vector<double>& values);
 
 }  // namespace suite

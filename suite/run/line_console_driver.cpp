@@ -2,9 +2,9 @@
 
 namespace suite {
 
-Observation run_line_console(const std::string& path, std::chrono::milliseconds limit) {
+Observation run_line_console(const std::string& path, std::chrono::milliseconds limit, std::optional<int> cpu) {
   Observation observation;
-  observation.process = run_piped(path, limit);
+  observation.process = run_piped(path, limit, cpu);
   return observation;
 }
 

@@ -52,11 +52,12 @@ bool read_available(int fd, std::string& text) {
 }
 
 ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
-                    const std::vector<std::string>& added, RunningPeer* peer) {
+                    const std::vector<std::string>& added, RunningPeer* peer, std::optional<int> cpu) {
   ProcessResult result;
   // The program runs with no arguments; one that cannot be executed ends
   // with status 127 and nothing written, as from a shell.
-  const process::ExecImage image(path, {}, child_environment(added), process::ExecFailure::quiet);
+  process::ExecImage image(path, {}, child_environment(added), process::ExecFailure::quiet);
+  if (cpu) image.pin_to_cpu(*cpu);
   process::PipedOptions options;
   options.limit = limit;
   options.read_after_kill = std::chrono::milliseconds{0};
@@ -74,19 +75,21 @@ ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
 
 }  // namespace
 
-ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit) {
-  return piped(path, limit, {}, nullptr);
+ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit, std::optional<int> cpu) {
+  return piped(path, limit, {}, nullptr, cpu);
 }
 
 ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
-                                const std::vector<std::string>& environment, RunningPeer& peer) {
-  return piped(path, limit, environment, &peer);
+                                const std::vector<std::string>& environment, RunningPeer& peer,
+                                std::optional<int> cpu) {
+  return piped(path, limit, environment, &peer, cpu);
 }
 
 ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
-                              TerminalPeer& peer, int rows, int cols) {
+                              TerminalPeer& peer, int rows, int cols, std::optional<int> cpu) {
   ProcessResult result;
-  const process::ExecImage image(path, {}, child_environment(), process::ExecFailure::quiet);
+  process::ExecImage image(path, {}, child_environment(), process::ExecFailure::quiet);
+  if (cpu) image.pin_to_cpu(*cpu);
   process::TerminalOptions options;
   options.rows = rows;
   options.cols = cols;

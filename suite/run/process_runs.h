@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>       // time limits
+#include <optional>     // the CPU to run on
 #include <string>       // captured bytes, paths
 #include <string_view>  // bytes from a terminal
 #include <vector>       // environment entries
@@ -36,7 +37,9 @@ struct ProcessResult {
 // Runs `path` with no arguments in a session of its own (so with no
 // controlling terminal), standard input from /dev/null and standard output and
 // error captured; kills its process group after `limit`.
-ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit);
+// With a `cpu`, the program runs on that CPU alone (its affinity set before
+// it starts); so for every run below.
+ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit, std::optional<int> cpu);
 
 // What watches a program started by run_piped_watched while it runs, as its
 // user at a screen would: called about every 20 ms until the program ends.
@@ -50,7 +53,8 @@ class RunningPeer {
 // environment, in place of the runner's entries of the same names, and the
 // peer called while the program runs.
 ProcessResult run_piped_watched(const std::string& path, std::chrono::milliseconds limit,
-                                const std::vector<std::string>& environment, RunningPeer& peer);
+                                const std::vector<std::string>& environment, RunningPeer& peer,
+                                std::optional<int> cpu);
 
 // What sits at the other end of a program's terminal: it is shown every byte
 // the program writes and answers with bytes to type.
@@ -64,7 +68,7 @@ class TerminalPeer {
 // pseudo-terminal of rows x cols, so /dev/tty is that terminal; the peer sees
 // its output and types its answers. Kills it after `limit`.
 ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
-                              TerminalPeer& peer, int rows, int cols);
+                              TerminalPeer& peer, int rows, int cols, std::optional<int> cpu);
 
 // Both runs give the program LC_ALL=C, so programs that adapt their output to
 // a UTF-8 locale write their plain bytes.

@@ -1,5 +1,8 @@
 #include "suite/run/runner.h"
 
+#include <algorithm>  // std::none_of, std::sort, std::max
+#include <cstdio>     // std::snprintf of a percentage
+
 #include "clocks/clocks.h"  // seconds since midnight, the windowed programs' clock
 #include "suite/reports/reports.h"
 #include "suite/results/clock_steps.h"
@@ -29,52 +32,134 @@ Run run_once(const ProgramInfo& program, const RunSettings& settings, double& se
   switch (program.kind) {
     case ProgramKind::windowed:
       if (settings.display == nullptr) return {failed("no display to run it on")};
-      observation = run_windowed(program, path, settings.time_limit, *settings.display);
+      observation = run_windowed(program, path, settings.time_limit, *settings.display, settings.cpu);
       break;
-    case ProgramKind::text_screen: observation = run_text_screen(program, path, settings.time_limit); break;
-    case ProgramKind::line_console: observation = run_line_console(path, settings.time_limit); break;
+    case ProgramKind::text_screen: observation = run_text_screen(program, path, settings.time_limit, settings.cpu); break;
+    case ProgramKind::line_console: observation = run_line_console(path, settings.time_limit, settings.cpu); break;
   }
   return {judge_run(program, observation, settings.time_limit), observation.process.usage};
 }
 
+// A percentage with one decimal: "2.5%".
+std::string fixed_percent(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", percent);
+  return text;
+}
+
 }  // namespace
 
-ProgramResult run_program(const ProgramInfo& program, const RunSettings& settings,
-                          const ProgressReport& progress, int place, int places) {
+std::vector<std::size_t> shuffled_order(std::size_t count, std::mt19937& random) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  for (std::size_t i = count; i > 1; --i) {
+    // A draw from 0 .. i-1 without the bias of a plain modulo.
+    const std::uint32_t bound = static_cast<std::uint32_t>(i);
+    const std::uint32_t limit = static_cast<std::uint32_t>(-bound) % bound;  // 2^32 mod bound
+    std::uint32_t draw = random();
+    while (draw < limit) draw = random();
+    std::swap(order[i - 1], order[draw % bound]);
+  }
+  return order;
+}
+
+namespace {
+
+// One program's state through the rounds.
+struct Standing {
   ProgramResult result;
-  result.program = program;
   double seconds_at_start = 0;
-  result.ok = true;
-  for (int run = 1; run <= settings.warmup; ++run) {
-    if (progress) progress(program, -run, -settings.warmup, place, places);
-    const Run warmup = run_once(program, settings, seconds_at_start);
-    if (!warmup.reading.ok) {
-      result.ok = false;
-      result.failure = "warm-up run " + std::to_string(run) + ": " + warmup.reading.failure;
-      break;
+  bool started = false;  // its warm-up runs are behind it
+};
+
+// Whether the program's median is known as closely as asked.
+bool precise_enough(const ProgramResult& result, double percent) {
+  const std::optional<double> interval = median_interval_percent(result.times_ms());
+  return interval && *interval <= percent;
+}
+
+// The warm-up runs (the first time) and one timed run of a program.
+void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& progress, int place, int places,
+              int runs) {
+  const ProgramInfo& program = p.result.program;
+  if (!p.started) {
+    p.started = true;
+    for (int run = 1; run <= settings.warmup; ++run) {
+      if (progress) progress(program, -run, -settings.warmup, place, places);
+      const Run warmup = run_once(program, settings, p.seconds_at_start);
+      if (!warmup.reading.ok) {
+        p.result.ok = false;
+        p.result.failure = "warm-up run " + std::to_string(run) + ": " + warmup.reading.failure;
+        return;
+      }
     }
   }
-  for (int run = 1; result.ok && run <= settings.repeat; ++run) {
-    if (progress) progress(program, run, settings.repeat, place, places);
-    const Run timed = run_once(program, settings, seconds_at_start);
-    if (!timed.reading.ok) {
-      result.ok = false;
-      result.failure =
-          settings.repeat > 1 ? "run " + std::to_string(run) + ": " + timed.reading.failure : timed.reading.failure;
-      break;
-    }
-    result.runs.push_back({timed.reading.printed_time, timed.reading.milliseconds, timed.usage});
+  const int run = static_cast<int>(p.result.runs.size()) + 1;
+  if (progress) progress(program, run, runs, place, places);
+  const Run timed = run_once(program, settings, p.seconds_at_start);
+  if (!timed.reading.ok) {
+    p.result.ok = false;
+    p.result.failure = runs > 1 ? "run " + std::to_string(run) + ": " + timed.reading.failure : timed.reading.failure;
+    return;
   }
-  const ClockResolution resolution = clock_resolution(program.clock, seconds_at_start);
+  p.result.runs.push_back({timed.reading.printed_time, timed.reading.milliseconds, timed.usage});
+}
+
+void finish(Standing& p, const RunSettings& settings) {
+  ProgramResult& result = p.result;
+  const ClockResolution resolution = clock_resolution(result.program.clock, p.seconds_at_start);
   result.resolution = resolution.text;
   result.step_ms = resolution.step_ms;
   if (result.ok) {
     result.summary = summarize(result.times_ms());
+    if (settings.precision_percent) result.median_interval_percent = median_interval_percent(result.times_ms());
   } else {
     result.runs.clear();
   }
   result.warnings = time_warnings(result);
-  return result;
+  if (result.ok && settings.precision_percent && !precise_enough(result, *settings.precision_percent)) {
+    const std::string runs = std::to_string(result.runs.size()) + " runs";
+    const std::string reached = result.median_interval_percent
+                                    ? "is +-" + fixed_percent(*result.median_interval_percent)
+                                    : "cannot be told from fewer than 6 runs";
+    result.warnings.push_back(result.program.name + ": stopped short after " + runs + ": the median's 95% interval " +
+                              reached + ", not within +-" + fixed_percent(*settings.precision_percent) +
+                              " (raise --max-runs)");
+  }
+}
+
+}  // namespace
+
+std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs, const RunSettings& settings,
+                                        const ProgressReport& progress) {
+  std::vector<Standing> states(programs.size());
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    states[i].result.program = programs[i];
+    states[i].result.ok = true;
+  }
+  std::mt19937 random(settings.seed.value_or(0));
+  const int places = static_cast<int>(programs.size());
+  const int most = settings.precision_percent ? std::max(settings.max_runs, settings.repeat) : settings.repeat;
+  for (int round = 1; round <= most; ++round) {
+    // A program takes its turn while it has not failed, in the rounds asked
+    // for, and after them while its median is not yet known closely enough.
+    const auto wanted = [&](const Standing& p) {
+      return p.result.ok &&
+             (round <= settings.repeat || !precise_enough(p.result, settings.precision_percent.value_or(0)));
+    };
+    if (std::none_of(states.begin(), states.end(), wanted)) break;
+    std::vector<std::size_t> order = shuffled_order(programs.size(), random);
+    if (!settings.seed) std::sort(order.begin(), order.end());
+    for (const std::size_t i : order) {
+      if (wanted(states[i])) run_turn(states[i], settings, progress, static_cast<int>(i + 1), places, most);
+    }
+  }
+  std::vector<ProgramResult> results;
+  for (Standing& p : states) {
+    finish(p, settings);
+    results.push_back(std::move(p.result));
+  }
+  return results;
 }
 
 }  // namespace suite

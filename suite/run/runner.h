@@ -1,10 +1,15 @@
 // Running the programs: each one as its user would, through the driver of
-// its kind, as often as asked, every run judged once by the checker.
+// its kind, as often as asked in rounds of a shuffled order, every run
+// judged once by the checker.
 #pragma once
 
 #include <chrono>      // the time limit
+#include <cstdint>     // the seed
 #include <functional>  // the progress callback
+#include <optional>    // the settings that may be missing
+#include <random>      // the generator of the shuffled order
 #include <string>      // the folder
+#include <vector>      // the programs and their results
 
 #include "suite/catalog/catalog.h"
 #include "suite/results/records.h"
@@ -20,6 +25,13 @@ struct RunSettings {
   int repeat = 1;
   int warmup = 0;  // untimed runs before the timed ones
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // The seed of the rounds' shuffled order; nothing: the suite's order.
+  std::optional<std::uint32_t> seed{};
+  std::optional<int> cpu{};  // the one CPU every program runs on
+  // Run on, round after round, until each median's 95% interval is within
+  // this many percent of it, or max_runs were made.
+  std::optional<double> precision_percent{};
+  int max_runs = 0;
 };
 
 // Called before each run: the program, the run (1-based), the runs, and the
@@ -27,10 +39,20 @@ struct RunSettings {
 // reported with run and runs negative: -1 of -3 is the first of three.
 using ProgressReport = std::function<void(const ProgramInfo&, int run, int runs, int place, int places)>;
 
-// Runs one program `settings.warmup` times untimed and then
-// `settings.repeat` times, and gathers its result; stops at the first failed
-// run, warm-up runs included (they are checked as any other).
-ProgramResult run_program(const ProgramInfo& program, const RunSettings& settings,
-                          const ProgressReport& progress, int place, int places);
+// Runs the programs one after another, never two at once, in rounds: each
+// program once per round, `settings.repeat` rounds, each round in the order
+// that shuffled_order gives from the seed (the suite's order without one).
+// With a precision, further rounds run the programs whose median's interval
+// is still wider, until `settings.max_runs`. Each program's warm-up runs
+// come right before its first timed run. A program stops at its first
+// failed run, warm-up runs included (they are checked as any other). The
+// results are in the order of `programs`.
+std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs, const RunSettings& settings,
+                                        const ProgressReport& progress);
+
+// The places 0 .. count-1 in a random order drawn from `random` (a
+// Fisher-Yates shuffle with unbiased draws, so that one seed gives one order
+// with every standard library).
+std::vector<std::size_t> shuffled_order(std::size_t count, std::mt19937& random);
 
 }  // namespace suite

@@ -18,11 +18,12 @@ class PeerAdapter : public TerminalPeer {
 
 }  // namespace
 
-Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit) {
+Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
+                            std::optional<int> cpu) {
   ScreenPeer screen(screen_rows, screen_cols, program.prompt);
   PeerAdapter peer(screen);
   Observation observation;
-  observation.process = run_in_terminal(path, limit, peer, screen_rows, screen_cols);
+  observation.process = run_in_terminal(path, limit, peer, screen_rows, screen_cols, cpu);
   observation.report_lines = screen.screen().lines();
   return observation;
 }

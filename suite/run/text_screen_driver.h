@@ -3,7 +3,8 @@
 // the report is the finished screen.
 #pragma once
 
-#include <chrono>  // the time limit
+#include <chrono>    // the time limit
+#include <optional>  // the CPU to run on
 #include <string>  // the path
 
 #include "suite/catalog/catalog.h"
@@ -15,6 +16,7 @@ namespace suite {
 inline constexpr int screen_rows = 25;
 inline constexpr int screen_cols = 80;
 
-Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit);
+Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
+                            std::optional<int> cpu);
 
 }  // namespace suite

@@ -151,12 +151,12 @@ WindowDisplay::~WindowDisplay() {
 }
 
 Observation run_windowed(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
-                         WindowDisplay& display) {
+                         WindowDisplay& display, std::optional<int> cpu) {
   const xclient::Connection connection = display.connection();
   const xclient::TextReader reader(connection);
   WindowDriver driver(program, connection, reader);
   Observation observation;
-  observation.process = run_piped_watched(path, limit, {"DISPLAY=" + display.name()}, driver);
+  observation.process = run_piped_watched(path, limit, {"DISPLAY=" + display.name()}, driver, cpu);
   observation.report_lines = driver.lines();
   if (!driver.error_message().empty()) {
     observation.trouble = "showed the run-time error \"" + visible_text(driver.error_message()) + "\"";

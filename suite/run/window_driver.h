@@ -44,6 +44,6 @@ class WindowDisplay {
 // One run of a windowed program: one start and one click. The program must
 // draw its report, and end with status 0 when its window is closed.
 Observation run_windowed(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
-                         WindowDisplay& display);
+                         WindowDisplay& display, std::optional<int> cpu);
 
 }  // namespace suite

@@ -19,7 +19,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(std::string& reason) {
 WindowDisplay::~WindowDisplay() = default;
 
 Observation run_windowed(const ProgramInfo& /*program*/, const std::string& /*path*/,
-                         std::chrono::milliseconds /*limit*/, WindowDisplay& /*display*/) {
+                         std::chrono::milliseconds /*limit*/, WindowDisplay& /*display*/,
+                         std::optional<int> /*cpu*/) {
   Observation observation;
   observation.process.start_error = "this suite was built without X11";
   return observation;

@@ -241,9 +241,9 @@ void spread_runs(const FixtureFolder& fixtures) {
 TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
   const Case cases[] = {
       {"all_pass", {}, nothing, 0, true},
-      {"failures", {"--repeat", "2"}, two_programs_misbehave, 1, true},
+      {"failures", {"--repeat", "2", "--seed", "1"}, two_programs_misbehave, 1, true},
       {"warnings",
-       {"--repeat", "5", "--warmup", "1", "--only", "fib_console_stream", "fib_console_print", "loop_dos_clock"},
+       {"--repeat", "5", "--seed", "1", "--warmup", "1", "--only", "fib_console_stream", "fib_console_print", "loop_dos_clock"},
        spread_runs,
        0,
        true},
@@ -284,7 +284,7 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
   fixtures.replace("fib_console_print", "exit 3\n");
   for (const bool markdown : {false, true}) {
     SCOPED_TRACE(markdown ? "markdown" : "plain");
-    std::vector<std::string> arguments{"--programs", folder, "--repeat", "3", "--compare", earlier, earlier};
+    std::vector<std::string> arguments{"--programs", folder, "--repeat", "3", "--seed", "1", "--compare", earlier, earlier};
     if (markdown) arguments.push_back("--markdown");
     const Output output = run_suite(arguments);
     EXPECT_EQ(output.status, 1) << output.out << output.err;

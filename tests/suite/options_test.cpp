@@ -27,6 +27,22 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   EXPECT_EQ(windowed->only, (std::vector<std::string>{"Tarvik_2", "loop_dos_clock"}));
 }
 
+TEST(Options, TheComparisonAndRoundOptions) {
+  std::string error;
+  const auto options = suite::parse_options({"--compare", "a.json", "--fail-if-slower", "5", "--seed=7", "--pin", "3",
+                                             "--precision", "2.5", "--repeat", "4"},
+                                            error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->fail_if_slower, 5.0);
+  EXPECT_EQ(options->run.seed, 7U);
+  EXPECT_EQ(options->run.cpu, 3);
+  EXPECT_EQ(options->run.precision_percent, 2.5);
+  EXPECT_EQ(options->run.max_runs, 100);  // the default with --precision
+  const auto plain = suite::parse_options({}, error);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->run.seed || plain->run.cpu || plain->run.precision_percent || plain->fail_if_slower);
+}
+
 TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
   std::string error;
   const auto options =
@@ -62,6 +78,18 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--compare"}, "--compare needs a value"},
       {{"--compare="}, "--compare needs a file name"},
+      {{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare"},
+      {{"--compare", "a.json", "--fail-if-slower", "-1"}, "--fail-if-slower needs a percentage from 0"},
+      {{"--compare", "a.json", "--fail-if-slower", "five"}, "--fail-if-slower needs a percentage from 0"},
+      {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
+      {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
+      {{"--pin", "x"}, "--pin needs a CPU number"},
+      {{"--pin", "-2"}, "--pin needs a CPU number"},
+      {{"--precision", "0"}, "--precision needs a percentage above 0"},
+      {{"--precision", "1001"}, "--precision needs a percentage above 0"},
+      {{"--max-runs", "10"}, "--max-runs needs --precision"},
+      {{"--precision", "2", "--max-runs", "0"}, "--max-runs needs a whole number from 1 to 1000"},
+      {{"--precision", "2", "--repeat", "10", "--max-runs", "5"}, "--max-runs is below --repeat"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -1,5 +1,6 @@
 // Running subjects with redirected streams: input, output, status, timeout.
 #include <gtest/gtest.h>
+#include <sched.h>   // sched_getaffinity: the CPUs to pin to
 #include <unistd.h>  // getpid, read
 
 #include <csignal>       // SIGKILL, SIGTERM, kill
@@ -9,6 +10,7 @@
 #include <sstream>       // their text
 #include <string>        // large inputs
 #include <system_error>  // an output file that cannot be made
+#include <vector>        // the allowed CPUs
 
 #include "process/find_program.h"
 #include "process/process.h"
@@ -212,3 +214,50 @@ TEST(WaitUntilEnded, GivesTheStatusOnceTheProgramHasEndedAndNothingWhileItRuns) 
   ASSERT_TRUE(killed.has_value());
   EXPECT_EQ(process::decode_wait_status(*killed), process::signalled(SIGTERM));
 }
+
+namespace {
+
+// The CPUs this process may run on.
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(static_cast<std::size_t>(cpu), &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+TEST(ExecImage, APinnedProgramRunsOnItsOneCpuFromItsStart) {
+  const std::vector<int> cpus = allowed_cpus();
+  ASSERT_FALSE(cpus.empty());
+  // The program reads its own affinity as its first act.
+  const char* const shows =
+      "while read k v; do [ \"$k\" = Cpus_allowed_list: ] && printf %s \"$v\"; done </proc/$$/status; exit 0";
+  for (const int cpu : {cpus.front(), cpus.back()}) {
+    process::ExecImage image("/bin/sh", {"-c", shows}, process::environment_with({}));
+    image.pin_to_cpu(cpu);
+    const process::PipedRun run = process::run_piped(image, {});
+    EXPECT_EQ(run.out, std::to_string(cpu));
+    EXPECT_EQ(process::decode_wait_status(run.ending.wait_status), process::exited(0));
+  }
+  // A CPU it may not have: the child says so and ends as one that cannot start.
+  process::ExecImage image("/bin/sh", {"-c", "exit 0"}, process::environment_with({}));
+  image.pin_to_cpu(CPU_SETSIZE - 1);
+  const process::PipedRun refused = process::run_piped(image, {});
+  if (cpus.back() != CPU_SETSIZE - 1) {
+    EXPECT_EQ(process::decode_wait_status(refused.ending.wait_status), process::exited(127));
+    EXPECT_EQ(refused.err, "cannot pin /bin/sh to its CPU\n");
+  }
+  // Unpinned, the child keeps the CPUs of its parent.
+  std::ifstream status("/proc/self/status");
+  std::string own;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Cpus_allowed_list:")) own = line.substr(line.find_first_not_of(" \t", 18));
+  }
+  const process::ExecImage unpinned("/bin/sh", {"-c", shows}, process::environment_with({}));
+  EXPECT_EQ(process::run_piped(unpinned, {}).out, own);
+}
+
+}  // namespace
