@@ -11,9 +11,15 @@
 
 namespace suite {
 
-inline constexpr int exit_all_passed = 0;
-inline constexpr int exit_some_failed = 1;
-inline constexpr int exit_bad_usage = 2;
+// The exit statuses of the command. When several apply, the first of
+// exit_usage, exit_failed, exit_slower, exit_nothing_measured is given.
+enum ExitStatus : int {
+  exit_ok = 0,                // every requested program ran and passed
+  exit_failed = 1,            // a program failed, or an output or the store could not be written
+  exit_usage = 2,             // bad options or files, found before any program ran
+  exit_slower = 3,            // slower than the baseline
+  exit_nothing_measured = 4,  // every requested program was skipped
+};
 
 // The readings of the machine's state that the command takes during the
 // run, from the context room unless a caller (a test) scripts them.

@@ -286,6 +286,7 @@ const std::vector<Member<RunContext>>& context_members() {
       {"caches", [](const C& c) { return json_string(c.caches); }, [](Reader& r, C& c) { c.caches = r.text("caches"); },
        2},
       {"load", [](const C& c) { return json_string(c.load); }, [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
+      {"host", [](const C& c) { return json_string(c.host); }, [](Reader& r, C& c) { c.host = r.text("host"); }, 2},
       {"warnings", [](const C& c) { return string_list(c.warnings); },
        [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
   };

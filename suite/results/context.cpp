@@ -1,7 +1,7 @@
 #include "suite/results/context.h"
 
 #include <glob.h>         // glob over the cpufreq folders
-#include <sys/utsname.h>  // uname for the kernel
+#include <sys/utsname.h>  // uname for the kernel and the host name
 #include <time.h>         // clock_gettime, localtime_r, strftime
 #include <unistd.h>       // sysconf
 
@@ -37,6 +37,7 @@ RunContext collect_context() {
   context.commit = build_commit;
   context.date = local_date_time();
   context.kernel = kernel_text();
+  context.host = host_name();
   context.caches = cache_summary(cpu_caches(), context.cores);
   const std::vector<std::string> governors = cpu_governors();
   if (!governors.empty()) {
@@ -95,6 +96,12 @@ std::string kernel_text() {
   utsname names{};
   if (uname(&names) != 0) return "unknown";
   return std::string(names.sysname) + " " + names.release + " " + names.machine;
+}
+
+std::string host_name() {
+  utsname names{};
+  if (uname(&names) != 0) return "";
+  return names.nodename;
 }
 
 std::vector<CacheInfo> cpu_caches() {

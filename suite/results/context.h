@@ -22,6 +22,7 @@ struct RunContext {
   std::string kernel{};    // "Linux 6.1.0-18-amd64 x86_64"
   std::string caches{};    // "L1 Data 48 KiB (x1), ..."
   std::string load{};      // the load averages at the start and the end
+  std::string host{};      // the machine's host name; empty in older results files
 };
 
 // The context of a run starting now, without its load (see load_summary).
@@ -45,6 +46,9 @@ struct LoadAverage {
   double one = 0, five = 0, fifteen = 0;
 };
 std::optional<LoadAverage> load_average();
+
+// The machine's host name, or "" when it has none.
+std::string host_name();
 
 // The kernel's name, release and machine ("Linux 6.1.0-18-amd64 x86_64").
 std::string kernel_text();
