@@ -248,7 +248,8 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     const bool writable = !present || (is_writable(path) && is_writable(folder.string()));
     if (access == Access::write || found.version < schema_version) {
       if (!writable) {
-        error = "the results store " + path + " cannot be written (read-only)";
+        error = "the results store " + path + " cannot be written (read-only)" +
+                (access == Access::read ? "; it is of an earlier version and must be brought up first" : "");
         return nullptr;
       }
       if (found.ours) check_whole(*db, path);
