@@ -59,8 +59,18 @@ std::string sparkline(const std::vector<double>& values) {
   return line;
 }
 
+std::string runs_apart_verdict(const std::vector<double>& now, const std::vector<double>& before) {
+  constexpr std::size_t enough = 3;
+  if (now.size() < enough || before.size() < enough) return "too few runs";
+  const auto [now_low, now_high] = std::minmax_element(now.begin(), now.end());
+  const auto [before_low, before_high] = std::minmax_element(before.begin(), before.end());
+  if (*now_low > *before_high) return "slower";
+  if (*now_high < *before_low) return "faster";
+  return "no difference";
+}
+
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
-                                 std::size_t most_in_trend) {
+                                 const ChangeVerdict& verdict, std::size_t most_in_trend) {
   std::string text = program + ":\n";
   if (medians.empty()) return text + "  no stored runs\n";
   // The groups in the order of their first stored run.
@@ -78,22 +88,28 @@ std::string program_history_text(const std::string& program, const std::vector<S
     }
     if (trend.size() > most_in_trend) trend.erase(trend.begin(), trend.end() - static_cast<long>(most_in_trend));
     text += "  " + key + "\n  trend " + sparkline(trend) + "\n";
-    std::vector<std::vector<std::string>> rows{{"run", "date", "median ms", "change", "runs"}};
+    std::vector<std::vector<std::string>> rows{{"run", "date", "runs", "median ms", "change", "verdict"}};
     const StoredMedian* previous = nullptr;
     for (const StoredMedian* m : runs) {
-      std::string median = m->ok ? ms_text(m->median_ms) : "failed";
-      std::string change = m->ok && previous != nullptr ? change_text(m->median_ms, previous->median_ms) : "";
-      rows.push_back({"@" + std::to_string(m->run_id), m->date, median, change, std::to_string(m->times_ms.size())});
+      const bool changed = m->ok && previous != nullptr;
+      rows.push_back({"@" + std::to_string(m->run_id), m->date, std::to_string(m->times_ms.size()),
+                      m->ok ? ms_text(m->median_ms) : "failed",
+                      changed ? change_text(m->median_ms, previous->median_ms) : "",
+                      changed ? verdict(m->times_ms, previous->times_ms) : ""});
       if (m->ok) previous = m;
     }
-    std::vector<std::size_t> widths(5, 0);
+    std::vector<std::size_t> widths(6, 0);
     for (const auto& row : rows) {
       for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
     }
     for (const auto& row : rows) {
-      text += "    " + padded(row[0], widths[0], false) + "  " + padded(row[1], widths[1], false) + "  " +
-              padded(row[2], widths[2], true) + "  " + padded(row[3], widths[3], true) + "  " +
-              padded(row[4], widths[4], true) + "\n";
+      std::string line = "    ";
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const bool right = i >= 2 && i <= 4;  // the numbers
+        line += i + 1 < row.size() ? padded(row[i], widths[i], right) + "  " : row[i];
+      }
+      while (line.ends_with(' ')) line.pop_back();
+      text += line + "\n";
     }
   }
   return text;

@@ -209,7 +209,7 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   EXPECT_THAT(history.out, HasSubstr("fib_console_stream:\n"));
   EXPECT_THAT(history.out, HasSubstr("trend \u2581\u2588\n"));  // 510 then 620
   EXPECT_THAT(history.out, HasSubstr("510.0"));
-  EXPECT_THAT(history.out, HasSubstr("620.0  +21.6%"));
+  EXPECT_THAT(history.out, HasSubstr("620.0  +21.6%  slower\n"));
 
   const Look look(store);
   EXPECT_EQ(look.number("SELECT count(*) FROM program_runs"), 6);
@@ -360,6 +360,41 @@ TEST(StoreViews, TheMachinesTableFitsItsWidthInBlocksOfColumns) {
     EXPECT_EQ(headings, c.blocks) << text;
     EXPECT_THAT(text, HasSubstr("[12] machine l, GNU 12\n"));
   }
+}
+
+TEST(StoreViews, AChangeIsAVerdictOnlyWithEnoughRunsApart) {
+  struct Case {
+    std::vector<double> now, before;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {{10, 11, 12}, {13, 14, 15}, "faster"},
+      {{13, 14, 15}, {10, 11, 12}, "slower"},
+      {{10, 11, 13}, {12, 14, 15}, "no difference"},  // the runs overlap
+      {{10, 10, 10}, {10, 10, 10}, "no difference"},
+      {{10, 11}, {13, 14, 15}, "too few runs"},
+      {{13, 14, 15}, {10}, "too few runs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(suite::store::runs_apart_verdict(c.now, c.before), c.verdict);
+
+  // The history asks the verdict of each change against the median before
+  // it in the same machine and build, a failed run left out.
+  std::vector<suite::store::StoredMedian> medians{
+      {1, "d1", "m", "b", true, 100, {99, 100, 101}},
+      {2, "d2", "m", "b", false, 0, {}},
+      {3, "d3", "other machine", "b", true, 50, {50, 50, 50}},
+      {4, "d4", "m", "b", true, 90, {89, 90, 91}},
+  };
+  std::vector<std::pair<double, double>> asked;
+  const std::string text = suite::store::program_history_text(
+      "p", medians, [&](const std::vector<double>& now, const std::vector<double>& before) {
+        asked.emplace_back(now.front(), before.front());
+        return std::string("asked");
+      });
+  ASSERT_EQ(asked.size(), 1U) << text;
+  EXPECT_EQ(asked.front(), std::make_pair(89.0, 99.0));
+  EXPECT_THAT(text, HasSubstr("\n    @4   d4       3      90.00  -10.0%  asked\n"));
+  EXPECT_THAT(text, HasSubstr("\n    @2   d2       0     failed\n"));
 }
 
 TEST(StoreViews, SparklineSpansItsValues) {
