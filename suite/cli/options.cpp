@@ -304,10 +304,10 @@ std::string usage_text() {
   }
   for (const SubcommandDescriptor& command : subcommand_descriptors()) {
     text += entry_lines("  ", command.name + " " + command.arguments, command.help, command_width);
-    // Their own options beyond the store and --help, under them.
+    // Their own options beyond the store and --help, each an entry of its own.
     for (const OptionDescriptor& option : command.options) {
       if (option.names.front() == "-h" || option.names.front() == "--store") continue;
-      text += entry_lines("      ", option_term(option), option.help, command_width - 4);
+      text += entry_lines("  ", command.name + " " + option_term(option), option.help, command_width);
     }
   }
   text += "Every command takes --store FILE, as a run of the programs does.\n";
