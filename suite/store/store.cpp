@@ -176,6 +176,7 @@ void migrate_1_to_2(Database& db) {
 void bring_up(Database& db, const std::string& path) {
   Transaction transaction(db);
   int version = inspect(db, path).version;
+  if (version == schema_version) return;  // nothing written: the transaction ends unchanged
   if (version == 0) {
     db.execute(schema_1);
     db.execute("PRAGMA application_id = " + std::to_string(store_application_id));
