@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
   nlohmann-json3-dev                   # the suite's results file
   lintian                              # the package's check
+  libsqlite3-dev                       # the suite's results store
 )
 
 missing=()

@@ -1,12 +1,12 @@
 #include "suite/cli/app.h"
 
 #include <algorithm>  // std::find for --only
-#include <fstream>    // the export files
 #include <memory>     // the display of the windowed programs
 #include <random>     // a seed for the shuffled rounds
 #include <ostream>    // the report
 
 #include "suite/cli/options.h"
+#include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
 #include "suite/output/csv.h"
 #include "suite/output/json.h"
@@ -17,6 +17,7 @@
 #include "suite/run/program_folder.h"
 #include "suite/run/runner.h"
 #include "suite/run/window_driver.h"
+#include "suite/store/store.h"
 
 namespace suite {
 
@@ -81,14 +82,35 @@ std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, s
   return nullptr;
 }
 
-bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    err << "suite: cannot write " << path << "\n";
+// The command line as one text, for the store: each argument quoted when it
+// holds a blank or a quote.
+std::string command_line(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) {
+    const bool plain = !argument.empty() && argument.find_first_of(" \t'\"\\") == std::string::npos;
+    std::string quoted = "'";
+    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += (text.empty() ? "" : " ") + (plain ? argument : quoted + "'");
+  }
+  return text;
+}
+
+// Saves the run in the store; false, with the reason on `err`, when it
+// cannot (the table is out by then).
+bool save_run(const Options& options, const SuiteResults& results, const std::string& json,
+              const std::string& command, std::ostream& err) {
+  const std::string path = store_path(options);
+  std::string error;
+  std::unique_ptr<store::ResultsStore> opened =
+      store::ResultsStore::open(path, store::ResultsStore::Access::write, error);
+  bool added = false;
+  const std::optional<std::int64_t> id = opened ? opened->save(results, json, command, "run", added, error)
+                                                : std::nullopt;
+  if (!id) {
+    err << "suite: the run was not saved: " << error << "\n";
     return false;
   }
+  err << "suite: saved as @" << *id << " in " << path << "\n";
   return true;
 }
 
@@ -106,8 +128,34 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     out << usage_text();
     return exit_ok;
   }
+  if (!options->command.empty()) return run_store_command(*options, out, err);
+
+  // The store is checked (made when missing) before any program runs, and
+  // written again only once the run is over.
+  if (!options->no_store) {
+    const std::unique_ptr<store::ResultsStore> checked =
+        store::ResultsStore::open(store_path(*options), store::ResultsStore::Access::write, error);
+    if (checked == nullptr) {
+      err << "suite: " << error << "\n";
+      return exit_usage;
+    }
+  }
+  RunContext here = collect_context();
   std::vector<SuiteResults> earlier;
+  std::vector<std::string> baselines;  // the earlier runs as the table names them
   for (const std::string& file : options->compare_files) {
+    if (names_stored_run(file)) {
+      std::string label;
+      std::optional<SuiteResults> stored = stored_run(*options, file, here, label, error);
+      if (!stored) {
+        err << "suite: --compare: " << file << ": " << error << "\n";
+        return exit_usage;
+      }
+      earlier.push_back(std::move(*stored));
+      baselines.push_back(label);
+      continue;
+    }
+    baselines.push_back(file);
     const auto text = read_text_file(file);
     if (!text) {
       err << "suite: --compare: cannot read " << file << "\n";
@@ -132,7 +180,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   if (!settings.seed && (settings.repeat > 1 || settings.precision_percent)) settings.seed = std::random_device{}();
 
   SuiteResults results;
-  results.context = collect_context();
+  results.context = std::move(here);
   results.context.seed = settings.seed;
   results.context.pinned_cpu = settings.cpu;
   results.repeat = settings.repeat;
@@ -157,17 +205,21 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
 
   std::vector<Comparison> comparisons;
   for (std::size_t i = 0; i < earlier.size(); ++i) {
-    comparisons.push_back(compare_results(results, earlier[i], options->compare_files[i]));
+    comparisons.push_back(compare_results(results, earlier[i], baselines[i]));
   }
   // On a terminal the table fits its width; in a file or a pipe it is whole.
   const int width = is_terminal(1) ? terminal_columns(1) : 0;
   out << (options->markdown ? markdown_report(results, comparisons) : plain_report(results, comparisons, width))
       << std::flush;
 
+  // The store keeps the very text that --json writes, so that a stored run
+  // goes back out byte for byte.
+  const std::string json = results_to_json(results);
   bool written = true;
-  if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);
-  if (options->csv_file) written &= write_file(*options->csv_file, csv_text(results), err);
-  if (options->svg_file) written &= write_file(*options->svg_file, svg_chart(results), err);
+  if (options->json_file) written &= write_output_file(*options->json_file, json, out, err);
+  if (options->csv_file) written &= write_output_file(*options->csv_file, csv_text(results), out, err);
+  if (options->svg_file) written &= write_output_file(*options->svg_file, svg_chart(results), out, err);
+  if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
   if (!results.all_ok() || !written) return exit_failed;
   if (options->fail_if_slower) {
     for (const ProgramResult& p : results.programs) {

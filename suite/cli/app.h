@@ -11,12 +11,12 @@
 
 namespace suite {
 
-// The exit statuses of the command; when several apply, the first of
-// exit_usage, exit_failed, exit_slower, exit_nothing_measured.
+// The exit statuses of the command. When several apply, the first of
+// exit_usage, exit_failed, exit_slower, exit_nothing_measured is given.
 enum ExitStatus : int {
   exit_ok = 0,                // every requested program ran and passed
-  exit_failed = 1,            // a program failed, or an output could not be written
-  exit_usage = 2,             // bad options, an unreadable --compare file, a bad --programs folder
+  exit_failed = 1,            // a program failed, or an output or the store could not be written
+  exit_usage = 2,             // bad options or files (an unreadable --compare file, a bad --programs folder, an unusable store), found before any program ran
   exit_slower = 3,            // --fail-if-slower: slower than an earlier run
   exit_nothing_measured = 4,  // every requested program was skipped
 };

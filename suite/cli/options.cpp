@@ -91,6 +91,87 @@ auto percent_into(std::optional<double>& (*target)(Options&), double low, bool l
   };
 }
 
+OptionDescriptor store_option() {
+  return {{"--store"}, Takes::value, "FILE",
+          {"the results store to use instead of",
+           "$XDG_DATA_HOME/cpu-bench-suite/results.sqlite"},
+          file_into(&Options::store_file)};
+}
+
+OptionDescriptor help_option() {
+  return {{"-h", "--help"}, Takes::nothing, "", {"show this text"},
+          [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
+            options.help = true;
+            return true;
+          }};
+}
+
+// Parses `arguments` from `first` on by `descriptors`; arguments that are not
+// options are positional when `positional` is set.
+bool parse_with(const std::vector<OptionDescriptor>& descriptors, const std::vector<std::string>& arguments,
+                std::size_t first, bool positional, Options& options, std::string& error) {
+  for (std::size_t i = first; i < arguments.size(); ++i) {
+    if (positional && (!arguments[i].starts_with("-") || arguments[i] == "-")) {
+      options.arguments.push_back(arguments[i]);
+      continue;
+    }
+    const Argument argument = split(arguments[i]);
+    const std::string& name = argument.name;
+    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
+      return std::find(d.names.begin(), d.names.end(), name) != d.names.end();
+    });
+    if (descriptor == descriptors.end()) {
+      error = "unknown option \"" + arguments[i] + "\"";
+      return false;
+    }
+    const Takes takes = descriptor->takes;
+    if ((takes == Takes::nothing || takes == Takes::plain_values) && argument.value) {
+      error = name + " takes no value after \"=\"";
+      return false;
+    }
+    std::vector<std::string> values;
+    if (takes == Takes::value || takes == Takes::values) {
+      // The value: inline after "=", or the next argument, whatever it is.
+      if (argument.value) {
+        values.push_back(*argument.value);
+      } else if (i + 1 < arguments.size()) {
+        values.push_back(arguments[++i]);
+      } else {
+        error = name + " needs a value";
+        return false;
+      }
+    }
+    if (takes == Takes::values || takes == Takes::plain_values) {
+      // Then every argument up to the next option.
+      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") &&
+             (takes == Takes::plain_values || !arguments[i + 1].empty()) && (values.empty() || !values[0].empty())) {
+        values.push_back(arguments[++i]);
+      }
+    }
+    if (!descriptor->apply(options, name, values, error)) return false;
+  }
+  return true;
+}
+
+// The lines of --help for one entry: its term, then its description from
+// `width` on.
+std::string entry_lines(const std::string& indent, std::string term, const std::vector<std::string>& help,
+                        std::size_t width) {
+  term.resize(std::max(term.size() + 2, width), ' ');
+  std::string text;
+  for (std::size_t line = 0; line < help.size(); ++line) {
+    text += indent + (line == 0 ? term : std::string(term.size(), ' ')) + help[line] + "\n";
+  }
+  return text;
+}
+
+std::string option_term(const OptionDescriptor& option) {
+  std::string term;
+  for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
+  if (!option.value_name.empty()) term += " " + option.value_name;
+  return term;
+}
+
 }  // namespace
 
 const std::vector<OptionDescriptor>& option_descriptors() {
@@ -140,7 +221,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
       {{"--compare"}, Takes::values, "FILE...",
        {"show each median beside those of earlier --json files, one",
         "column each, with the ratio of this run to each, its 95%",
-        "interval and the verdict of the U test"},
+        "interval and the verdict of the U test; @ID names a stored",
+        "run, last the newest stored run of this machine"},
        [](Options& options, const std::string& name, const std::vector<std::string>& files, std::string& error) {
          if (files.front().empty()) {
            error = name + " needs a file name";
@@ -182,53 +264,71 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
       {{"--max-runs"}, Takes::value, "N", {"with --precision: stop after N runs (1-1000, default 100)"},
        count_into(&RunSettings::max_runs, 1)},
-      {{"-h", "--help"}, Takes::nothing, "", {"show this text"},
+      store_option(),
+      {{"--no-store"}, Takes::nothing, "", {"keep nothing of this run in the results store"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
-         options.help = true;
+         options.no_store = true;
          return true;
        }},
+      help_option(),
+  };
+  return descriptors;
+}
+
+const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
+  static const std::vector<SubcommandDescriptor> descriptors{
+      {"history", "[PROGRAM...]",
+       {"list the stored runs, newest first, one line each",
+        "starting with the run's id; with programs named, each",
+        "one's stored medians by machine and build, oldest",
+        "first, with their trend and the change from the last"},
+       {store_option(), help_option()}},
+      {"import", "FILE...",
+       {"store results files (--json) of other machines or",
+        "earlier runs; a file already stored is not added again"},
+       {store_option(), help_option()},
+       1},
+      {"export", "ID...",
+       {"write stored runs (ID or @ID) out as the results",
+        "files that --json wrote for them, to standard output"},
+       {store_option(),
+        {{"--json"}, Takes::value, "FILE",
+         {"write to FILE instead; with several runs, to",
+          "FILE-ID.json for each"},
+         file_into(&Options::json_file)},
+        help_option()},
+       1},
+      {"machines", "[PROGRAM...]",
+       {"the latest median of each program on each stored",
+        "machine and compiler, side by side"},
+       {store_option(), help_option()}},
   };
   return descriptors;
 }
 
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const Argument argument = split(arguments[i]);
-    const std::string& name = argument.name;
-    const auto& descriptors = option_descriptors();
-    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
-      return std::find(d.names.begin(), d.names.end(), name) != d.names.end();
-    });
-    if (descriptor == descriptors.end()) {
-      error = "unknown option \"" + arguments[i] + "\"";
+  const auto& subcommands = subcommand_descriptors();
+  const auto subcommand =
+      arguments.empty() ? subcommands.end()
+                        : std::find_if(subcommands.begin(), subcommands.end(),
+                                       [&](const SubcommandDescriptor& d) { return d.name == arguments.front(); });
+  if (subcommand == subcommands.end()) {
+    if (!parse_with(option_descriptors(), arguments, 0, false, options, error)) return std::nullopt;
+  } else {
+    options.command = subcommand->name;
+    if (!parse_with(subcommand->options, arguments, 1, true, options, error)) {
+      error = options.command + ": " + error;
       return std::nullopt;
     }
-    const Takes takes = descriptor->takes;
-    if ((takes == Takes::nothing || takes == Takes::plain_values) && argument.value) {
-      error = name + " takes no value after \"=\"";
+    if (!options.help && options.arguments.size() < subcommand->least_arguments) {
+      error = options.command + " needs " + subcommand->arguments;
       return std::nullopt;
     }
-    std::vector<std::string> values;
-    if (takes == Takes::value || takes == Takes::values) {
-      // The value: inline after "=", or the next argument, whatever it is.
-      if (argument.value) {
-        values.push_back(*argument.value);
-      } else if (i + 1 < arguments.size()) {
-        values.push_back(arguments[++i]);
-      } else {
-        error = name + " needs a value";
-        return std::nullopt;
-      }
-    }
-    if (takes == Takes::values || takes == Takes::plain_values) {
-      // Then every argument up to the next option.
-      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") &&
-             (takes == Takes::plain_values || !arguments[i + 1].empty()) && (values.empty() || !values[0].empty())) {
-        values.push_back(arguments[++i]);
-      }
-    }
-    if (!descriptor->apply(options, name, values, error)) return std::nullopt;
+  }
+  if (options.store_file && options.no_store) {
+    error = "--store and --no-store exclude each other";
+    return std::nullopt;
   }
   // Options that only mean something beside another.
   if (options.fail_if_slower && options.compare_files.empty()) {
@@ -259,24 +359,40 @@ std::string usage_text() {
       "Beside each printed time the suite shows the CPU time (user + system) that the\n"
       "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
       "and the peak memory. On a terminal the table fits its width.\n"
-      "Exit status: 0 when every program ran and passed; 1 when one failed or an\n"
-      "output could not be written; 2 for bad use (options, a --compare file that\n"
-      "cannot be read, a bad --programs folder); 3 when --fail-if-slower finds a\n"
-      "program slower than an earlier run. Of several, the first of 2, 1, 3.\n"
+      "Every run is saved in the results store, $XDG_DATA_HOME/cpu-bench-suite/\n"
+      "results.sqlite (~/.local/share/cpu-bench-suite/results.sqlite when\n"
+      "XDG_DATA_HOME is unset), unless --no-store; the commands below read it.\n"
+      "Exit status: 0 when every program ran and passed; 1 when one failed, or an\n"
+      "output or the store could not be written; 2 for bad use (options, a\n"
+      "--compare file that cannot be read, a bad --programs folder, an unusable\n"
+      "store); 3 when --fail-if-slower finds a program slower than an earlier\n"
+      "run. Of several, the first of 2, 1, 3.\n"
       "With --compare each program's runs are tested against the earlier ones\n"
       "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
       "runs (3 a side can never show a difference, 4 a side can).\n"
       "\n"
       "Options:\n";
   for (const OptionDescriptor& option : option_descriptors()) {
-    std::string term;
-    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
-    if (!option.value_name.empty()) term += " " + option.value_name;
+    std::string term = option_term(option);
     term.resize(std::max(term.size() + 1, term_width), ' ');
     for (std::size_t line = 0; line < option.help.size(); ++line) {
       text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
     }
   }
+  text += "\nCommands:\n";
+  std::size_t command_width = 0;
+  for (const SubcommandDescriptor& command : subcommand_descriptors()) {
+    command_width = std::max(command_width, command.name.size() + 1 + command.arguments.size() + 2);
+  }
+  for (const SubcommandDescriptor& command : subcommand_descriptors()) {
+    text += entry_lines("  ", command.name + " " + command.arguments, command.help, command_width);
+    // Their own options beyond the store and --help, each an entry of its own.
+    for (const OptionDescriptor& option : command.options) {
+      if (option.names.front() == "-h" || option.names.front() == "--store") continue;
+      text += entry_lines("  ", command.name + " " + option_term(option), option.help, command_width);
+    }
+  }
+  text += "Every command takes --store FILE, as a run of the programs does.\n";
   text += "\nPrograms:\n";
   for (const ProgramInfo& p : catalogue()) {
     std::string name = p.name;

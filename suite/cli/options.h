@@ -19,11 +19,15 @@ struct Options {
   std::optional<std::string> json_file;
   std::optional<std::string> csv_file;
   std::optional<std::string> svg_file;
-  std::vector<std::string> compare_files;  // earlier --json files, in order
+  std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
   bool markdown = false;
   // With --compare: exit with exit_slower when a program is slower than an
   // earlier run by more than this many percent (the ratio's lower bound).
   std::optional<double> fail_if_slower;
+  std::optional<std::string> store_file;  // default: the store in the user's data folder
+  bool no_store = false;
+  std::string command;                 // the subcommand, or "" for the run of the programs
+  std::vector<std::string> arguments;  // the subcommand's positional arguments
 };
 
 // One option of the command line.
@@ -48,8 +52,23 @@ struct OptionDescriptor {
 // Every option, in the order --help lists them.
 const std::vector<OptionDescriptor>& option_descriptors();
 
+// A subcommand ("suite history ..."): its name, its positional arguments as
+// --help shows them, what it does, and the options it takes.
+struct SubcommandDescriptor {
+  std::string name;                  // "history"
+  std::string arguments;             // "[PROGRAM...]"
+  std::vector<std::string> help;     // the lines of its description in --help
+  std::vector<OptionDescriptor> options;
+  std::size_t least_arguments = 0;   // how many positional arguments it needs
+};
+
+// Every subcommand, in the order --help lists them.
+const std::vector<SubcommandDescriptor>& subcommand_descriptors();
+
 // The options, or nothing with `error` saying what is wrong. Option values
 // may follow as the next argument or after "=" ("--repeat 5", "--repeat=5").
+// A first argument that names a subcommand starts that subcommand, whose
+// own options and positional arguments follow.
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);
 
 // The text of --help.

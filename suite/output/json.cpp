@@ -357,6 +357,7 @@ const std::vector<Member<RunContext>>& context_members() {
          if (r.optional_number("pinned_cpu")) c.pinned_cpu = static_cast<int>(r.whole("pinned_cpu", 0, 1'000'000));
        },
        3},
+      {"host", [](const C& c) { return json_string(c.host); }, [](Reader& r, C& c) { c.host = r.text("host"); }, 3},
       {"warnings", [](const C& c) { return string_list(c.warnings); },
        [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
   };

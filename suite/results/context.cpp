@@ -2,7 +2,7 @@
 
 #include <glob.h>         // glob over the cpufreq folders
 #include <sched.h>        // sched_getaffinity: the CPUs the suite may use
-#include <sys/utsname.h>  // uname for the kernel
+#include <sys/utsname.h>  // uname for the kernel and the host name
 #include <time.h>         // clock_gettime, localtime_r, strftime
 #include <unistd.h>       // sysconf
 
@@ -38,6 +38,7 @@ RunContext collect_context() {
   context.commit = build_commit;
   context.date = local_date_time();
   context.kernel = kernel_text();
+  context.host = host_name();
   context.caches = cache_summary(cpu_caches(), context.cores);
   const std::vector<std::string> governors = cpu_governors();
   if (!governors.empty()) {
@@ -103,6 +104,12 @@ std::string kernel_text() {
   utsname names{};
   if (uname(&names) != 0) return "unknown";
   return std::string(names.sysname) + " " + names.release + " " + names.machine;
+}
+
+std::string host_name() {
+  utsname names{};
+  if (uname(&names) != 0) return "";
+  return names.nodename;
 }
 
 std::vector<CacheInfo> cpu_caches() {

@@ -27,6 +27,7 @@ struct RunContext {
   // ran in the suite's order (a single round).
   std::optional<std::uint32_t> seed{};
   std::optional<int> pinned_cpu{};  // the CPU every program ran on (--pin)
+  std::string host{};      // the machine's host name; empty in older results files
 };
 
 // The context of a run starting now, without its load (see load_summary).
@@ -54,6 +55,9 @@ struct LoadAverage {
   double one = 0, five = 0, fifteen = 0;
 };
 std::optional<LoadAverage> load_average();
+
+// The machine's host name, or "" when it has none.
+std::string host_name();
 
 // The kernel's name, release and machine ("Linux 6.1.0-18-amd64 x86_64").
 std::string kernel_text();

@@ -26,14 +26,17 @@ done <<<"$installed"
 
 mv "$tmp/prefix" "$tmp/moved"
 status=0
-(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" "$command" --only fib_console_stream >"$tmp/out" 2>"$tmp/err") ||
-  status=$?
+(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" XDG_DATA_HOME="$tmp/data" "$command" --only fib_console_stream \
+  >"$tmp/out" 2>"$tmp/err") || status=$?
 [ "$status" -eq 0 ] || fail "$command --only fib_console_stream exited with $status:
 $(cat "$tmp/out" "$tmp/err")"
 grep -q '^fib_console_stream  ' "$tmp/out" || fail "no row for fib_console_stream:
 $(cat "$tmp/out")"
 ! grep -q -e 'FAILED' -e 'not found' "$tmp/out" || fail "the run failed:
 $(cat "$tmp/out")"
+# The run is saved in the user's data folder, and the suite says where.
+grep -q "^suite: saved as @1 in $tmp/data/cpu-bench-suite/results.sqlite\$" "$tmp/err" || fail "the run was not saved:
+$(cat "$tmp/err")"
 
 # man finds the compressed page under the prefix's man folder and reads it.
 shown=$(MANPATH="$tmp/moved/$mandir" man -w "$command") || fail "man -w $command finds no page"

@@ -48,6 +48,7 @@ struct Output {
 Output run_suite(const std::vector<std::string>& arguments) {
   std::vector<std::string> changes = suite_test::no_display_environment();
   changes.push_back(afternoon_time_zone());
+  changes.push_back(suite_test::data_home_environment());
   const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/suite", arguments,
                                  process::environment_with(changes), process::ExecFailure::quiet);
   process::PipedOptions options;
@@ -120,6 +121,7 @@ std::string masked_report(const std::string& text, const std::string& folder) {
   static const std::regex context(
       R"(^((- \*\*)?(CPU|Caches|Kernel|Compiler|Commit|Date|Governor|Load)(\*\*)?: *).*$)");
   static const std::regex compared(R"(^(.*\[[0-9]+\] [^:]*: ).*$)");
+  static const std::regex saved(R"(^suite: saved as @[0-9]+ in .*$)");
   std::vector<std::string> lines;
   std::size_t cpu_column = std::string::npos;  // the plain table's
   int markdown_cpu_cell = -1;
@@ -127,6 +129,7 @@ std::string masked_report(const std::string& text, const std::string& folder) {
     for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "<programs>");
     line = std::regex_replace(line, context, "$1<masked>");
     line = std::regex_replace(line, compared, "$1<masked>");
+    line = std::regex_replace(line, saved, "suite: saved as @<id> in <store>");
     if (line.starts_with("program ") && line.find("CPU ms") != std::string::npos) cpu_column = line.find("CPU ms");
     if (line.empty()) cpu_column = std::string::npos;
     if (cpu_column != std::string::npos && !line.starts_with("program ") && !line.starts_with("---") &&
@@ -155,7 +158,7 @@ std::string masked_report(const std::string& text, const std::string& folder) {
 // The JSON file: the context's machine members and each run's measurements.
 std::string masked_json(const std::string& text, const std::string& folder) {
   static const std::regex machine(
-      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|warnings)": ).*?(,?)$)re");
+      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|host|warnings)": ).*?(,?)$)re");
   static const std::regex measured(
       R"re(^(\s*"(user|system|wall_ms|user_ms|system_ms|cpu_median_ms|peak_rss_kib)": ).*?(,?)$)re");
   std::vector<std::string> lines;

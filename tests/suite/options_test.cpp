@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <optional>  // the files asked for
+
 #include "suite/cli/options.h"
 
 namespace {
@@ -53,6 +55,35 @@ TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
   EXPECT_EQ(suite::parse_options({}, error)->run.warmup, 0);
 }
 
+TEST(Options, ACommandTakesItsOwnOptionsAndArgumentsInAnyOrder) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string command;
+    std::vector<std::string> positional;
+    std::optional<std::string> store, json;
+  };
+  const Case cases[] = {
+      {{"history"}, "history", {}, std::nullopt, std::nullopt},
+      {{"history", "MOLDRAK", "--store", "s.sqlite", "loop_dos_clock"}, "history", {"MOLDRAK", "loop_dos_clock"},
+       "s.sqlite", std::nullopt},
+      {{"export", "12", "@13", "--json=out.json"}, "export", {"12", "@13"}, std::nullopt, "out.json"},
+      {{"import", "--store=s", "a.json", "-"}, "import", {"a.json", "-"}, "s", std::nullopt},
+      {{"machines", "--store", "s"}, "machines", {}, "s", std::nullopt},
+      {{"--store", "s", "--repeat", "2"}, "", {}, "s", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = suite::parse_options(c.arguments, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(options->command, c.command);
+    EXPECT_EQ(options->arguments, c.positional);
+    EXPECT_EQ(options->store_file, c.store);
+    EXPECT_EQ(options->json_file, c.json);
+  }
+  std::string error;
+  EXPECT_TRUE(suite::parse_options({"export", "--help"}, error)->help);  // no ID needed to ask
+}
+
 TEST(Options, BadOptionsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -90,6 +121,15 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--max-runs", "10"}, "--max-runs needs --precision"},
       {{"--precision", "2", "--max-runs", "0"}, "--max-runs needs a whole number from 1 to 1000"},
       {{"--precision", "2", "--repeat", "10", "--max-runs", "5"}, "--max-runs is below --repeat"},
+      {{"--store"}, "--store needs a value"},
+      {{"--store", "a.sqlite", "--no-store"}, "--store and --no-store exclude each other"},
+      {{"--no-store=1"}, "takes no value"},
+      {{"export"}, "export needs ID..."},
+      {{"import", "--store", "s"}, "import needs FILE..."},
+      {{"history", "--bogus"}, "history: unknown option \"--bogus\""},
+      {{"history", "--store"}, "history: --store needs a value"},
+      {{"machines", "--json", "x"}, "machines: unknown option \"--json\""},
+      {{"--repeat", "2", "history"}, "unknown option \"history\""},  // a command comes first
   };
   for (const auto& c : cases) {
     std::string error;
@@ -118,6 +158,28 @@ TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
     }
     if (!option.value_name.empty()) {
       EXPECT_THAT(help, HasSubstr(option.names.back() + " " + option.value_name));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every command, with its arguments and its own options, is in the help,
+// and the parser knows each of its options.
+TEST(Options, EveryDescribedCommandIsInTheHelpAndKnownToTheParser) {
+  const std::string help = suite::usage_text();
+  for (const suite::SubcommandDescriptor& command : suite::subcommand_descriptors()) {
+    EXPECT_THAT(help, HasSubstr("\n  " + command.name + " " + command.arguments + " ")) << command.name;
+    for (const suite::OptionDescriptor& option : command.options) {
+      for (const std::string& name : option.names) {
+        std::string error;
+        suite::parse_options({command.name, name}, error);
+        EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << command.name << " " << name;
+      }
+      if (option.names.front() == "-h" || option.names.front() == "--store") continue;
+      EXPECT_THAT(help, HasSubstr("\n  " + command.name + " " + option.names.back() + " " + option.value_name));
     }
   }
 }

@@ -337,6 +337,7 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
     options.rows = 60;
     options.cols = cols;
     options.env = suite_test::no_display_environment();
+    options.env.push_back(suite_test::data_home_environment());
     test_support::PtySession session(std::string(BENCH_BIN_DIR) + "/suite", arguments, options);
     ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
     const std::vector<std::string> lines = visible_lines(session.output());

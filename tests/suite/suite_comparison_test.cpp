@@ -168,10 +168,10 @@ std::map<int, std::vector<std::string>> rounds_of(const std::string& progress) {
 TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats) {
   const FixtureFolder fixtures;
   const std::string json = fixtures.path() + "/results.json";
-  const auto first = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--json", json});
+  const auto first = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--json", json, "--no-store"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  const auto again = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345"});
-  const auto other = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321"});
+  const auto again = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
+  const auto other = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
   EXPECT_EQ(first.err, again.err);  // the same order
   EXPECT_NE(first.err, other.err);
   const auto rounds = rounds_of(first.err);

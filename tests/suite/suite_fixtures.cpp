@@ -1,6 +1,6 @@
 #include "suite_fixtures.h"
 
-#include <unistd.h>  // mkdtemp
+#include <stdlib.h>  // mkdtemp, setenv
 
 #include <fstream>  // writing scripts, reading output
 #include <map>      // the fixtures by name
@@ -99,6 +99,29 @@ void FixtureFolder::replace(const std::string& name, const std::string& body) co
                                          std::filesystem::perms::group_exec);
 }
 
+const std::string& data_home() {
+  // Made on first use, removed with everything in it when the test ends.
+  struct Folder {
+    std::string path;
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "suite-data-XXXXXX").string();
+      path = mkdtemp(pattern.data());
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+std::string data_home_environment() { return "XDG_DATA_HOME=" + data_home(); }
+
+// The test process itself points there too, for the suite command run in
+// process and every child that inherits the environment as it is.
+const bool data_home_set = setenv("XDG_DATA_HOME", data_home().c_str(), 1) == 0;
+
 std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" + tools_folder()}; }
 
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
@@ -106,6 +129,7 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   std::vector<std::string> changes;
   if (display == Display::private_server) changes = {"DISPLAY"};
   if (display == Display::none) changes = no_display_environment();
+  changes.push_back(data_home_environment());
   const process::ExecImage image(executable, arguments, process::environment_with(changes),
                                  process::ExecFailure::quiet);
   // The command runs in the test's session, as from the test's shell, with

@@ -46,7 +46,14 @@ struct CommandResult {
 // fixture scripts use).
 enum class Display { as_is, private_server, none };
 
-// Runs an executable with these arguments, standard input from /dev/null.
+// A temporary folder of this test process that stands for the user's data
+// folder, so that the suite's results store never lands in the real one;
+// and the environment change that points the suite at it.
+const std::string& data_home();
+std::string data_home_environment();
+
+// Runs an executable with these arguments, standard input from /dev/null,
+// with data_home() as its XDG_DATA_HOME.
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
                           Display display = Display::as_is);
 

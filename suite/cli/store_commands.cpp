@@ -1,0 +1,199 @@
+#include "suite/cli/store_commands.h"
+
+#include <filesystem>  // the names of exported files
+#include <fstream>     // the exported files
+#include <ostream>     // the texts
+
+#include "suite/catalog/catalog.h"
+#include "suite/cli/app.h"       // the exit statuses
+#include "suite/cli/terminal.h"  // the width of the machines table
+#include "suite/output/json.h"
+#include "suite/store/store.h"
+#include "suite/store/views.h"
+
+namespace suite {
+
+namespace {
+
+using store::ResultsStore;
+
+std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access, std::ostream& err) {
+  std::string error;
+  std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), access, error);
+  if (opened == nullptr) err << "suite: " << error << "\n";
+  return opened;
+}
+
+// The programs named, or every program of the suite; false when one is not
+// a program of the suite.
+bool programs_named(const Options& options, std::vector<std::string>& names, std::ostream& err) {
+  for (const std::string& name : options.arguments) {
+    if (!find_program(name)) {
+      err << "suite: " << options.command << ": no program is called \"" << name << "\" (see --help for the list)\n";
+      return false;
+    }
+    names.push_back(name);
+  }
+  if (names.empty()) {
+    for (const ProgramInfo& p : catalogue()) names.push_back(p.name);
+  }
+  return true;
+}
+
+int history(const Options& options, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> names;
+  if (!options.arguments.empty() && !programs_named(options, names, err)) return exit_usage;
+  const auto opened = open_store(options, ResultsStore::Access::read, err);
+  if (opened == nullptr) return exit_usage;
+  std::string error;
+  if (names.empty()) {
+    const std::vector<store::StoredRun> runs = opened->runs(error);
+    if (!error.empty()) {
+      err << "suite: " << error << "\n";
+      return exit_usage;
+    }
+    if (runs.empty()) err << "suite: no runs stored in " << store_path(options) << "\n";
+    out << store::runs_text(runs);
+    return exit_ok;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::vector<store::StoredMedian> medians = opened->medians_of(names[i], error);
+    if (!error.empty()) {
+      err << "suite: " << error << "\n";
+      return exit_usage;
+    }
+    out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
+  }
+  return exit_ok;
+}
+
+int import(const Options& options, std::ostream& out, std::ostream& err) {
+  // Every file is read and checked before anything is stored.
+  std::vector<SuiteResults> read;
+  for (const std::string& file : options.arguments) {
+    const auto text = read_text_file(file);
+    std::string error;
+    std::optional<SuiteResults> results = text ? results_from_json(*text, error) : std::nullopt;
+    if (!text) error = "cannot read it";
+    if (!results) {
+      err << "suite: import: " << file << ": " << error << "\n";
+      return exit_usage;
+    }
+    read.push_back(std::move(*results));
+  }
+  const auto opened = open_store(options, ResultsStore::Access::write, err);
+  if (opened == nullptr) return exit_usage;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const std::string& file = options.arguments[i];
+    bool added = false;
+    std::string error;
+    const auto id = opened->save(read[i], results_to_json(read[i]), "", "import " + file, added, error);
+    if (!id) {
+      err << "suite: import: " << file << ": " << error << "\n";
+      return exit_failed;
+    }
+    out << file << ": " << (added ? "stored as @" : "already stored as @") << *id << "\n";
+  }
+  return exit_ok;
+}
+
+std::optional<std::int64_t> id_from(const std::string& text) {
+  return store::run_id_from(text.starts_with("@") ? text : "@" + text);
+}
+
+int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
+  std::vector<std::int64_t> ids;
+  for (const std::string& text : options.arguments) {
+    const auto id = id_from(text);
+    if (!id) {
+      err << "suite: export: \"" << text << "\" is not a stored run's id (12 or @12)\n";
+      return exit_usage;
+    }
+    ids.push_back(*id);
+  }
+  const auto opened = open_store(options, ResultsStore::Access::read, err);
+  if (opened == nullptr) return exit_usage;
+  std::vector<std::string> files;
+  for (const std::int64_t id : ids) {
+    std::string error;
+    const auto file = opened->results_file(id, error);
+    if (!file) {
+      err << "suite: export: " << error << "\n";
+      return exit_usage;
+    }
+    files.push_back(*file);
+  }
+  bool written = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string path = options.json_file.value_or("-");
+    if (files.size() > 1 && path != "-") {
+      const std::filesystem::path named(path);
+      path = (named.parent_path() / (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
+                 .string();
+    }
+    written &= write_output_file(path, files[i], out, err);
+  }
+  return written ? exit_ok : exit_failed;
+}
+
+int machines(const Options& options, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> names;
+  if (!programs_named(options, names, err)) return exit_usage;
+  const auto opened = open_store(options, ResultsStore::Access::read, err);
+  if (opened == nullptr) return exit_usage;
+  std::string error;
+  const std::vector<store::MachineMedian> medians = opened->latest_medians(error);
+  if (!error.empty()) {
+    err << "suite: " << error << "\n";
+    return exit_usage;
+  }
+  // On a terminal the table fits its width; in a file or a pipe it is whole.
+  const std::size_t width = is_terminal(1) ? static_cast<std::size_t>(terminal_columns(1)) : 0;
+  out << store::machines_text(medians, names, width);
+  return exit_ok;
+}
+
+}  // namespace
+
+std::string store_path(const Options& options) { return options.store_file.value_or(store::default_store_path()); }
+
+bool names_stored_run(const std::string& name) { return name == "last" || store::run_id_from(name).has_value(); }
+
+std::optional<SuiteResults> stored_run(const Options& options, const std::string& name, const RunContext& here,
+                                       std::string& label, std::string& error) {
+  std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), ResultsStore::Access::read, error);
+  if (opened == nullptr) return std::nullopt;
+  std::optional<std::int64_t> id = name == "last" ? opened->latest_run_of(here, error) : store::run_id_from(name);
+  if (!id) return std::nullopt;
+  const std::optional<std::string> file = opened->results_file(*id, error);
+  if (!file) return std::nullopt;
+  label = "@" + std::to_string(*id);
+  std::optional<SuiteResults> results = results_from_json(*file, error);
+  if (!results) error = label + ": " + error;
+  return results;
+}
+
+int run_store_command(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.command == "history") return history(options, out, err);
+  if (options.command == "import") return import(options, out, err);
+  if (options.command == "export") return export_runs(options, out, err);
+  return machines(options, out, err);
+}
+
+bool write_output_file(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
+  if (path == "-") {
+    out << text << std::flush;
+    if (!out) err << "suite: cannot write to standard output\n";
+    return static_cast<bool>(out);
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    err << "suite: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace suite

@@ -1,0 +1,35 @@
+// The subcommands that read and fill the results store (history, import,
+// export, machines), and the store's part in a run of the programs: where
+// it is, the stored runs that --compare names, and the save.
+#pragma once
+
+#include <iosfwd>    // the output streams
+#include <optional>  // a run that cannot be read
+#include <string>    // paths
+
+#include "suite/cli/options.h"
+#include "suite/results/records.h"
+
+namespace suite {
+
+// The store the options name: --store FILE, or the default one.
+std::string store_path(const Options& options);
+
+// Whether --compare's `name` is a stored run ("@12", "last") rather than a
+// file.
+bool names_stored_run(const std::string& name);
+
+// The stored run that --compare's `name` gives, with the label it is shown
+// by ("@12"); nothing, with `error`, when there is none. "last" is the
+// newest stored run of the machine `here` names.
+std::optional<SuiteResults> stored_run(const Options& options, const std::string& name, const RunContext& here,
+                                       std::string& label, std::string& error);
+
+// Runs the subcommand the options name; returns the exit status.
+int run_store_command(const Options& options, std::ostream& out, std::ostream& err);
+
+// Writes a file the command makes (or standard output for "-"); false,
+// with the reason on `err`, when it cannot be written.
+bool write_output_file(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err);
+
+}  // namespace suite

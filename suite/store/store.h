@@ -1,0 +1,110 @@
+// The results store: every suite run kept in one SQLite file, one row per
+// suite run (when, where, with what build and options), one per program
+// result, one per run of a program, and the run's results file as
+// results_to_json wrote it, so that a stored run goes back out byte for byte.
+// The schema carries its version in PRAGMA user_version and is brought up
+// from every earlier version when the store is opened; a file that is not a
+// results store, is damaged, or is of a newer schema is refused and never
+// written.
+#pragma once
+
+#include <cstdint>   // ids
+#include <memory>    // the connection
+#include <optional>  // a run that is not there
+#include <string>    // paths and texts
+#include <vector>    // rows
+
+#include "suite/results/records.h"
+
+namespace suite::store {
+
+// The schema this build writes; every earlier one is migrated on opening.
+inline constexpr int schema_version = 2;
+// PRAGMA application_id of a results store: "CPUB".
+inline constexpr std::int32_t store_application_id = 0x43505542;
+
+// $XDG_DATA_HOME/cpu-bench-suite/results.sqlite, with ~/.local/share for an
+// unset (or relative) XDG_DATA_HOME.
+std::string default_store_path();
+
+// One stored suite run, as `history` lists it.
+struct StoredRun {
+  std::int64_t id = 0;
+  std::string date, host, cpu, compiler, build_type, commit, source;
+  int programs = 0;
+  int failures = 0;
+};
+
+// One program's stored median, for its history.
+struct StoredMedian {
+  std::int64_t run_id = 0;
+  std::string date;
+  std::string machine;  // host (or CPU), CPU and cores
+  std::string build;    // compiler, build type and flags
+  bool ok = false;
+  double median_ms = 0;
+  std::vector<double> times_ms;
+};
+
+// The latest median of one program on one machine with one compiler.
+struct MachineMedian {
+  std::string machine;   // host (or CPU), CPU and cores
+  std::string compiler;  // compiler and build type
+  std::string program;
+  double median_ms = 0;
+  std::int64_t run_id = 0;
+};
+
+class Database;
+
+class ResultsStore {
+ public:
+  enum class Access {
+    read,   // an existing store, read only (migrated first when older)
+    write,  // created when missing; refused when it cannot be written
+  };
+  // The store at `path`, checked (a results store of this schema or an
+  // earlier one, undamaged, writable when asked); nothing, with `error`
+  // saying why, when it is not fit. Reading a store that does not exist is
+  // no error: the store is empty then (exists() is false).
+  static std::unique_ptr<ResultsStore> open(const std::string& path, Access access, std::string& error);
+  ~ResultsStore();
+  ResultsStore(const ResultsStore&) = delete;
+  ResultsStore& operator=(const ResultsStore&) = delete;
+
+  bool exists() const { return db_ != nullptr; }
+
+  // Saves a run in one transaction: its rows and `json`, the text that
+  // results_to_json wrote for it. `options` is the command line it ran
+  // with, `source` where it came from ("run", or "import FILE"). A run
+  // already stored (the same results file) is not added again: its id is
+  // returned with `added` false. Nothing, with `error`, when it cannot be
+  // written; the store is then as it was.
+  std::optional<std::int64_t> save(const SuiteResults& results, const std::string& json, const std::string& options,
+                                   const std::string& source, bool& added, std::string& error);
+
+  // Every stored run, newest first.
+  std::vector<StoredRun> runs(std::string& error);
+  // The results file of a stored run, exactly as it was written.
+  std::optional<std::string> results_file(std::int64_t id, std::string& error);
+  // The newest stored run of the machine `context` names (its host, CPU and
+  // cores), if any.
+  std::optional<std::int64_t> latest_run_of(const RunContext& context, std::string& error);
+  // A program's stored medians, oldest first.
+  std::vector<StoredMedian> medians_of(const std::string& program, std::string& error);
+  // The latest median of every program on every machine and compiler.
+  std::vector<MachineMedian> latest_medians(std::string& error);
+
+ private:
+  ResultsStore(std::string path, std::unique_ptr<Database> db);
+  std::string path_;
+  std::unique_ptr<Database> db_;
+};
+
+// The id of a run named "@12", or nothing.
+std::optional<std::int64_t> run_id_from(const std::string& text);
+
+// A machine in words from its host, CPU and cores: "lab-3, Intel(R) ... (8 cores)".
+std::string machine_words(const std::string& host, const std::string& cpu, long long cores);
+
+}  // namespace suite::store

@@ -1,0 +1,43 @@
+// The store's contents in words: the list of stored runs, a program's
+// medians with their trend, and the machines side by side.
+#pragma once
+
+#include <cstddef>     // widths
+#include <functional>  // the verdict on a change
+#include <string>      // the texts
+#include <vector>   // rows
+
+#include "suite/store/store.h"
+
+namespace suite::store {
+
+// One line per run, newest first, each starting with the run's id:
+// "@12  2024-05-01 10:15:42 +0200  lab-3  CPU  GNU 12.2.0 RelWithDebInfo  abc1234  11 programs, 1 failed".
+std::string runs_text(const std::vector<StoredRun>& runs);
+
+// A sparkline of the values, one block character each, lowest to highest in
+// eight steps; all the middle step when they are equal.
+std::string sparkline(const std::vector<double>& values);
+
+// Whether the runs `now` are "faster", "slower" or of "no difference" from
+// the runs `before`, or "too few runs" to say.
+using ChangeVerdict = std::function<std::string(const std::vector<double>& now, const std::vector<double>& before)>;
+
+// The verdict when nothing better is given: with three runs or more on each
+// side, slower or faster only when every run of one lies beyond every run of
+// the other.
+std::string runs_apart_verdict(const std::vector<double>& now, const std::vector<double>& before);
+
+// A program's medians grouped by machine and build, oldest first, each with
+// the change from the previous median of the same group and its verdict;
+// `most_in_trend` medians at most in each group's sparkline.
+std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
+                                 const ChangeVerdict& verdict = runs_apart_verdict, std::size_t most_in_trend = 40);
+
+// The latest median of each of `programs` on each machine and compiler, a
+// column per machine under a numbered legend, in blocks of columns that fit
+// `width` (0: one block).
+std::string machines_text(const std::vector<MachineMedian>& medians, const std::vector<std::string>& programs,
+                          std::size_t width);
+
+}  // namespace suite::store
