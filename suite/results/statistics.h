@@ -4,7 +4,8 @@
 // program's times give.
 #pragma once
 
-#include <string>  // warnings
+#include <cstddef>  // the places of runs
+#include <string>   // warnings
 #include <vector>  // the values of the runs
 
 namespace suite {
@@ -50,5 +51,10 @@ inline constexpr double spread_fraction = 0.05;
 // MADs, and also more than outlier_fraction of the median and two clock steps.
 inline constexpr double outlier_mads = 5;
 inline constexpr double outlier_fraction = 0.10;
+
+// The places (from 0) of the outliers among `values` by the rule above,
+// against their summary and a clock step (0 for none); none below three
+// values.
+std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary, double step_ms);
 
 }  // namespace suite
