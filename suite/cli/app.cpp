@@ -8,6 +8,7 @@
 #include "suite/cli/options.h"
 #include "suite/cli/terminal.h"
 #include "suite/output/csv.h"
+#include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -159,6 +160,9 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);
   if (options->csv_file) written &= write_file(*options->csv_file, csv_text(results), err);
   if (options->svg_file) written &= write_file(*options->svg_file, svg_chart(results), err);
+  if (options->html_file) {
+    written &= write_file(*options->html_file, html_page(results, comparisons, earlier), err);
+  }
   return results.all_ok() && written ? exit_all_passed : exit_some_failed;
 }
 
