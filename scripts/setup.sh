@@ -17,6 +17,7 @@ packages=(
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
   nlohmann-json3-dev                   # the suite's results file
   lintian                              # the package's check
+  chromium libpng-dev                  # the report page's tests in a headless browser, and its screenshots
 )
 
 missing=()
