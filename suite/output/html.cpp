@@ -112,7 +112,10 @@ struct Axis {
   int decimals() const { return std::max(0, static_cast<int>(-std::floor(std::log10(tick) + 1e-9))); }
   std::vector<double> ticks() const {
     std::vector<double> out;
-    for (double t = std::ceil(low / tick - 1e-9) * tick; t <= high + tick * 1e-9; t += tick) out.push_back(t);
+    // Whole multiples of the tick, each computed afresh so that no error adds
+    // up; + 0.0 makes a -0 (from ceil of a tiny negative) a 0.
+    const double first = std::ceil(low / tick - 1e-9) + 0.0;
+    for (double k = first; k * tick <= high + tick * 1e-9; k += 1) out.push_back(k * tick + 0.0);
     return out;
   }
 };
@@ -245,6 +248,15 @@ std::string program_plot(const ProgramResult& p, std::size_t index, const std::v
   for (const std::size_t i : outlier_places(times, p.summary, p.step_ms)) {
     outliers_text += (outliers_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
                      fixed(times[i], 1) + " ms)";
+  }
+  if (p.has_usage()) {
+    const std::vector<double> cpu = cpu_ms(p);
+    std::string cpu_text;
+    for (const std::size_t i : outlier_places(cpu, summarize(cpu), 0)) {
+      cpu_text += (cpu_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
+                  fixed(cpu[i], 1) + " ms)";
+    }
+    if (!cpu_text.empty()) outliers_text += (outliers_text.empty() ? "in CPU time " : "; in CPU time ") + cpu_text;
   }
   if (!outliers_text.empty()) caption += "<br><span class=\"outliers\">Outliers: " + outliers_text + "</span>";
   return "<figure class=\"plot\" id=\"plot-" + std::to_string(index + 1) + "\" data-program=\"" +

@@ -169,8 +169,9 @@ TEST(HtmlPlot, EveryRunBesideItsCpuTimeWithTheOutliersRinged) {
     std::size_t outliers;
     const char* outliers_text;
   } cases[] = {
-      {{100, 101, 100, 99, 100, 200}, 1, "Outliers: run 6 (200.0 ms)"},
-      {{100, 40, 100, 99, 101, 100, 200}, 2, "Outliers: run 2 (40.0 ms), run 7 (200.0 ms)"},
+      {{100, 101, 100, 99, 100, 200}, 1, "Outliers: run 6 (200.0 ms); in CPU time run 6 (181.0 ms)"},
+      {{100, 40, 100, 99, 101, 100, 200}, 2,
+       "Outliers: run 2 (40.0 ms), run 7 (200.0 ms); in CPU time run 2 (37.0 ms), run 7 (181.0 ms)"},
       {{100, 101, 100, 99, 102}, 0, nullptr},
       {{100, 200}, 0, nullptr},  // too few runs to call any an outlier
   };
@@ -212,6 +213,26 @@ TEST(HtmlPlot, TheClocksStepsAreDrawnWhereTheyShowAtTheChartsScale) {
     const std::string figure = figure_of(page, "loop_dos_clock");
     EXPECT_EQ(figure.find("<line class=\"step\"") != std::string::npos, c.drawn) << c.step_ms;
     EXPECT_EQ(figure.find("(dashed lines)") != std::string::npos, c.drawn) << c.step_ms;
+  }
+}
+
+TEST(HtmlPlot, TheAxisHasRoundTicksAroundEveryRun) {
+  const struct {
+    std::vector<double> times;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {{611, 612, 615}, ">609</text>", ">617</text>"},
+      {{0.05, 0.06, 0.05}, ">0.00</text>", ">0.12</text>"},  // from 0, never "-0"
+      {{30, 30, 30}, ">29.94</text>", ">30.06</text>"},  // equal runs: a narrow axis around them
+      {{12550, 12578, 12560}, ">12520</text>", ">12620</text>"},
+  };
+  for (const auto& c : cases) {
+    const std::string figure =
+        figure_of(suite::html_page(results_of({program("MOLDRAK", c.times, 0, false)})), "MOLDRAK");
+    EXPECT_THAT(figure, HasSubstr(c.first));
+    EXPECT_THAT(figure, HasSubstr(c.last));
+    EXPECT_THAT(figure, Not(HasSubstr(">-")));
   }
 }
 
