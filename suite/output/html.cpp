@@ -34,13 +34,12 @@ dl.context dd{margin:0;overflow-wrap:anywhere}
 @media (max-width:600px){body{padding:10px;font-size:14px}dl.context{grid-template-columns:1fr}
 dl.context dd{margin-bottom:6px}}
 .table-wrap{overflow-x:auto;max-width:100%}
-table{border-collapse:collapse;font-size:.9rem}
-th,td{padding:3px 8px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
+table{border-collapse:collapse;font-size:.82rem}
+th,td{padding:3px 5px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
 thead th{vertical-align:bottom}
-td{min-width:5em}
+td{overflow-wrap:break-word}
 .num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap;min-width:0}
-tbody th{position:sticky;left:0;background:var(--bg);white-space:nowrap}
-@media (max-width:600px){tbody th{white-space:normal;overflow-wrap:anywhere;max-width:8.5em}}
+tbody th{position:sticky;left:0;background:var(--bg);min-width:8.5em}
 tr.failed td,tr.failed th{color:var(--outlier)}
 .legend{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 12px;padding:0;list-style:none;font-size:.9rem}
 .legend svg{vertical-align:middle}
@@ -293,7 +292,10 @@ std::string results_table(const SuiteResults& results, const std::vector<Compari
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string cell = escaped_markup(columns[i].cells[r]);
       if (i == 0) {
-        out += "<th scope=\"row\"><a href=\"#plot-" + std::to_string(r + 1) + "\">" + cell + "</a></th>";
+        // A long name may break after each "_", and only there.
+        std::string name;
+        for (const char c : cell) name += c == '_' ? std::string("_<wbr>") : std::string(1, c);
+        out += "<th scope=\"row\"><a href=\"#plot-" + std::to_string(r + 1) + "\">" + name + "</a></th>";
       } else {
         out += std::string("<td") + (columns[i].numeric ? " class=\"num\"" : "") + ">" + cell + "</td>";
       }
