@@ -1,7 +1,7 @@
 #include "suite/output/html.h"
 
 #include <algorithm>  // std::min, std::max, std::find_if
-#include <cmath>      // std::floor, std::ceil, std::log10, std::pow
+#include <cmath>      // std::floor, std::ceil, std::log10, std::pow, std::lround, std::isfinite
 #include <map>        // runs stacked at one place
 
 #include "suite/output/layout.h"
