@@ -19,6 +19,7 @@ packages=(
   nlohmann-json3-dev                   # the suite's results file
   lintian                              # the package's check
   libsqlite3-dev                       # the suite's results store
+  chromium libpng-dev                  # the report page's tests in a headless browser, and its screenshots
 )
 
 missing=()

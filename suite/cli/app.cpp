@@ -9,6 +9,7 @@
 #include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
 #include "suite/output/csv.h"
+#include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -219,6 +220,9 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   if (options->json_file) written &= write_output_file(*options->json_file, json, out, err);
   if (options->csv_file) written &= write_output_file(*options->csv_file, csv_text(results), out, err);
   if (options->svg_file) written &= write_output_file(*options->svg_file, svg_chart(results), out, err);
+  if (options->html_file) {
+    written &= write_output_file(*options->html_file, html_page(results, comparisons, earlier, verdicts_of(results)), out, err);
+  }
   if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
   if (!results.all_ok() || !written) return exit_failed;
   if (options->fail_if_slower) {

@@ -213,6 +213,9 @@ const std::vector<OptionDescriptor>& option_descriptors() {
       {{"--json"}, Takes::value, "FILE", {"write the results as JSON"}, file_into(&Options::json_file)},
       {{"--csv"}, Takes::value, "FILE", {"write the results as CSV"}, file_into(&Options::csv_file)},
       {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG"}, file_into(&Options::svg_file)},
+      {{"--html"}, Takes::value, "FILE",
+       {"write a page with the results and every run plotted (HTML)"},
+       file_into(&Options::html_file)},
       {{"--markdown"}, Takes::nothing, "", {"print a Markdown table instead of the plain table"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
          options.markdown = true;

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> json_file;
   std::optional<std::string> csv_file;
   std::optional<std::string> svg_file;
+  std::optional<std::string> html_file;
   std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
   bool markdown = false;
   // With --compare: exit with exit_slower when a program is slower than an

@@ -18,6 +18,22 @@ std::string grouped(std::int64_t value) {
   return digits;
 }
 
+std::string escaped_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 double longest_median(const SuiteResults& results) {
   double longest = 0;
   for (const ProgramResult& p : results.programs) {

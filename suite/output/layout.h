@@ -6,6 +6,7 @@
 #include <cstddef>  // widths
 #include <cstdint>  // counts
 #include <string>   // texts
+#include <string_view>  // text to escape
 #include <vector>   // a column's cells
 
 #include "suite/results/records.h"
@@ -19,6 +20,11 @@ std::string fixed(double value, int decimals);
 
 // 15000001 as "15,000,001", so the counts read at a glance.
 std::string grouped(std::int64_t value);
+
+// The text with every character that has a meaning in markup (& < > " ')
+// written as a reference, so that it stays text in element content and in
+// quoted attribute values of HTML and SVG alike.
+std::string escaped_markup(std::string_view text);
 
 // The longest median of the programs that passed; 0 when none did.
 double longest_median(const SuiteResults& results);

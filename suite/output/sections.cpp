@@ -84,17 +84,17 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   return columns;
 }
 
-std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown) {
+std::vector<ContextItem> context_items(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
   const RunContext& c = results.context;
-  std::string out;
-  out += context_line("CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)", markdown);
-  if (!c.caches.empty()) out += context_line("Caches", c.caches, markdown);
-  if (!c.kernel.empty()) out += context_line("Kernel", c.kernel, markdown);
-  out += context_line("Compiler", c.compiler + ", " + c.build_type + " flags: " + (c.flags.empty() ? "none" : c.flags), markdown);
-  out += context_line("Commit", c.commit, markdown);
-  out += context_line("Date", c.date, markdown);
-  out += context_line("Governor", c.governor.empty() ? "not shown by this system" : c.governor, markdown);
-  if (!c.load.empty()) out += context_line("Load", c.load, markdown);
+  std::vector<ContextItem> items;
+  items.push_back({"CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)"});
+  if (!c.caches.empty()) items.push_back({"Caches", c.caches});
+  if (!c.kernel.empty()) items.push_back({"Kernel", c.kernel});
+  items.push_back({"Compiler", c.compiler + ", " + c.build_type + " flags: " + (c.flags.empty() ? "none" : c.flags)});
+  items.push_back({"Commit", c.commit});
+  items.push_back({"Date", c.date});
+  items.push_back({"Governor", c.governor.empty() ? "not shown by this system" : c.governor});
+  if (!c.load.empty()) items.push_back({"Load", c.load});
   std::string runs = std::to_string(results.repeat) + " per program";
   if (results.precision_percent) {
     runs = "at least " + runs + ", at most " + std::to_string(results.max_runs) +
@@ -102,23 +102,49 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
            "% (column \"+-%\")";
   }
   if (c.seed) runs += ", in rounds in a shuffled order, seed " + std::to_string(*c.seed);
-  out += context_line("Runs", runs, markdown);
-  if (c.pinned_cpu) out += context_line("Pinned", "every program on CPU " + std::to_string(*c.pinned_cpu), markdown);
+  items.push_back({"Runs", runs});
+  if (c.pinned_cpu) items.push_back({"Pinned", "every program on CPU " + std::to_string(*c.pinned_cpu)});
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
-    const std::string label = markdown || i == 0 ? "Compared" : "";
     const std::string file = comparison.file.empty() ? "" : comparison.file + ": ";
-    out += context_line(label, "[" + std::to_string(i + 1) + "] " + file + comparison.earlier, markdown);
+    items.push_back({"Compared", "[" + std::to_string(i + 1) + "] " + file + comparison.earlier});
   }
   if (!comparisons.empty()) {
-    const std::string note = "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
-                             "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
-                             "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
-                             "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
-                             "being coarse";
-    out += markdown ? "- " + note + "\n" : padded("", 10, false) + note + "\n";
+    items.push_back({"", "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
+                         "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
+                         "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
+                         "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
+                         "being coarse"});
+  }
+  return items;
+}
+
+std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown) {
+  std::string out;
+  std::string previous;
+  for (const ContextItem& item : context_items(results, comparisons)) {
+    if (item.label.empty()) {
+      out += markdown ? "- " + item.value + "\n" : padded("", 10, false) + item.value + "\n";
+      continue;
+    }
+    // In the plain text a label is not repeated on the lines that follow it.
+    const std::string label = markdown || item.label != previous ? item.label : "";
+    out += context_line(label, item.value, markdown);
+    previous = item.label;
   }
   return out;
+}
+
+std::string clock_steps_note() {
+  return "Clock steps: the tick count and the ms clock step by 1 ms, the time of day by 1/100 s, the "
+         "timer ticks by 65536/1193180 s (~1/18.2 s). \"single\" marks programs that keep seconds "
+         "since midnight in single precision, which holds only multiples of 1/256 s from 09:06:08 "
+         "and of 1/128 s from 18:12:16; the step shown is the one at the time of this run.";
+}
+
+bool any_single_clock(const SuiteResults& results) {
+  return std::any_of(results.programs.begin(), results.programs.end(),
+                     [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; });
 }
 
 std::string notes_text(const SuiteResults& results, bool markdown, std::size_t width) {
@@ -137,14 +163,7 @@ std::string notes_text(const SuiteResults& results, bool markdown, std::size_t w
     any_failed = true;
     out += item + p.program.name + ": " + p.failure + "\n";
   }
-  if (std::any_of(results.programs.begin(), results.programs.end(),
-                  [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; })) {
-    out += "\n" + wrapped("Clock steps: the tick count and the ms clock step by 1 ms, the time of day by 1/100 s, the "
-                          "timer ticks by 65536/1193180 s (~1/18.2 s). \"single\" marks programs that keep seconds "
-                          "since midnight in single precision, which holds only multiples of 1/256 s from 09:06:08 "
-                          "and of 1/128 s from 18:12:16; the step shown is the one at the time of this run.",
-                          width > 0 ? width : 100, 0, 0);
-  }
+  if (any_single_clock(results)) out += "\n" + wrapped(clock_steps_note(), width > 0 ? width : 100, 0, 0);
   out += skipped_note(results, markdown);
   return out;
 }

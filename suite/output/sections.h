@@ -16,8 +16,23 @@ namespace suite {
 // The table's columns, one for each earlier run compared with.
 std::vector<Column> table_columns(const SuiteResults& results, const std::vector<Comparison>& comparisons);
 
+// One line of the context: "CPU" and its value. A note has no label.
+struct ContextItem {
+  std::string label;
+  std::string value;
+};
+
+// The context's lines in order: the machine, the build, the date, the runs,
+// and each earlier run compared with, then a note on the ratios.
+std::vector<ContextItem> context_items(const SuiteResults& results, const std::vector<Comparison>& comparisons);
+
 // The context, one "Label: value" line (or Markdown item) each.
 std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown);
+
+// What the clocks' steps are, and what "single" in a clock step means; for
+// results where any program keeps its time in a single.
+std::string clock_steps_note();
+bool any_single_clock(const SuiteResults& results);
 
 // The warnings, the failures, the note on clock steps and the skipped
 // programs. Width 0: the plain table's own line breaks.

@@ -6,24 +6,6 @@
 
 namespace suite {
 
-namespace {
-
-std::string xml_text(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string svg_chart(const SuiteResults& results) {
   constexpr int width = 960, label_width = 400, bar_area = 440, row_height = 30, top = 70;
   const int height = top + static_cast<int>(results.programs.size()) * row_height + 40;
@@ -36,13 +18,13 @@ std::string svg_chart(const SuiteResults& results) {
   out += "<text x=\"16\" y=\"26\" font-size=\"17\" font-weight=\"bold\">Median time per program, ms (" +
          std::to_string(results.repeat) + (results.repeat == 1 ? " run" : " runs") + " each)</text>\n";
   out += "<text x=\"16\" y=\"48\" fill=\"#555\">" +
-         xml_text(c.cpu + "; " + c.compiler + " " + c.flags + "; commit " + c.commit + "; " + c.date) + "</text>\n";
+         escaped_markup(c.cpu + "; " + c.compiler + " " + c.flags + "; commit " + c.commit + "; " + c.date) + "</text>\n";
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     const ProgramResult& p = results.programs[i];
     const int y = top + static_cast<int>(i) * row_height;
     const std::string label = p.program.name + "  (" + p.program.build + ")";
     out += "<text x=\"" + std::to_string(label_width - 8) + "\" y=\"" + std::to_string(y + 19) +
-           "\" text-anchor=\"end\">" + xml_text(label) + "</text>\n";
+           "\" text-anchor=\"end\">" + escaped_markup(label) + "</text>\n";
     if (!p.ok) {
       out += "<text x=\"" + std::to_string(label_width) + "\" y=\"" + std::to_string(y + 19) +
              "\" fill=\"#c00000\">failed</text>\n";
@@ -52,7 +34,7 @@ std::string svg_chart(const SuiteResults& results) {
     const std::string colour = p.program.workload == "loop" ? "#4477aa" : "#ee7733";
     out += "<rect x=\"" + std::to_string(label_width) + "\" y=\"" + std::to_string(y + 5) + "\" width=\"" +
            fixed(std::max(length, 1.0), 1) + "\" height=\"" + std::to_string(row_height - 10) + "\" fill=\"" +
-           colour + "\"><title>" + xml_text(p.program.name + ": " + fixed(p.summary.median, 1) + " ms") +
+           colour + "\"><title>" + escaped_markup(p.program.name + ": " + fixed(p.summary.median, 1) + " ms") +
            "</title></rect>\n";
     out += "<text x=\"" + fixed(label_width + std::max(length, 1.0) + 6, 1) + "\" y=\"" + std::to_string(y + 19) +
            "\">" + fixed(p.summary.median, 1) + " ms</text>\n";

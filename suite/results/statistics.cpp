@@ -96,13 +96,9 @@ std::vector<std::string> time_warnings(const ProgramResult& result) {
                        milliseconds_text(s.median) + "); run it again on a quieter machine or with more runs");
   }
   std::string outliers;
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    const double distance = std::fabs(times[i] - s.median);
-    if (distance > outlier_mads * s.median_absolute_deviation && distance > outlier_fraction * s.median &&
-        distance > 2 * step) {
-      outliers += (outliers.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " took " +
-                  milliseconds_text(times[i]);
-    }
+  for (const std::size_t i : outlier_places(times, s, step)) {
+    outliers += (outliers.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " took " +
+                milliseconds_text(times[i]);
   }
   if (!outliers.empty()) {
     warnings.push_back(result.program.name + ": outlier run (" + outliers + " against the median " +
@@ -110,6 +106,20 @@ std::vector<std::string> time_warnings(const ProgramResult& result) {
                        "): something else may have run meanwhile; --warmup or more runs may help");
   }
   return warnings;
+}
+
+std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary, double step_ms) {
+  std::vector<std::size_t> places;
+  if (values.size() < 3) return places;
+  const double step = std::max(step_ms, 0.0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double distance = std::fabs(values[i] - summary.median);
+    if (distance > outlier_mads * summary.median_absolute_deviation && distance > outlier_fraction * summary.median &&
+        distance > 2 * step) {
+      places.push_back(i);
+    }
+  }
+  return places;
 }
 
 }  // namespace suite

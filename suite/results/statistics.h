@@ -4,7 +4,7 @@
 // program's times give, and the tests that compare two sets of runs.
 #pragma once
 
-#include <cstddef>   // counts of runs
+#include <cstddef>   // counts and places of runs
 #include <optional>  // an interval that needs more runs
 #include <string>    // warnings
 #include <vector>  // the values of the runs
@@ -99,5 +99,10 @@ RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<dou
 // from the median, in percent of the median; nothing below six runs, which
 // cannot hold 95%.
 std::optional<double> median_interval_percent(const std::vector<double>& values);
+
+// The places (from 0) of the outliers among `values` by the rule above,
+// against their summary and a clock step (0 for none); none below three
+// values.
+std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary, double step_ms);
 
 }  // namespace suite

@@ -64,3 +64,22 @@ TEST(Warnings, ACoarseTimeNamesTheCpuTimeToCompareInstead) {
 }
 
 }  // namespace
+
+TEST(Statistics, OutliersLieFarFromTheMedianInMadsInShareAndInClockSteps) {
+  const struct {
+    std::vector<double> values;
+    double step_ms;
+    std::vector<std::size_t> expected;
+  } cases[] = {
+      {{100, 101, 100, 99, 100, 200}, 1, {5}},
+      {{100, 40, 100, 99, 101, 100, 200}, 1, {1, 6}},
+      {{100, 101, 100, 99, 102}, 1, {}},
+      {{100, 200}, 1, {}},                        // below three runs
+      {{100, 100, 100, 109}, 0, {}},              // within a tenth of the median
+      {{100, 100, 100, 120}, 15, {}},             // within two clock steps
+      {{100, 100, 100, 120}, 5, {3}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(suite::outlier_places(c.values, suite::summarize(c.values), c.step_ms), c.expected);
+  }
+}

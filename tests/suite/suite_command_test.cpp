@@ -184,6 +184,24 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   EXPECT_THAT(second.out, HasSubstr("- **Compared**:"));
 }
 
+TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
+  const FixtureFolder fixtures;
+  const std::string page = fixtures.path() + "/results.html";
+  const auto written = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--html", page});
+  ASSERT_EQ(written.status, 0) << written.out << written.err;
+  const std::string text = read_file(page);
+  EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n"));
+  EXPECT_THAT(text, HasSubstr("data-program=\"fib_console_stream\""));
+  EXPECT_TRUE(text.ends_with("</html>\n"));
+
+  const std::string unwritable = fixtures.path() + "/no such folder/out";
+  for (const char* option : {"--json", "--csv", "--svg", "--html"}) {
+    const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
+    EXPECT_EQ(result.status, 1) << option;
+    EXPECT_THAT(result.err, HasSubstr("suite: cannot write " + unwritable)) << option;
+  }
+}
+
 TEST(SuiteCommand, ComparesWithSeveralEarlierRunsOneOfThemOfTheFirstVersion) {
   const FixtureFolder fixtures;
   const std::string earlier = fixtures.path() + "/earlier.json";

@@ -1,0 +1,476 @@
+#include "suite/output/html.h"
+
+#include <algorithm>  // std::min, std::max, std::find_if
+#include <cmath>      // std::floor, std::ceil, std::log10, std::pow, std::lround, std::isfinite
+#include <map>        // runs stacked at one place
+
+#include "suite/output/layout.h"
+#include "suite/output/sections.h"
+#include "suite/results/statistics.h"
+
+namespace suite {
+
+namespace {
+
+// Light and dark schemes by the reader's preference, the light one on paper;
+// the table scrolls inside its own box on a narrow screen, so the page never
+// does; charts are as wide as the page and keep their text at its size (the
+// charts place their marks in percentages of their width).
+constexpr const char* style_sheet = R"css(
+:root{color-scheme:light dark;--bg:#fff;--fg:#1b1b1b;--muted:#555;--line:#ccc;--band:rgba(43,93,140,.16);
+--printed:#2b5d8c;--cpu:#a04f00;--earlier:#6b6b6b;--outlier:#b00020;--step:#888;--faster:#17692e;--slower:#b00020}
+@media (prefers-color-scheme:dark){:root{--bg:#141414;--fg:#e6e6e6;--muted:#b3b3b3;--line:#444;
+--band:rgba(143,191,239,.2);--printed:#8fbfef;--cpu:#f0a35e;--earlier:#c4c4c4;--outlier:#ff7a85;--step:#8a8a8a;
+--faster:#6fd08c;--slower:#ff8a94}}
+*{box-sizing:border-box}
+body{margin:0 auto;max-width:1200px;padding:16px;background:var(--bg);color:var(--fg);
+font:15px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif}
+h1{font-size:1.5rem;margin:.2em 0}
+h2{font-size:1.2rem;margin:1.5em 0 .5em;padding-bottom:2px;border-bottom:1px solid var(--line)}
+p,li{overflow-wrap:anywhere}
+dl.context{display:grid;grid-template-columns:max-content 1fr;gap:2px 14px;margin:0}
+dl.context dt{font-weight:600}
+dl.context dd{margin:0;overflow-wrap:anywhere}
+@media (max-width:600px){body{padding:10px;font-size:14px}dl.context{grid-template-columns:1fr}
+dl.context dd{margin-bottom:6px}}
+.table-wrap{overflow-x:auto;max-width:100%}
+table{border-collapse:collapse;font-size:.82rem}
+th,td{padding:3px 5px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
+thead th{vertical-align:bottom}
+td{overflow-wrap:break-word}
+.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap;min-width:0}
+tbody th{position:sticky;left:0;background:var(--bg);min-width:8.5em}
+tr.failed td,tr.failed th{color:var(--outlier)}
+.legend{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 12px;padding:0;list-style:none;font-size:.9rem}
+.legend svg{vertical-align:middle}
+a{color:var(--printed)}
+figure.plot{margin:0 0 20px;break-inside:avoid}
+figcaption{overflow-wrap:anywhere}
+figcaption .name{font-weight:600}
+svg.chart{display:block;width:100%;overflow:visible}
+svg text{fill:var(--fg);font-size:12px}
+svg text.row{fill:var(--muted)}
+.axis{stroke:var(--muted);stroke-width:1}
+.range{stroke:var(--muted);stroke-width:1.5}
+.band{fill:var(--band)}
+.median{stroke:var(--fg);stroke-width:3}
+.step{stroke:var(--step);stroke-width:1;stroke-dasharray:2 2}
+.trend{stroke:var(--printed);stroke-width:2}
+.m-printed{fill:var(--printed)}
+.m-cpu{fill:var(--cpu)}
+.m-earlier{fill:var(--earlier)}
+.m-outlier{fill:none;stroke:var(--outlier);stroke-width:2}
+.outliers{color:var(--outlier)}
+.verdict-slower{color:var(--slower);font-weight:600}
+.verdict-faster{color:var(--faster);font-weight:600}
+@media print{@page{size:A4;margin:12mm}
+:root{--bg:#fff;--fg:#000;--muted:#444;--line:#bbb;--band:rgba(43,93,140,.16);--printed:#2b5d8c;--cpu:#a04f00;
+--earlier:#6b6b6b;--outlier:#b00020;--step:#888;--faster:#17692e;--slower:#b00020}
+body{max-width:none;padding:0;font-size:9pt}
+.table-wrap{overflow:visible}
+table{font-size:7pt}
+th,td{padding:1px 3px}
+tbody th{position:static}
+h2{break-after:avoid}}
+)css";
+
+// The marks of the charts, drawn once and used by every chart: a run's
+// printed time, its CPU time, an earlier run's time, and the ring around an
+// outlier, so that each is told by its shape as well as its colour.
+constexpr const char* mark_definitions =
+    "<svg width=\"0\" height=\"0\" style=\"position:absolute\" aria-hidden=\"true\"><defs>"
+    "<circle id=\"mark-printed\" r=\"4.5\"/>"
+    "<rect id=\"mark-cpu\" x=\"-4\" y=\"-4\" width=\"8\" height=\"8\"/>"
+    "<path id=\"mark-earlier\" d=\"M0,-5.5 L5,4 L-5,4 Z\"/>"
+    "<circle id=\"mark-outlier\" r=\"8\"/>"
+    "</defs></svg>\n";
+
+std::string page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
+         escaped_markup(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n" + mark_definitions +
+         body + "</body>\n</html>\n";
+}
+
+// A figure as a number for an attribute.
+std::string number(double value) { return fixed(value, 2); }
+
+std::string percent(double value) { return fixed(value, 2) + "%"; }
+
+// An axis with round ticks over some values, and where a value lies on it as
+// a percentage of the chart's width (or of any length).
+struct Axis {
+  double low = 0, high = 1, tick = 1;
+  double from = 4, to = 96;  // the part of the chart the axis spans, in percent
+
+  double place(double value) const {
+    const double share = high > low ? (value - low) / (high - low) : 0.5;
+    return from + std::clamp(share, 0.0, 1.0) * (to - from);
+  }
+  int decimals() const { return std::max(0, static_cast<int>(-std::floor(std::log10(tick) + 1e-9))); }
+  std::vector<double> ticks() const {
+    std::vector<double> out;
+    // Whole multiples of the tick, each computed afresh so that no error adds
+    // up; + 0.0 makes a -0 (from ceil of a tiny negative) a 0.
+    const double first = std::ceil(low / tick - 1e-9) + 0.0;
+    for (double k = first; k * tick <= high + tick * 1e-9; k += 1) out.push_back(k * tick + 0.0);
+    return out;
+  }
+};
+
+Axis axis_over(const std::vector<double>& values) {
+  Axis axis;
+  if (values.empty()) return axis;
+  double low = *std::min_element(values.begin(), values.end());
+  double high = *std::max_element(values.begin(), values.end());
+  if (!std::isfinite(low) || !std::isfinite(high)) return axis;
+  const double pad = std::max((high - low) * 0.08, std::max(std::fabs(high) * 0.002, 0.05));
+  low = std::max(0.0, low - pad);
+  high += pad;
+  const double rough = (high - low) / 5;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+  const double scaled = rough / magnitude;
+  axis.tick = (scaled < 1.5 ? 1 : scaled < 3 ? 2 : scaled < 7 ? 5 : 10) * magnitude;
+  axis.low = std::floor(low / axis.tick) * axis.tick;
+  axis.high = std::ceil(high / axis.tick) * axis.tick;
+  return axis;
+}
+
+// One row of a program's strip plot: a label, every run's figure, the ring
+// around each outlier, the line from the minimum to the maximum, the band of
+// the median plus and minus the MAD, and the median's bar.
+struct Strip {
+  std::string label;
+  std::vector<double> values;
+  std::string mark;          // "printed", "cpu" or "earlier"
+  double step_ms = 0;        // the clock's step, drawn when it shows at this scale
+};
+
+constexpr int strip_height = 46;
+// More steps than this across the axis are too fine to draw, and too fine to matter.
+constexpr double most_steps_drawn = 40;
+
+std::string strip_svg(const Strip& strip, const Axis& axis, int top) {
+  const Summary s = summarize(strip.values);
+  const int middle = top + 30;
+  std::string out = "<text class=\"row\" x=\"" + percent(axis.from) + "\" y=\"" + std::to_string(top + 12) + "\">" +
+                    escaped_markup(strip.label) + "</text>\n";
+  if (strip.values.empty()) return out;
+  if (strip.step_ms > 0 && (axis.high - axis.low) / strip.step_ms <= most_steps_drawn) {
+    for (double t = std::ceil(axis.low / strip.step_ms) * strip.step_ms; t <= axis.high; t += strip.step_ms) {
+      const std::string x = percent(axis.place(t));
+      out += "<line class=\"step\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + std::to_string(middle - 12) +
+             "\" y2=\"" + std::to_string(middle + 12) + "\"/>\n";
+    }
+  }
+  out += "<line class=\"range\" x1=\"" + percent(axis.place(s.minimum)) + "\" x2=\"" + percent(axis.place(s.maximum)) +
+         "\" y1=\"" + std::to_string(middle) + "\" y2=\"" + std::to_string(middle) + "\"/>\n";
+  const double band_low = axis.place(s.median - s.median_absolute_deviation);
+  const double band_high = axis.place(s.median + s.median_absolute_deviation);
+  out += "<rect class=\"band\" x=\"" + percent(band_low) + "\" width=\"" + percent(band_high - band_low) +
+         "\" y=\"" + std::to_string(middle - 10) + "\" height=\"20\"/>\n";
+  const std::string median_x = percent(axis.place(s.median));
+  out += "<line class=\"median\" x1=\"" + median_x + "\" x2=\"" + median_x + "\" y1=\"" + std::to_string(middle - 11) +
+         "\" y2=\"" + std::to_string(middle + 11) + "\"><title>median " + fixed(s.median, 1) + " ms, MAD " +
+         fixed(s.median_absolute_deviation, 1) + " ms</title></line>\n";
+  const std::vector<std::size_t> outliers = outlier_places(strip.values, s, strip.step_ms);
+  // Runs at one place are spread up and down, so that each stays visible.
+  std::map<long, int> at_place;
+  for (std::size_t i = 0; i < strip.values.size(); ++i) {
+    const double x = axis.place(strip.values[i]);
+    const int k = at_place[std::lround(x * 2)]++;
+    const int shift = std::min(2, (k + 1) / 2) * 5 * (k % 2 == 1 ? -1 : 1);
+    const std::string where = "x=\"" + percent(x) + "\" y=\"" + std::to_string(middle + shift) + "\"";
+    const bool outlier = std::find(outliers.begin(), outliers.end(), i) != outliers.end();
+    const std::string title = "<title>run " + std::to_string(i + 1) + ": " + fixed(strip.values[i], 1) + " ms" +
+                              (outlier ? ", an outlier" : "") + "</title>";
+    out += "<use href=\"#mark-" + strip.mark + "\" class=\"m-" + strip.mark + "\" " + where + ">" + title + "</use>\n";
+    if (outlier) out += "<use href=\"#mark-outlier\" class=\"m-outlier\" " + where + "/>\n";
+  }
+  return out;
+}
+
+std::string axis_svg(const Axis& axis, int top) {
+  std::string out = "<line class=\"axis\" x1=\"" + percent(axis.from) + "\" x2=\"" + percent(axis.to) + "\" y1=\"" +
+                    std::to_string(top) + "\" y2=\"" + std::to_string(top) + "\"/>\n";
+  for (const double t : axis.ticks()) {
+    const std::string x = percent(axis.place(t));
+    out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + std::to_string(top) + "\" y2=\"" +
+           std::to_string(top + 5) + "\"/>\n<text x=\"" + x + "\" y=\"" + std::to_string(top + 18) +
+           "\" text-anchor=\"middle\">" + fixed(t, axis.decimals()) + "</text>\n";
+  }
+  return out;
+}
+
+const ProgramResult* program_named(const SuiteResults& results, const std::string& name) {
+  const auto found = std::find_if(results.programs.begin(), results.programs.end(),
+                                  [&](const ProgramResult& p) { return p.program.name == name && p.ok; });
+  return found == results.programs.end() ? nullptr : &*found;
+}
+
+std::string runs_word(std::size_t count) { return std::to_string(count) + (count == 1 ? " run" : " runs"); }
+
+// A program's strip plot: this run's printed and CPU times, then each
+// earlier run's, all on one axis in milliseconds.
+std::string program_plot(const ProgramResult& p, std::size_t index, const std::vector<Comparison>& comparisons,
+                         const std::vector<SuiteResults>& earlier) {
+  std::vector<Strip> strips;
+  strips.push_back({"printed time, this run (" + runs_word(p.runs.size()) + ")", p.times_ms(), "printed", p.step_ms});
+  if (p.has_usage()) strips.push_back({"CPU time (user + system), this run", cpu_ms(p), "cpu", 0});
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    const ProgramResult* then = program_named(earlier[i], p.program.name);
+    if (then == nullptr) continue;
+    const std::string which = "[" + std::to_string(i + 1) + "] ";
+    const std::string file = i < comparisons.size() ? comparisons[i].file : "";
+    strips.push_back({which + "printed time, " + file + " (" + runs_word(then->runs.size()) + ")", then->times_ms(),
+                      "earlier", then->step_ms});
+    if (then->has_usage()) strips.push_back({which + "CPU time, " + file, cpu_ms(*then), "earlier", 0});
+  }
+  std::vector<double> all;
+  for (const Strip& strip : strips) all.insert(all.end(), strip.values.begin(), strip.values.end());
+  const Axis axis = axis_over(all);
+  const int height = static_cast<int>(strips.size()) * strip_height + 34;
+  std::string svg = "<svg class=\"chart\" height=\"" + std::to_string(height) + "\" aria-label=\"" +
+                    escaped_markup("the runs of " + p.program.name + " in milliseconds") + "\">\n";
+  for (std::size_t i = 0; i < strips.size(); ++i) svg += strip_svg(strips[i], axis, static_cast<int>(i) * strip_height);
+  svg += axis_svg(axis, static_cast<int>(strips.size()) * strip_height + 6) + "</svg>\n";
+
+  std::string caption = "<span class=\"name\">" + escaped_markup(p.program.name) + "</span> (" +
+                        escaped_markup(p.program.build) + "): median " + fixed(p.summary.median, 1) + " ms, MAD " +
+                        fixed(p.summary.median_absolute_deviation, 1) + " ms";
+  if (p.has_usage()) caption += ", CPU " + fixed(cpu_median_ms(p), 1) + " ms";
+  caption += "; clock step " + escaped_markup(p.resolution);
+  if (p.step_ms > 0 && (axis.high - axis.low) / p.step_ms <= most_steps_drawn) caption += " (dashed lines)";
+  std::string outliers_text;
+  const std::vector<double> times = p.times_ms();
+  for (const std::size_t i : outlier_places(times, p.summary, p.step_ms)) {
+    outliers_text += (outliers_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
+                     fixed(times[i], 1) + " ms)";
+  }
+  if (p.has_usage()) {
+    const std::vector<double> cpu = cpu_ms(p);
+    std::string cpu_text;
+    for (const std::size_t i : outlier_places(cpu, summarize(cpu), 0)) {
+      cpu_text += (cpu_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
+                  fixed(cpu[i], 1) + " ms)";
+    }
+    if (!cpu_text.empty()) outliers_text += (outliers_text.empty() ? "in CPU time " : "; in CPU time ") + cpu_text;
+  }
+  if (!outliers_text.empty()) caption += "<br><span class=\"outliers\">Outliers: " + outliers_text + "</span>";
+  return "<figure class=\"plot\" id=\"plot-" + std::to_string(index + 1) + "\" data-program=\"" +
+         escaped_markup(p.program.name) + "\">\n<figcaption>" + caption + "</figcaption>\n" + svg + "</figure>\n";
+}
+
+std::string legend_mark(const std::string& mark, const std::string& extra = {}) {
+  return "<svg width=\"20\" height=\"20\" aria-hidden=\"true\"><use href=\"#mark-" + mark + "\" class=\"m-" + mark +
+         "\" x=\"10\" y=\"10\"/>" + extra + "</svg> ";
+}
+
+std::string legend() {
+  return "<ul class=\"legend\">\n<li>" + legend_mark("printed") + "a run's printed time</li>\n<li>" +
+         legend_mark("cpu") + "a run's CPU time</li>\n<li>" + legend_mark("earlier") +
+         "a run of an earlier results file</li>\n<li>" +
+         legend_mark("printed", "<use href=\"#mark-outlier\" class=\"m-outlier\" x=\"10\" y=\"10\"/>") +
+         "an outlier</li>\n<li>bar: the median; band: the median &#177; MAD; line: the fastest to the slowest "
+         "run</li>\n</ul>\n";
+}
+
+std::string results_table(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
+  std::vector<Column> columns = table_columns(results, comparisons);
+  std::erase_if(columns, [](const Column& c) { return c.heading == "bar"; });  // the plots below show more
+  std::string out = "<div class=\"table-wrap\">\n<table>\n<thead><tr>";
+  for (const Column& column : columns) {
+    out += std::string("<th scope=\"col\"") + (column.numeric ? " class=\"num\"" : "") + ">" +
+           escaped_markup(column.heading) + "</th>";
+  }
+  out += "</tr></thead>\n<tbody>\n";
+  for (std::size_t r = 0; r < results.programs.size(); ++r) {
+    const ProgramResult& p = results.programs[r];
+    out += "<tr class=\"program" + std::string(p.ok ? "" : " failed") + "\" data-program=\"" +
+           escaped_markup(p.program.name) + "\">";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string cell = escaped_markup(columns[i].cells[r]);
+      if (i == 0) {
+        // A long name may break after each "_", and only there.
+        std::string name;
+        for (const char c : cell) name += c == '_' ? std::string("_<wbr>") : std::string(1, c);
+        out += "<th scope=\"row\"><a href=\"#plot-" + std::to_string(r + 1) + "\">" + name + "</a></th>";
+      } else {
+        out += std::string("<td") + (columns[i].numeric ? " class=\"num\"" : "") + ">" + cell + "</td>";
+      }
+    }
+    out += "</tr>\n";
+  }
+  return out + "</tbody>\n</table>\n</div>\n";
+}
+
+std::string list_section(const std::string& id, const std::string& heading, const std::vector<std::string>& items) {
+  if (items.empty()) return {};
+  std::string out = "<section id=\"" + id + "\">\n<h2>" + heading + "</h2>\n<ul class=\"notes\">\n";
+  for (const std::string& item : items) out += "<li>" + escaped_markup(item) + "</li>\n";
+  return out + "</ul>\n</section>\n";
+}
+
+// The programs of each earlier results file that this run has not run.
+std::vector<std::string> only_earlier(const SuiteResults& results, const std::vector<Comparison>& comparisons,
+                                      const std::vector<SuiteResults>& earlier) {
+  std::vector<std::string> notes;
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    std::string names;
+    for (const ProgramResult& then : earlier[i].programs) {
+      const bool here = std::any_of(results.programs.begin(), results.programs.end(),
+                                    [&](const ProgramResult& p) { return p.program.name == then.program.name; });
+      if (!here) names += (names.empty() ? "" : ", ") + then.program.name;
+    }
+    if (!names.empty()) {
+      const std::string file = i < comparisons.size() ? comparisons[i].file : "";
+      notes.push_back("[" + std::to_string(i + 1) + "] " + file + " also holds " + names + ", not run this time");
+    }
+  }
+  return notes;
+}
+
+std::string verdict_words(const std::string& verdict) {
+  if (verdict == "slower") return "<span class=\"verdict-slower\">&#9650; slower</span>";
+  if (verdict == "faster") return "<span class=\"verdict-faster\">&#9660; faster</span>";
+  if (verdict == "no difference") return "= no difference";
+  if (verdict == "too few runs") return "? too few runs";
+  return escaped_markup(verdict);
+}
+
+std::string figure_words(const std::string& figure) {
+  if (figure == "printed") return "printed time";
+  if (figure == "cpu") return "CPU time";
+  return escaped_markup(figure);
+}
+
+}  // namespace
+
+std::string verdicts_html(const std::vector<Verdict>& verdicts) {
+  if (verdicts.empty()) return {};
+  std::string out =
+      "<section id=\"verdicts\">\n<h2>Verdicts</h2>\n<p>The ratio is this run's figure divided by the earlier "
+      "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<div class=\"table-wrap\">\n<table>\n"
+      "<thead><tr><th scope=\"col\">program</th><th scope=\"col\">against</th><th scope=\"col\">figure</th>"
+      "<th scope=\"col\" class=\"num\">ratio</th><th scope=\"col\" class=\"num\">95% interval</th>"
+      "<th scope=\"col\" class=\"num\">p</th><th scope=\"col\">verdict</th></tr></thead>\n<tbody>\n";
+  for (const Verdict& v : verdicts) {
+    out += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(v.verdict) + "\"><th scope=\"row\">" +
+           escaped_markup(v.program) + "</th><td>" + escaped_markup(v.baseline) + "</td><td>" +
+           figure_words(v.figure) + "</td><td class=\"num\">" + fixed(v.ratio, 3) + "&#215;</td><td class=\"num\">" +
+           fixed(v.ci_low, 3) + " &#8211; " + fixed(v.ci_high, 3) + "</td><td class=\"num\">" +
+           (v.p_value < 0.001 ? std::string("&lt; 0.001") : fixed(v.p_value, 3)) + "</td><td>" +
+           verdict_words(v.verdict) + "</td></tr>\n";
+  }
+  return out + "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
+std::vector<Verdict> verdicts_of(const SuiteResults& results) {
+  std::vector<Verdict> verdicts;
+  for (const ProgramResult& p : results.programs) {
+    for (const ComparisonRecord& c : p.compare) {
+      verdicts.push_back({p.program.name, c.baseline, c.figure, c.ratio, c.ci_low, c.ci_high, c.p_value, c.verdict});
+    }
+  }
+  return verdicts;
+}
+
+std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons,
+                      const std::vector<SuiteResults>& earlier, const std::vector<Verdict>& verdicts) {
+  std::string body = "<header>\n<h1>Benchmark results</h1>\n<p>" + escaped_markup(results.context.date) + "; " +
+                     runs_word(static_cast<std::size_t>(results.repeat)) + " per program</p>\n</header>\n";
+  body += "<section id=\"context\">\n<h2>Context</h2>\n<dl class=\"context\">\n";
+  for (const ContextItem& item : context_items(results, comparisons)) {
+    body += "<dt>" + escaped_markup(item.label) + "</dt><dd>" + escaped_markup(item.value) + "</dd>\n";
+  }
+  body += "</dl>\n</section>\n";
+  body += "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(results, comparisons) + "</section>\n";
+  body += verdicts_html(verdicts);
+
+  std::vector<std::string> warnings = results.context.warnings;
+  for (const ProgramResult& p : results.programs) warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
+  body += list_section("warnings", "Warnings", warnings);
+
+  body += "<section id=\"runs\">\n<h2>Runs</h2>\n<p>Every run of each program, in milliseconds; each program has "
+          "an axis of its own.</p>\n" + legend();
+  for (std::size_t i = 0; i < results.programs.size(); ++i) {
+    const ProgramResult& p = results.programs[i];
+    if (p.ok) body += program_plot(p, i, comparisons, earlier);
+  }
+  body += "</section>\n";
+
+  std::vector<std::string> failed;
+  for (const ProgramResult& p : results.programs) {
+    if (!p.ok) failed.push_back(p.program.name + ": " + p.failure);
+  }
+  body += list_section("failed", "Failed", failed);
+  std::vector<std::string> skipped;
+  for (const SkippedProgram& s : results.skipped) skipped.push_back(s.program + ": " + s.reason);
+  body += list_section("skipped", "Skipped (not a failure)", skipped);
+  body += list_section("not-run", "Only in earlier results", only_earlier(results, comparisons, earlier));
+  if (any_single_clock(results)) {
+    body += "<section id=\"clock-steps\">\n<h2>Clock steps</h2>\n<p>" + escaped_markup(clock_steps_note()) +
+            "</p>\n</section>\n";
+  }
+  return page("Benchmark results, " + results.context.date, body);
+}
+
+std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points) {
+  std::string out = "<figure class=\"plot trend\" data-program=\"" + escaped_markup(program) +
+                    "\">\n<figcaption><span class=\"name\">" + escaped_markup(program) + "</span>: the median of " +
+                    runs_word(points.size()) + " stored, oldest first, ms</figcaption>\n";
+  std::vector<double> medians;
+  for (const TrendPoint& point : points) medians.push_back(point.median_ms);
+  Axis y = axis_over(medians);
+  y.from = 150;  // the axis runs up the chart, in pixels
+  y.to = 12;
+  const double left = 12, right = 96;
+  const auto x_of = [&](std::size_t i) {
+    return points.size() < 2 ? (left + right) / 2
+                             : left + static_cast<double>(i) / static_cast<double>(points.size() - 1) * (right - left);
+  };
+  out += "<svg class=\"chart\" height=\"180\" aria-label=\"" + escaped_markup("the medians of " + program) + "\">\n";
+  for (const double t : y.ticks()) {
+    const std::string at = number(y.place(t));
+    out += "<line class=\"step\" x1=\"" + percent(left) + "\" x2=\"" + percent(right) + "\" y1=\"" + at + "\" y2=\"" +
+           at + "\"/>\n<text x=\"" + percent(left - 1) + "\" y=\"" + number(y.place(t) + 4) +
+           "\" text-anchor=\"end\">" + fixed(t, y.decimals()) + "</text>\n";
+  }
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    out += "<line class=\"trend\" x1=\"" + percent(x_of(i - 1)) + "\" x2=\"" + percent(x_of(i)) + "\" y1=\"" +
+           number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) + "\"/>\n";
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TrendPoint& point = points[i];
+    out += "<use href=\"#mark-printed\" class=\"m-printed\" x=\"" + percent(x_of(i)) + "\" y=\"" +
+           number(y.place(point.median_ms)) + "\"><title>" +
+           escaped_markup(point.id + ", " + point.date + ": " + fixed(point.median_ms, 1) + " ms") + "</title></use>\n";
+  }
+  if (!points.empty()) {
+    // The first and the last day under the chart; every date is in the table.
+    out += "<text x=\"" + percent(x_of(0)) + "\" y=\"172\"" + (points.size() > 1 ? "" : " text-anchor=\"middle\"") +
+           ">" + escaped_markup(points.front().date.substr(0, 10)) + "</text>\n";
+    if (points.size() > 1) {
+      out += "<text x=\"" + percent(right) + "\" y=\"172\" text-anchor=\"end\">" +
+             escaped_markup(points.back().date.substr(0, 10)) + "</text>\n";
+    }
+  }
+  out += "</svg>\n<details><summary>The medians</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
+         "<th scope=\"col\">date</th><th scope=\"col\" class=\"num\">median ms</th><th scope=\"col\">run</th>"
+         "</tr></thead>\n<tbody>\n";
+  for (const TrendPoint& point : points) {
+    out += "<tr><td>" + escaped_markup(point.date) + "</td><td class=\"num\">" + fixed(point.median_ms, 1) +
+           "</td><td>" + escaped_markup(point.id) + "</td></tr>\n";
+  }
+  return out + "</tbody>\n</table></div>\n</details>\n</figure>\n";
+}
+
+std::string history_page(const std::vector<ProgramTrend>& trends) {
+  std::string body = "<header>\n<h1>Benchmark history</h1>\n<p>Each program's median time in the stored runs, "
+                     "oldest first.</p>\n</header>\n<section id=\"trends\">\n";
+  for (const ProgramTrend& trend : trends) body += trend_chart_html(trend.program, trend.points);
+  return page("Benchmark history", body + "</section>\n");
+}
+
+}  // namespace suite

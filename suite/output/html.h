@@ -1,0 +1,67 @@
+// The results as one self-contained HTML page: the context, the table, a
+// strip plot of every program's runs (the printed time beside the CPU time
+// on one axis, and beside the runs of each earlier results file compared
+// with), the warnings and the notes. Also the parts of the page that show the
+// verdicts of comparisons and a program's medians over stored runs. The page
+// loads nothing: its style and its charts (SVG) are inline, and it has no
+// script. Every text that comes from outside is escaped.
+#pragma once
+
+#include <string>   // the page
+#include <vector>   // programs, comparisons, points
+
+#include "suite/results/comparison.h"
+#include "suite/results/records.h"
+
+namespace suite {
+
+// One program's verdict against one earlier run: this run's figure
+// ("printed" or "cpu") divided by the earlier one's, its confidence
+// interval, the test's p value, and the verdict in words ("faster",
+// "slower", "no difference", "too few runs").
+struct Verdict {
+  std::string program;
+  std::string baseline;  // the earlier run as the command line named it: a path or @ID
+  std::string figure;
+  double ratio = 0;
+  double ci_low = 0;
+  double ci_high = 0;
+  double p_value = 0;
+  std::string verdict;
+};
+
+// The whole page. `earlier` holds the results files compared with, in the
+// order of `comparisons` (one each); `verdicts` the verdicts when the
+// comparison gave any.
+std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons = {},
+                      const std::vector<SuiteResults>& earlier = {}, const std::vector<Verdict>& verdicts = {});
+
+// The section of the verdicts: a table with the ratio, its interval and p,
+// and each verdict as a symbol and a word (never by colour alone); nothing
+// for no verdicts.
+std::string verdicts_html(const std::vector<Verdict>& verdicts);
+
+// The verdicts of every comparison that the programs of `results` hold, in
+// the order of the programs and, within one, of the earlier runs.
+std::vector<Verdict> verdicts_of(const SuiteResults& results);
+
+// One stored run's median of a program.
+struct TrendPoint {
+  std::string date;
+  double median_ms = 0;
+  std::string id;  // the stored run's identifier
+};
+
+// A program's medians over stored runs, in the order given (oldest first),
+// as a chart with the points' figures beside it as a table.
+std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points);
+
+// The page of trend charts, one per program in the order given, from a
+// results store's medians (the suite command does not keep one yet).
+struct ProgramTrend {
+  std::string program;
+  std::vector<TrendPoint> points;
+};
+std::string history_page(const std::vector<ProgramTrend>& trends);
+
+}  // namespace suite

@@ -1,0 +1,341 @@
+// The suite's HTML page as a browser shows it: the suite runs the fixture
+// programs, compares them with an earlier run and writes the page, and
+// headless Chromium opens it. The DOM holds every program's row and plot and
+// the context; screenshots at a desktop's and a phone's width, light and
+// dark, are not blank and do not scroll sideways; the console shows no error;
+// and a results file with markup for a program's name gives escaped text and
+// runs no script. Without a browser that runs, the tests are skipped.
+//
+// Chromium's window is never narrower than 500 pixels, so every width is
+// shown in a frame of exactly that width inside a page of its own; a copy of
+// the page with a small script added reports its scrolling width to that
+// page, which the DOM dump then shows.
+#include <png.h>     // reading the screenshots
+#include <unistd.h>  // geteuid for --no-sandbox, mkdtemp
+#include <gtest/gtest.h>
+
+#include <cstdlib>     // std::getenv for the browser's path
+#include <filesystem>  // the test's folder
+#include <fstream>     // pages and results files
+#include <optional>    // a browser that may be missing
+#include <regex>       // the reported widths
+#include <sstream>     // reading files
+#include <string>      // pages
+#include <vector>      // arguments, pixels
+
+#include "process/find_program.h"  // the browser on PATH
+#include "suite_fixtures.h"
+#include "tests/support/process.h"  // running the browser
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The browser: BENCH_CHROMIUM when set, else chromium on PATH.
+std::optional<std::string> browser_path() {
+  if (const char* set = std::getenv("BENCH_CHROMIUM"); set != nullptr && *set != '\0') return std::string(set);
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    if (auto found = process::find_program(name)) return found;
+  }
+  return std::nullopt;
+}
+
+// A folder of the test's own, removed at the end.
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "suite-page-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
+struct BrowserRun {
+  std::string out, err;
+  bool ok = false;
+};
+
+// Headless Chromium on a page with its own empty profile, and no
+// network use of its own.
+BrowserRun run_browser(const std::string& browser, const std::vector<std::string>& extra, const fs::path& page) {
+  TempFolder profile;
+  std::vector<std::string> args{"--headless",
+                                "--disable-gpu",
+                                "--no-first-run",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--disable-sync",
+                                "--user-data-dir=" + profile.path.string()};
+  if (geteuid() == 0) args.emplace_back("--no-sandbox");  // its sandbox refuses to run as root
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("file://" + page.string());
+  test_support::RunOptions options;
+  options.timeout = std::chrono::seconds{120};
+  const test_support::RunResult run = test_support::run_program(browser, args, std::nullopt, options);
+  return {run.out, run.err, !run.timed_out && run.exit.exited_with(0)};
+}
+
+// A page that shows `inner` in a frame `width` pixels wide and as tall as
+// any page here, and takes the frame's message as its title.
+void write_frame_page(const fs::path& path, const std::string& inner, int width) {
+  write_file(path, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>no report</title><script>"
+                   "addEventListener('message', e => { document.title = String(e.data); });</script></head>"
+                   "<body style=\"margin:0\"><iframe src=\"" + inner + "\" style=\"display:block;border:0;width:" +
+                   std::to_string(width) + "px;height:20000px\"></iframe></body></html>\n");
+}
+
+// The page with a script at its end that reports its widths to the frame's page.
+std::string with_width_report(const std::string& page) {
+  const std::string report =
+      "<script>parent.postMessage('widths ' + document.documentElement.scrollWidth + ' ' + "
+      "document.documentElement.clientWidth, '*');</script>\n";
+  std::string copy = page;
+  copy.insert(copy.rfind("</body>"), report);
+  return copy;
+}
+
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(unsigned x, unsigned y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+std::optional<Picture> read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  Picture picture{image.width, image.height, std::vector<unsigned char>(PNG_IMAGE_SIZE(image))};
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) return std::nullopt;
+  return picture;
+}
+
+int brightness(const unsigned char* pixel) { return (pixel[0] * 3 + pixel[1] * 6 + pixel[2]) / 10; }
+
+// The share of pixels that differ clearly from the background (the corner's).
+double share_drawn(const Picture& picture) {
+  const unsigned char* background = picture.at(0, 0);
+  std::size_t drawn = 0;
+  for (unsigned y = 0; y < picture.height; ++y) {
+    for (unsigned x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.at(x, y);
+      if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 90) {
+        ++drawn;
+      }
+    }
+  }
+  return static_cast<double>(drawn) / (static_cast<double>(picture.width) * picture.height);
+}
+
+// The programs of the fixture folder: the console and text-screen ones (the
+// windowed ones are skipped without a display).
+const std::vector<std::string> fixture_programs{
+    "loop_console_plain", "loop_console_counted", "loop_console_whole_pass", "fib_console_stream",
+    "fib_console_print",  "MOLDRAK",              "loop_dos_single",         "loop_dos_clock"};
+
+class ReportPage : public testing::Test {
+ protected:
+  // One suite run for every test: an earlier run to compare with, then the
+  // page of a run with an outlier compared with it.
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    const suite_test::FixtureFolder programs;
+    const std::string json = (folder_->path / "earlier.json").string();
+    const auto earlier = suite_test::run_suite({"--programs", programs.path(), "--repeat", "5", "--json", json},
+                                               suite_test::Display::none);
+    programs.replace("fib_console_stream", suite_test::fib_stream_printing({523, 530, 525, 527, 900}));
+    const auto now = suite_test::run_suite({"--programs", programs.path(), "--repeat", "5", "--compare", json,
+                                            "--html", page_path().string()},
+                                           suite_test::Display::none);
+    setup_failure_ = new std::string;
+    if (earlier.status > 1 || now.status > 1 || !fs::exists(page_path())) {
+      *setup_failure_ = "the suite wrote no page: " + earlier.err + now.err;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    delete setup_failure_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(setup_failure_->empty()) << *setup_failure_;
+    const std::optional<std::string> found = browser_path();
+    if (!found) {
+      GTEST_SKIP() << "no browser to test the page in: install Chromium (scripts/setup.sh installs the Debian "
+                      "package chromium) or name one in BENCH_CHROMIUM";
+    }
+    browser_ = *found;
+    // A browser that is there but cannot run (no sandbox allowed, a broken
+    // install) skips the tests too, saying why.
+    write_file(folder_->path / "empty.html", "<!DOCTYPE html><title>ready</title>\n");
+    const BrowserRun check = run_browser(browser_, {"--dump-dom"}, folder_->path / "empty.html");
+    if (!check.ok || check.out.find("<title>ready</title>") == std::string::npos) {
+      GTEST_SKIP() << browser_ << " does not run here, so the page is not tested in it: "
+                   << check.err.substr(0, 2000);
+    }
+  }
+
+  static fs::path page_path() { return folder_->path / "page.html"; }
+
+  std::string browser_;
+  static TempFolder* folder_;
+  static std::string* setup_failure_;
+};
+
+TempFolder* ReportPage::folder_ = nullptr;
+std::string* ReportPage::setup_failure_ = nullptr;
+
+TEST_F(ReportPage, TheDomHoldsTheContextAndEveryProgramsRowAndPlot) {
+  const BrowserRun run = run_browser(browser_, {"--dump-dom"}, page_path());
+  ASSERT_TRUE(run.ok) << run.err;
+  const std::string& dom = run.out;
+  for (const std::string label : {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Load", "Runs", "Compared"}) {
+    EXPECT_NE(dom.find("<dt>" + label + "</dt>"), std::string::npos) << label;
+  }
+  for (const std::string& name : fixture_programs) {
+    const bool failed = dom.find("<tr class=\"program failed\" data-program=\"" + name + "\">") != std::string::npos;
+    const bool passed = dom.find("<tr class=\"program\" data-program=\"" + name + "\">") != std::string::npos;
+    EXPECT_TRUE(failed || passed) << "no row for " << name;
+    const std::regex plot("<figure class=\"plot\" id=\"plot-[0-9]+\" data-program=\"" + name + "\">");
+    EXPECT_EQ(std::regex_search(dom, plot), passed) << "the plot of " << name;
+  }
+  EXPECT_EQ(count_of(dom, "<tr class=\"program"), fixture_programs.size());
+  EXPECT_NE(dom.find("[1] printed time, "), std::string::npos);
+  EXPECT_NE(dom.find("Outliers: run 5 (900.0 ms)"), std::string::npos);
+  EXPECT_NE(dom.find("Tarvik_1: "), std::string::npos) << "the skipped windowed programs are named";
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+TEST_F(ReportPage, ScreenshotsAreNotBlankDoNotScrollSidewaysAndFollowTheColourScheme) {
+  const struct {
+    int width;
+    bool dark;
+  } cases[] = {{1280, false}, {390, false}, {1280, true}, {390, true}};
+  write_file(folder_->path / "reporting.html", with_width_report(read_file(page_path())));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.dark ? " px, dark" : " px, light"));
+    const std::string name = std::to_string(c.width) + (c.dark ? "-dark" : "-light");
+    const std::vector<std::string> scheme =
+        c.dark ? std::vector<std::string>{"--force-dark-mode"} : std::vector<std::string>{};
+    const std::string size = "--window-size=" + std::to_string(c.width) + ",2000";
+
+    const fs::path measure = folder_->path / ("measure-" + name + ".html");
+    write_frame_page(measure, "reporting.html", c.width);
+    std::vector<std::string> args = scheme;
+    args.insert(args.end(), {size, "--virtual-time-budget=10000", "--dump-dom"});
+    const BrowserRun measured = run_browser(browser_, args, measure);
+    ASSERT_TRUE(measured.ok) << measured.err;
+    std::smatch widths;
+    ASSERT_TRUE(std::regex_search(measured.out, widths, std::regex("<title>widths ([0-9]+) ([0-9]+)</title>")))
+        << "the page did not report its widths";
+    const int scroll_width = std::stoi(widths[1]), client_width = std::stoi(widths[2]);
+    EXPECT_EQ(client_width, c.width);
+    EXPECT_LE(scroll_width, client_width) << "the page scrolls sideways";
+
+    const fs::path frame = folder_->path / ("frame-" + name + ".html");
+    write_frame_page(frame, "page.html", c.width);
+    const fs::path shot = folder_->path / ("shot-" + name + ".png");
+    args = scheme;
+    args.insert(args.end(), {size, "--screenshot=" + shot.string()});
+    const BrowserRun shown = run_browser(browser_, args, frame);
+    ASSERT_TRUE(shown.ok) << shown.err;
+    const std::optional<Picture> picture = read_png(shot);
+    ASSERT_TRUE(picture.has_value()) << "no screenshot in " << shot;
+    EXPECT_EQ(picture->width, static_cast<unsigned>(c.width));
+    EXPECT_GT(share_drawn(*picture), 0.02) << "the screenshot is blank";
+    const int background = brightness(picture->at(2, 2));
+    if (c.dark) {
+      EXPECT_LT(background, 60);
+    } else {
+      EXPECT_GT(background, 200);
+    }
+  }
+}
+
+TEST_F(ReportPage, TheConsoleShowsNoError) {
+  // The same look at the console sees an error where there is one.
+  write_file(folder_->path / "faulty.html",
+             "<!DOCTYPE html><title>faulty</title><p>text</p><script>no_such_function();</script>\n");
+  const struct {
+    fs::path page;
+    bool error;
+  } cases[] = {{page_path(), false}, {folder_->path / "faulty.html", true}};
+  for (const auto& c : cases) {
+    const BrowserRun run = run_browser(browser_, {"--enable-logging=stderr", "--v=0", "--dump-dom"}, c.page);
+    ASSERT_TRUE(run.ok) << run.err;
+    std::string console;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(":CONSOLE") != std::string::npos) console += line + "\n";
+    }
+    EXPECT_EQ(!console.empty(), c.error) << c.page << ":\n" << console;
+  }
+}
+
+TEST_F(ReportPage, MarkupInAResultsFileIsShownAsTextAndRunsNothing) {
+  const struct {
+    std::string name;
+    std::string shown;  // as the DOM dump writes the text
+  } cases[] = {
+      {"<script>document.title='ran'</script>", "&lt;script&gt;document.title='ran'&lt;/script&gt;"},
+      {"<img src=x onerror=\"document.title='ran'\">", "&lt;img src=x onerror=\"document.title='ran'\"&gt;"},
+      {"</title><script>document.title='ran'</script>",
+       "&lt;/title&gt;&lt;script&gt;document.title='ran'&lt;/script&gt;"},
+  };
+  const std::string earlier = read_file(folder_->path / "earlier.json");
+  const suite_test::FixtureFolder programs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The name in JSON: its quotes escaped.
+    std::string quoted;
+    for (const char ch : c.name) quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    std::string hostile = earlier;
+    const std::string program = "\"program\": \"loop_console_plain\"";
+    ASSERT_NE(hostile.find(program), std::string::npos);
+    hostile.replace(hostile.find(program), program.size(), "\"program\": \"" + quoted + "\"");
+    const std::string machine = "\"cpu\": \"";
+    ASSERT_NE(hostile.find(machine), std::string::npos);
+    hostile.insert(hostile.find(machine) + machine.size(), quoted);
+    const fs::path file = folder_->path / "hostile.json";
+    write_file(file, hostile);
+    const fs::path page = folder_->path / "hostile.html";
+    const auto run = suite_test::run_suite({"--programs", programs.path(), "--only", "fib_console_print", "--compare",
+                                            file.string(), "--html", page.string()},
+                                           suite_test::Display::none);
+    ASSERT_LE(run.status, 1) << run.err;
+
+    const BrowserRun shown =
+        run_browser(browser_, {"--enable-logging=stderr", "--v=0", "--virtual-time-budget=5000", "--dump-dom"}, page);
+    ASSERT_TRUE(shown.ok) << shown.err;
+    EXPECT_GE(count_of(shown.out, c.shown), 2U) << "the program's name and the machine, as text";
+    EXPECT_EQ(shown.out.find("<script"), std::string::npos);
+    EXPECT_EQ(shown.out.find("<img"), std::string::npos);
+    EXPECT_EQ(shown.out.find("<title>ran</title>"), std::string::npos);
+    EXPECT_NE(shown.out.find("<title>Benchmark results, "), std::string::npos);
+  }
+}
+
+}  // namespace

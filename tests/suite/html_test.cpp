@@ -1,0 +1,348 @@
+// The HTML page of the results, its verdicts and its trend charts, on
+// hand-made records: what it holds, what it marks, and that no text from
+// outside can become markup.
+#include <gmock/gmock.h>  // HasSubstr
+#include <gtest/gtest.h>
+
+#include <string>  // pages
+#include <vector>  // records
+
+#include "suite/output/html.h"
+#include "suite/output/layout.h"
+#include "suite/results/comparison.h"
+#include "suite/results/statistics.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The text of the figure of the program `name`, from its start to its end.
+std::string figure_of(const std::string& page, const std::string& name) {
+  const std::size_t start = page.find("<figure class=\"plot\" id=\"plot-");
+  for (std::size_t at = start; at != std::string::npos; at = page.find("<figure class=\"plot\"", at + 1)) {
+    const std::size_t end = page.find("</figure>", at);
+    const std::string figure = page.substr(at, end - at);
+    if (figure.find("data-program=\"" + name + "\"") != std::string::npos) return figure;
+  }
+  return {};
+}
+
+suite::ProgramResult program(const std::string& name, const std::vector<double>& times, double step_ms = 1,
+                             bool with_cpu = true) {
+  suite::ProgramResult p;
+  p.program.name = name;
+  p.program.build = "K, A";
+  p.program.work = 1000;
+  p.ok = true;
+  for (const double t : times) {
+    suite::RunRecord run{std::to_string(static_cast<int>(t)) + " ms", t, std::nullopt};
+    if (with_cpu) run.usage = process::Usage{t + 1, t * 0.9, 1, 2048};
+    p.runs.push_back(run);
+  }
+  p.summary = suite::summarize(p.times_ms());
+  p.step_ms = step_ms;
+  p.resolution = suite::fixed(step_ms, 0) + " ms";
+  p.warnings = suite::time_warnings(p);
+  return p;
+}
+
+suite::SuiteResults results_of(std::vector<suite::ProgramResult> programs) {
+  suite::SuiteResults results;
+  results.context.cpu = "Test CPU";
+  results.context.cores = 4;
+  results.context.compiler = "GNU 12.2.0";
+  results.context.flags = "-O2";
+  results.context.build_type = "Release";
+  results.context.commit = "abc1234";
+  results.context.date = "2024-05-01 10:15:42 +0200";
+  results.context.kernel = "Linux 6.1.0 x86_64";
+  results.context.caches = "L1 Data 48 KiB (x4)";
+  results.context.load = "0.10 0.10 0.10 at the start";
+  results.repeat = static_cast<int>(programs.empty() ? 1 : programs.front().runs.size());
+  results.programs = std::move(programs);
+  return results;
+}
+
+TEST(HtmlEscaping, EveryMarkupCharacterBecomesAReference) {
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"plain text 1.5 ms", "plain text 1.5 ms"},
+      {"<script>", "&lt;script&gt;"},
+      {"a & b", "a &amp; b"},
+      {"\"quoted\" and 'single'", "&quot;quoted&quot; and &#39;single&#39;"},
+      {"&lt;", "&amp;lt;"},  // a reference already written stays as typed
+      {"", ""},
+      {"\xd0\x9d\xd0\x90\xd0\xa7", "\xd0\x9d\xd0\x90\xd0\xa7"},  // UTF-8 passes unchanged
+  };
+  for (const auto& c : cases) EXPECT_EQ(suite::escaped_markup(c.text), c.expected) << c.text;
+}
+
+TEST(HtmlPage, HoldsTheContextEveryProgramsRowAndThePlotsOfThoseThatRan) {
+  suite::ProgramResult failed = program("loop_dos_clock", {});
+  failed.ok = false;
+  failed.failure = "the report had no end time";
+  suite::SuiteResults results = results_of({program("loop_console_plain", {812, 815, 810}),
+                                            program("fib_console_stream", {523, 530, 525}), failed});
+  results.skipped.push_back({"Tarvik_1", "no display"});
+  results.context.warnings.push_back("the machine was busy");
+  const std::string page = suite::html_page(results);
+
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
+  for (const std::string label : {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Governor", "Load", "Runs"}) {
+    EXPECT_THAT(page, HasSubstr("<dt>" + label + "</dt>")) << label;
+  }
+  EXPECT_THAT(page, HasSubstr("<dd>Test CPU (4 cores)</dd>"));
+  EXPECT_EQ(count_of(page, "<tr class=\"program"), 3U);
+  EXPECT_THAT(page, HasSubstr("<tr class=\"program failed\" data-program=\"loop_dos_clock\">"));
+  EXPECT_EQ(count_of(page, "<figure class=\"plot\""), 2U);
+  EXPECT_FALSE(figure_of(page, "loop_console_plain").empty());
+  EXPECT_FALSE(figure_of(page, "fib_console_stream").empty());
+  EXPECT_THAT(page, HasSubstr("loop_dos_clock: the report had no end time"));
+  EXPECT_THAT(page, HasSubstr("Tarvik_1: no display"));
+  EXPECT_THAT(page, HasSubstr("<li>the machine was busy</li>"));
+  // Self-contained, and nothing that runs.
+  for (const std::string loaded : {"<script", "<link", "src=", "http://", "https://", "@import", "url("}) {
+    EXPECT_THAT(page, Not(HasSubstr(loaded))) << loaded;
+  }
+}
+
+TEST(HtmlPage, NumbersAreRightAlignedInTheTablesUnits) {
+  const std::string page = suite::html_page(results_of({program("loop_console_plain", {812, 815, 810})}));
+  EXPECT_THAT(page, HasSubstr("<th scope=\"col\" class=\"num\">median ms</th>"));
+  EXPECT_THAT(page, HasSubstr("<td class=\"num\">812.0</td>"));
+  EXPECT_THAT(page, HasSubstr("<td class=\"num\">1,000</td>"));  // the passes, grouped as in the table
+  EXPECT_THAT(page, Not(HasSubstr(">bar</th>")));
+}
+
+TEST(HtmlPage, NoTextFromOutsideBecomesMarkup) {
+  const std::string hostile = "<script>document.title='ran'</script><img src=x onerror=\"alert(1)\">";
+  using Change = void (*)(suite::SuiteResults&, suite::SuiteResults&, suite::Comparison&, const std::string&);
+  const struct {
+    const char* field;
+    Change change;
+  } cases[] = {
+      {"a program's name", [](auto& now, auto& then, auto&, const std::string& h) {
+         now.programs[0].program.name = h;
+         then.programs[0].program.name = h;
+       }},
+      {"a program's name only in the earlier file",
+       [](auto&, auto& then, auto&, const std::string& h) { then.programs[0].program.name = h; }},
+      {"the build", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].program.build = h; }},
+      {"the clock step", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].resolution = h; }},
+      {"a warning", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].warnings = {h}; }},
+      {"a failure", [](auto& now, auto&, auto&, const std::string& h) {
+         now.programs[0].ok = false;
+         now.programs[0].failure = h;
+       }},
+      {"a skip's reason", [](auto& now, auto&, auto&, const std::string& h) { now.skipped = {{"x", h}}; }},
+      {"the machine", [](auto& now, auto&, auto&, const std::string& h) { now.context.cpu = h; }},
+      {"the date", [](auto& now, auto&, auto&, const std::string& h) { now.context.date = h; }},
+      {"the flags", [](auto& now, auto&, auto&, const std::string& h) { now.context.flags = h; }},
+      {"the compared file's path", [](auto&, auto&, auto& c, const std::string& h) { c.file = h; }},
+      {"the compared run's machine", [](auto&, auto&, auto& c, const std::string& h) { c.earlier = h; }},
+  };
+  for (const auto& c : cases) {
+    suite::SuiteResults now = results_of({program("loop_console_plain", {812, 815, 810})});
+    suite::SuiteResults then = results_of({program("loop_console_plain", {800, 805, 802})});
+    suite::Comparison comparison = suite::compare_results(now, then, "old.json");
+    c.change(now, then, comparison, hostile);
+    const std::string page = suite::html_page(now, {comparison}, {then});
+    EXPECT_THAT(page, HasSubstr("&lt;script&gt;document.title=&#39;ran&#39;&lt;/script&gt;&lt;img src=x "
+                                "onerror=&quot;alert(1)&quot;&gt;"))
+        << c.field;
+    EXPECT_THAT(page, Not(HasSubstr("<script"))) << c.field;
+    EXPECT_THAT(page, Not(HasSubstr("<img"))) << c.field;
+  }
+}
+
+TEST(HtmlPlot, EveryRunBesideItsCpuTimeWithTheOutliersRinged) {
+  const struct {
+    std::vector<double> times;
+    std::size_t outliers;
+    const char* outliers_text;
+  } cases[] = {
+      {{100, 101, 100, 99, 100, 200}, 1, "Outliers: run 6 (200.0 ms); in CPU time run 6 (181.0 ms)"},
+      {{100, 40, 100, 99, 101, 100, 200}, 2,
+       "Outliers: run 2 (40.0 ms), run 7 (200.0 ms); in CPU time run 2 (37.0 ms), run 7 (181.0 ms)"},
+      {{100, 101, 100, 99, 102}, 0, nullptr},
+      {{100, 200}, 0, nullptr},  // too few runs to call any an outlier
+  };
+  for (const auto& c : cases) {
+    const std::string page = suite::html_page(results_of({program("MOLDRAK", c.times)}));
+    const std::string figure = figure_of(page, "MOLDRAK");
+    EXPECT_EQ(count_of(figure, "<use href=\"#mark-printed\""), c.times.size());
+    EXPECT_EQ(count_of(figure, "<use href=\"#mark-cpu\""), c.times.size());
+    // The CPU times of these runs are 0.9 of the printed times plus one, so
+    // the same runs stand out in both rows.
+    EXPECT_EQ(count_of(figure, "<use href=\"#mark-outlier\""), 2 * c.outliers);
+    if (c.outliers_text != nullptr) {
+      EXPECT_THAT(figure, HasSubstr(c.outliers_text));
+    } else {
+      EXPECT_THAT(figure, Not(HasSubstr("Outliers")));
+    }
+    EXPECT_THAT(figure, HasSubstr("printed time, this run (" + std::to_string(c.times.size()) + " runs)"));
+    EXPECT_THAT(figure, HasSubstr("CPU time (user + system), this run"));
+  }
+  // Without the kernel's figures there is no CPU row.
+  const std::string page = suite::html_page(results_of({program("MOLDRAK", {100, 101, 99}, 1, false)}));
+  EXPECT_EQ(count_of(figure_of(page, "MOLDRAK"), "<use href=\"#mark-cpu\""), 0U);
+}
+
+TEST(HtmlPlot, TheClocksStepsAreDrawnWhereTheyShowAtTheChartsScale) {
+  const struct {
+    std::vector<double> times;
+    double step_ms;
+    bool drawn;
+  } cases[] = {
+      {{110, 165, 110, 110}, 55, true},      // a timer tick of ~55 ms
+      {{50, 60, 50, 50}, 10, true},          // hundredths of a second
+      {{812, 815, 810, 900}, 1, false},      // a millisecond clock under a spread of 90 ms
+      {{12550, 12578, 12560}, 1000.0 / 256, true},
+  };
+  for (const auto& c : cases) {
+    // Without CPU times, whose row would widen the axis.
+    const std::string page = suite::html_page(results_of({program("loop_dos_clock", c.times, c.step_ms, false)}));
+    const std::string figure = figure_of(page, "loop_dos_clock");
+    EXPECT_EQ(figure.find("<line class=\"step\"") != std::string::npos, c.drawn) << c.step_ms;
+    EXPECT_EQ(figure.find("(dashed lines)") != std::string::npos, c.drawn) << c.step_ms;
+  }
+}
+
+TEST(HtmlPlot, TheAxisHasRoundTicksAroundEveryRun) {
+  const struct {
+    std::vector<double> times;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {{611, 612, 615}, ">609</text>", ">617</text>"},
+      {{0.05, 0.06, 0.05}, ">0.00</text>", ">0.12</text>"},  // from 0, never "-0"
+      {{30, 30, 30}, ">29.94</text>", ">30.06</text>"},  // equal runs: a narrow axis around them
+      {{12550, 12578, 12560}, ">12520</text>", ">12620</text>"},
+  };
+  for (const auto& c : cases) {
+    const std::string figure =
+        figure_of(suite::html_page(results_of({program("MOLDRAK", c.times, 0, false)})), "MOLDRAK");
+    EXPECT_THAT(figure, HasSubstr(c.first));
+    EXPECT_THAT(figure, HasSubstr(c.last));
+    EXPECT_THAT(figure, Not(HasSubstr(">-")));
+  }
+}
+
+TEST(HtmlPlot, EachEarlierRunsTimesBesideThisRunsOnOneAxis) {
+  suite::SuiteResults now = results_of({program("fib_console_print", {611, 612, 615})});
+  const suite::SuiteResults first = results_of({program("fib_console_print", {640, 641, 650, 645})});
+  const suite::SuiteResults second = results_of({program("fib_console_print", {590, 591}, 1, false),
+                                                 program("Tarvik_2", {90, 91})});
+  const std::vector<suite::Comparison> comparisons{suite::compare_results(now, first, "first.json"),
+                                                   suite::compare_results(now, second, "second.json")};
+  const std::string page = suite::html_page(now, comparisons, {first, second});
+  const std::string figure = figure_of(page, "fib_console_print");
+  EXPECT_THAT(figure, HasSubstr("[1] printed time, first.json (4 runs)"));
+  EXPECT_THAT(figure, HasSubstr("[1] CPU time, first.json"));
+  EXPECT_THAT(figure, HasSubstr("[2] printed time, second.json (2 runs)"));
+  EXPECT_THAT(figure, Not(HasSubstr("[2] CPU time")));
+  EXPECT_EQ(count_of(figure, "<use href=\"#mark-earlier\""), 4U + 4U + 2U);
+  // One axis for all of them: its ticks run from below the fastest run of
+  // any file to above the slowest.
+  EXPECT_THAT(figure, HasSubstr(">580</text>"));
+  EXPECT_THAT(figure, HasSubstr(">660</text>"));
+  EXPECT_THAT(page, HasSubstr("[2] second.json also holds Tarvik_2, not run this time"));
+  EXPECT_THAT(page, HasSubstr("<dt>Compared</dt><dd>[2] second.json: "));
+}
+
+TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalAndAWordWithASymbol) {
+  // Records as the comparison gives them, made by hand.
+  const struct {
+    suite::Verdict verdict;
+    const char* ratio;
+    const char* interval;
+    const char* p;
+    const char* shown;
+  } cases[] = {
+      {{"MOLDRAK", "old.json", "printed", 1.0523, 1.031, 1.0744, 0.0004, "slower"},
+       "1.052&#215;", "1.031 &#8211; 1.074", "&lt; 0.001", "&#9650; slower"},
+      {{"Tarvik_1", "@12", "cpu", 0.9, 0.85, 0.95, 0.002, "faster"},
+       "0.900&#215;", "0.850 &#8211; 0.950", "0.002", "&#9660; faster"},
+      {{"fib_console_print", "old.json", "cpu", 1.001, 0.99, 1.012, 0.61, "no difference"},
+       "1.001&#215;", "0.990 &#8211; 1.012", "0.610", "= no difference"},
+      {{"loop_dos_clock", "old.json", "printed", 1.2, 0.5, 2.5, 0.5, "too few runs"},
+       "1.200&#215;", "0.500 &#8211; 2.500", "0.500", "? too few runs"},
+  };
+  std::vector<suite::Verdict> verdicts;
+  for (const auto& c : cases) verdicts.push_back(c.verdict);
+  const std::string section = suite::verdicts_html(verdicts);
+  EXPECT_EQ(count_of(section, "<tr class=\"verdict\""), std::size(cases));
+  for (const auto& c : cases) {
+    const std::size_t row = section.find("<th scope=\"row\">" + c.verdict.program + "</th>");
+    ASSERT_NE(row, std::string::npos) << c.verdict.program;
+    const std::string line = section.substr(row, section.find('\n', row) - row);
+    EXPECT_THAT(line, HasSubstr("<td>" + c.verdict.baseline + "</td>"));
+    EXPECT_THAT(line, HasSubstr(c.verdict.figure == "cpu" ? "<td>CPU time</td>" : "<td>printed time</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.ratio + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.interval + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.p + "</td>"));
+    EXPECT_THAT(line, HasSubstr(c.shown));
+  }
+  EXPECT_EQ(suite::verdicts_html({}), "");
+  // The page shows them when it has them.
+  const suite::SuiteResults results = results_of({program("MOLDRAK", {100, 101, 99})});
+  EXPECT_THAT(suite::html_page(results, {}, {}, verdicts), HasSubstr(section));
+  EXPECT_THAT(suite::html_page(results), Not(HasSubstr("id=\"verdicts\"")));
+}
+
+// The comparison records that the programs hold become the page's verdicts.
+TEST(HtmlVerdicts, ComeFromTheProgramsComparisonRecords) {
+  suite::SuiteResults results = results_of({program("MOLDRAK", {100, 101, 99}), program("Tarvik_1", {10, 11, 12})});
+  results.programs[0].compare.push_back({"old.json", "cpu", 1.25, 1.2, 1.3, 0.001, "slower", {80, 81, 79}});
+  results.programs[1].compare.push_back({"@3", "printed", 1.0, 0.9, 1.1, 0.7, "no difference", {10, 11}});
+  const std::vector<suite::Verdict> verdicts = suite::verdicts_of(results);
+  ASSERT_EQ(verdicts.size(), 2U);
+  EXPECT_EQ(verdicts[0].program, "MOLDRAK");
+  EXPECT_EQ(verdicts[0].baseline, "old.json");
+  EXPECT_EQ(verdicts[0].verdict, "slower");
+  EXPECT_EQ(verdicts[1].program, "Tarvik_1");
+  EXPECT_EQ(verdicts[1].baseline, "@3");
+  EXPECT_THAT(suite::html_page(results, {}, {}, verdicts), HasSubstr("&#9650; slower"));
+}
+
+TEST(HtmlTrend, APointPerStoredRunJoinedInOrderWithTheirFiguresAsText) {
+  const std::vector<suite::TrendPoint> points{{"2024-05-01 10:15:42 +0200", 812.4, "1"},
+                                              {"2024-05-02 09:00:00 +0200", 815.0, "2"},
+                                              {"2024-05-09 18:30:00 +0200", 790.25, "<7>"}};
+  const struct {
+    std::size_t count;
+    std::size_t lines;
+  } cases[] = {{3, 2}, {2, 1}, {1, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    const std::vector<suite::TrendPoint> some(points.begin(), points.begin() + static_cast<long>(c.count));
+    const std::string chart = suite::trend_chart_html("loop_console_plain", some);
+    EXPECT_EQ(count_of(chart, "<use href=\"#mark-printed\""), c.count);
+    EXPECT_EQ(count_of(chart, "<line class=\"trend\""), c.lines);
+    EXPECT_EQ(count_of(chart, "<tr><td>"), c.count);
+  }
+  const std::string chart = suite::trend_chart_html("loop_console_plain", points);
+  EXPECT_THAT(chart, HasSubstr("<tr><td>2024-05-09 18:30:00 +0200</td><td class=\"num\">790.2</td><td>&lt;7&gt;</td>"));
+  EXPECT_THAT(chart, HasSubstr(">2024-05-01</text>"));
+  EXPECT_THAT(chart, HasSubstr(">2024-05-09</text>"));
+  // The oldest on the left, the newest on the right.
+  const std::size_t first = chart.find("<use href=\"#mark-printed\" class=\"m-printed\" x=\"12.00%\"");
+  const std::size_t last = chart.find("<use href=\"#mark-printed\" class=\"m-printed\" x=\"96.00%\"");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
+
+  const std::string page = suite::history_page({{"loop_console_plain", points}, {"<b>", {points[0]}}});
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
+  EXPECT_EQ(count_of(page, "<figure class=\"plot trend\""), 2U);
+  EXPECT_THAT(page, HasSubstr("data-program=\"&lt;b&gt;\""));
+  EXPECT_THAT(page, Not(HasSubstr("<b>")));
+}
+
+}  // namespace
