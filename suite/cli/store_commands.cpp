@@ -1,5 +1,6 @@
 #include "suite/cli/store_commands.h"
 
+#include <algorithm>   // std::find_if over the trends
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
 #include <ostream>     // the texts
@@ -7,6 +8,7 @@
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"       // the exit statuses
 #include "suite/cli/terminal.h"  // the width of the machines table
+#include "suite/output/html.h"  // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/store/store.h"
 #include "suite/store/views.h"
@@ -40,6 +42,25 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
   return true;
 }
 
+// One trend per machine and build of the program, its medians oldest first:
+// medians of different machines on one line would show a change that is
+// only the machine.
+void append_trends(const std::string& program, const std::vector<store::StoredMedian>& medians,
+                   std::vector<ProgramTrend>& trends) {
+  const std::size_t first = trends.size();
+  for (const store::StoredMedian& m : medians) {
+    if (!m.ok) continue;
+    const std::string name = program + " on " + m.machine + ", " + m.build;
+    auto trend = std::find_if(trends.begin() + static_cast<std::ptrdiff_t>(first), trends.end(),
+                              [&](const ProgramTrend& t) { return t.program == name; });
+    if (trend == trends.end()) {
+      trends.push_back({name, {}});
+      trend = trends.end() - 1;
+    }
+    trend->points.push_back({m.date, m.median_ms, "@" + std::to_string(m.run_id)});
+  }
+}
+
 int history(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (!options.arguments.empty() && !programs_named(options, names, err)) return exit_usage;
@@ -54,8 +75,20 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (runs.empty()) err << "suite: no runs stored in " << store_path(options) << "\n";
     out << store::runs_text(runs);
-    return exit_ok;
+    if (!options.html_file) return exit_ok;
+    // The page holds every program's trend.
+    std::vector<ProgramTrend> trends;
+    for (const ProgramInfo& p : catalogue()) {
+      const std::vector<store::StoredMedian> medians = opened->medians_of(p.name, error);
+      if (!error.empty()) {
+        err << "suite: " << error << "\n";
+        return exit_usage;
+      }
+      append_trends(p.name, medians, trends);
+    }
+    return write_output_file(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
   }
+  std::vector<ProgramTrend> trends;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::vector<store::StoredMedian> medians = opened->medians_of(names[i], error);
     if (!error.empty()) {
@@ -63,7 +96,9 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
+    if (options.html_file) append_trends(names[i], medians, trends);
   }
+  if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err)) return exit_failed;
   return exit_ok;
 }
 

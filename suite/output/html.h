@@ -57,7 +57,7 @@ struct TrendPoint {
 std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points);
 
 // The page of trend charts, one per program in the order given, from a
-// results store's medians (the suite command does not keep one yet).
+// results store's medians (history --html).
 struct ProgramTrend {
   std::string program;
   std::vector<TrendPoint> points;

@@ -211,6 +211,19 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   EXPECT_THAT(history.out, HasSubstr("510.0"));
   EXPECT_THAT(history.out, HasSubstr("620.0  +21.6%  slower\n"));
 
+  // The same medians as a trend chart on a page, one point per stored run.
+  const auto page_file = folder / "history.html";
+  const auto charted =
+      run_suite({"history", "fib_console_stream", "--store", store.string(), "--html", page_file.string()});
+  ASSERT_EQ(charted.status, 0) << charted.err;
+  const std::string page = read_file(page_file);
+  EXPECT_THAT(page, HasSubstr("fib_console_stream on "));
+  EXPECT_THAT(page, HasSubstr("@1"));
+  EXPECT_THAT(page, HasSubstr("@2"));
+  EXPECT_THAT(page, HasSubstr("510"));
+  EXPECT_THAT(page, HasSubstr("620"));
+  EXPECT_THAT(page, Not(HasSubstr("<script")));
+
   const Look look(store);
   EXPECT_EQ(look.number("SELECT count(*) FROM program_runs"), 6);
   EXPECT_EQ(look.text("SELECT group_concat(ms) FROM (SELECT ms FROM program_runs ORDER BY rowid)"),
