@@ -16,6 +16,7 @@ packages=(
   git
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page
   nlohmann-json3-dev                   # the suite's results file
+  libcli11-dev                         # the suite's command line
 )
 
 missing=()

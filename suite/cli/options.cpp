@@ -3,6 +3,8 @@
 #include <algorithm>  // std::find, std::max for the list's column
 #include <charconv>   // std::from_chars for the numbers
 
+#include <CLI/CLI.hpp>  // the parser
+
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
 
@@ -15,18 +17,6 @@ constexpr int most_repeats = 1000;
 constexpr std::size_t term_width = 18;
 
 using Takes = OptionDescriptor::Takes;
-
-// An argument split into its option name and, after "=", an inline value.
-struct Argument {
-  std::string name;
-  std::optional<std::string> value;
-};
-
-Argument split(const std::string& text) {
-  const auto equals = text.find('=');
-  if (!text.starts_with("--") || equals == std::string::npos) return {text, std::nullopt};
-  return {text.substr(0, equals), text.substr(equals + 1)};
-}
 
 template <class Number>
 std::optional<Number> number_from(const std::string& text) {
@@ -129,46 +119,149 @@ const std::vector<OptionDescriptor>& option_descriptors() {
   return descriptors;
 }
 
-std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
-  Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const Argument argument = split(arguments[i]);
-    const std::string& name = argument.name;
-    const auto& descriptors = option_descriptors();
-    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
-      return std::find(d.names.begin(), d.names.end(), name) != d.names.end();
+const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
+  static const std::vector<SubcommandDescriptor> subcommands{};
+  return subcommands;
+}
+
+namespace {
+
+// A bad argument, thrown out of the parser by the option that found it.
+struct BadUse {
+  std::string message;
+};
+
+// The parser's name for an option: its names joined by commas.
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+  return joined;
+}
+
+// Unknown arguments are kept aside while parsing goes on; the option after
+// one reports it, so the error is always the first bad argument's.
+void refuse_unknown(const CLI::App& app) {
+  const std::vector<std::string> unknown = app.remaining(true);
+  if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\""};
+}
+
+void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options) {
+  const std::string& name = descriptor.names.back();
+  const Takes takes = descriptor.takes;
+  CLI::Option* option = app.add_option(joined_names(descriptor.names), [&, takes, name](const CLI::results_t& given) {
+    refuse_unknown(root);
+    std::vector<std::string> values = given;
+    if (takes == Takes::nothing) {
+      // A switch comes back as "true"; any other value was given after "=".
+      if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
+      values.clear();
+    } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
+               values.front().empty()) {
+      values.clear();  // given with no value at all
+    }
+    std::string error;
+    if (!descriptor.apply(options, name, values, error)) throw BadUse{error};
+    return true;
+  });
+  option->trigger_on_parse();
+  switch (takes) {
+    case Takes::nothing: option->expected(0); break;
+    case Takes::value: option->expected(1); break;
+    case Takes::optional_value: option->expected(0, 1); break;
+    case Takes::values:
+      option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
+      break;
+    case Takes::plain_values:
+      option->expected(0, CLI::detail::expected_max_vector_size)->allow_extra_args();
+      break;
+  }
+}
+
+void add_positional(CLI::App& app, const CLI::App& root, const PositionalDescriptor& descriptor, Options& options) {
+  CLI::Option* positional = app.add_option(descriptor.name, [&](const CLI::results_t& given) {
+    refuse_unknown(root);
+    std::string error;
+    if (!descriptor.apply(options, given, error)) throw BadUse{error};
+    return true;
+  });
+  positional->expected(1, descriptor.many ? CLI::detail::expected_max_vector_size : 1)->trigger_on_parse();
+  if (descriptor.many) positional->allow_extra_args();
+  if (descriptor.required) positional->required();
+}
+
+// "--csv=" as "--csv" and an empty value, which the option then refuses:
+// the parser would otherwise take the next argument as its value.
+std::vector<std::string> with_empty_values_apart(const std::vector<std::string>& arguments,
+                                                 const std::vector<OptionDescriptor>& descriptors) {
+  std::vector<std::string> out;
+  for (const std::string& argument : arguments) {
+    const bool is_switch = std::any_of(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
+      return d.takes == Takes::nothing && std::find(d.names.begin(), d.names.end(), argument.substr(0, argument.size() - 1)) != d.names.end();
     });
-    if (descriptor == descriptors.end()) {
-      error = "unknown option \"" + arguments[i] + "\"";
+    if (argument.starts_with("--") && argument.size() > 3 && argument.ends_with('=') &&
+        argument.find('=') == argument.size() - 1 && !is_switch) {
+      out.push_back(argument.substr(0, argument.size() - 1));
+      out.emplace_back();
+    } else {
+      out.push_back(argument);
+    }
+  }
+  return out;
+}
+
+// The option that a message of the parser begins with ("--repeat: ...").
+std::string option_named_in(const std::string& message) {
+  const auto colon = message.find(':');
+  return colon == std::string::npos ? message : message.substr(0, colon);
+}
+
+}  // namespace
+
+std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDescriptor>& descriptors,
+                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error) {
+  Options options;
+  CLI::App app;
+  // --help is one of the descriptors, written in the suite's own layout.
+  app.set_help_flag();
+  app.allow_extras();
+  app.require_subcommand(0, 1);
+  for (const OptionDescriptor& descriptor : descriptors) add_option(app, app, descriptor, options);
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    CLI::App* sub = app.add_subcommand(subcommand.name);
+    sub->set_help_flag();
+    sub->allow_extras();
+    sub->preparse_callback([&options, &subcommand](std::size_t) { options.subcommand = subcommand.name; });
+    for (const OptionDescriptor& descriptor : subcommand.options) add_option(*sub, app, descriptor, options);
+    for (const PositionalDescriptor& positional : subcommand.positionals) add_positional(*sub, app, positional, options);
+  }
+  std::vector<std::string> reversed = with_empty_values_apart(arguments, descriptors);
+  std::reverse(reversed.begin(), reversed.end());
+  try {
+    app.parse(reversed);
+    refuse_unknown(app);
+  } catch (const BadUse& bad) {
+    error = bad.message;
+    return std::nullopt;
+  } catch (const CLI::ArgumentMismatch& mismatch) {
+    // Too few values: the parser stops at the first option that lacks one.
+    try {
+      refuse_unknown(app);
+    } catch (const BadUse& bad) {
+      error = bad.message;
       return std::nullopt;
     }
-    const Takes takes = descriptor->takes;
-    if ((takes == Takes::nothing || takes == Takes::plain_values) && argument.value) {
-      error = name + " takes no value after \"=\"";
-      return std::nullopt;
-    }
-    std::vector<std::string> values;
-    if (takes == Takes::value || takes == Takes::values) {
-      // The value: inline after "=", or the next argument, whatever it is.
-      if (argument.value) {
-        values.push_back(*argument.value);
-      } else if (i + 1 < arguments.size()) {
-        values.push_back(arguments[++i]);
-      } else {
-        error = name + " needs a value";
-        return std::nullopt;
-      }
-    }
-    if (takes == Takes::values || takes == Takes::plain_values) {
-      // Then every argument up to the next option.
-      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") &&
-             (takes == Takes::plain_values || !arguments[i + 1].empty()) && (values.empty() || !values[0].empty())) {
-        values.push_back(arguments[++i]);
-      }
-    }
-    if (!descriptor->apply(options, name, values, error)) return std::nullopt;
+    error = option_named_in(mismatch.what()) + " needs a value";
+    return std::nullopt;
+  } catch (const CLI::ParseError& other) {
+    error = other.what();
+    return std::nullopt;
   }
   return options;
+}
+
+std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
+  return parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
 }
 
 std::string usage_text() {

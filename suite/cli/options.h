@@ -1,5 +1,6 @@
-// The command line of the suite: one list of option descriptors, from which
-// the arguments are parsed and --help (and so the man page) is written.
+// The command line of the suite: one list of option descriptors (and one of
+// subcommands, each with options and positionals of its own), from which the
+// arguments are parsed (by CLI11) and --help (and so the man page) is written.
 #pragma once
 
 #include <functional>  // what an option does with its values
@@ -13,6 +14,7 @@ namespace suite {
 
 struct Options {
   bool help = false;
+  std::string subcommand;  // empty: the run itself
   std::optional<std::string> programs_folder;  // default: see programs_folder()
   RunSettings run;  // repeat, warm-up and time limit; the folder and display are found later
   std::vector<std::string> only;  // empty: every program the suite runs
@@ -31,6 +33,7 @@ struct OptionDescriptor {
     value,         // one value, after "=" or as the next argument: "--repeat 5", "--repeat=5"
     values,        // one value as above, then every argument up to the next option: "--compare a b"
     plain_values,  // every argument up to the next option, and no "=": "--only a b"
+    optional_value,  // a value after "=" or as the next argument, or none: "--markdown [FILE]"
   };
   std::vector<std::string> names;  // "-h", "--help"
   Takes takes = Takes::nothing;
@@ -42,12 +45,40 @@ struct OptionDescriptor {
       apply;
 };
 
+// A positional argument of a subcommand: "history [PROGRAM]".
+struct PositionalDescriptor {
+  std::string name;  // "PROGRAM", shown in --help
+  bool many = false;  // takes every remaining argument
+  bool required = false;
+  std::vector<std::string> help;
+  std::function<bool(Options&, const std::vector<std::string>& values, std::string& error)> apply;
+};
+
+// A subcommand: "cpubench history ...", with options of its own.
+struct SubcommandDescriptor {
+  std::string name;
+  std::vector<std::string> help;
+  std::vector<OptionDescriptor> options;
+  std::vector<PositionalDescriptor> positionals;
+};
+
 // Every option, in the order --help lists them.
 const std::vector<OptionDescriptor>& option_descriptors();
 
-// The options, or nothing with `error` saying what is wrong. Option values
-// may follow as the next argument or after "=" ("--repeat 5", "--repeat=5").
+// Every subcommand, in the order --help lists them.
+const std::vector<SubcommandDescriptor>& subcommand_descriptors();
+
+// The options, or nothing with `error` saying what is wrong about the first
+// bad argument. Option values may follow as the next argument or after "="
+// ("--repeat 5", "--repeat=5").
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);
+
+// The same on lists of one's own: each descriptor becomes one option (or
+// subcommand, or positional) of the parser, and applies its values in the
+// order of the arguments.
+std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDescriptor>& options,
+                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error);
 
 // The text of --help.
 std::string usage_text();

@@ -95,3 +95,71 @@ TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine on lists of its own: a subcommand with an option and
+// positionals, beside an option of the command itself.
+struct EngineCase {
+  std::vector<std::string> arguments;
+  std::string subcommand;          // the subcommand chosen, or "" for none
+  std::vector<std::string> names;  // the positionals applied, in order
+  std::string error;               // a part of the error, or "" for success
+};
+
+TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
+  using Takes = suite::OptionDescriptor::Takes;
+  std::vector<std::string> applied;
+  const std::vector<suite::OptionDescriptor> options{
+      {{"--markdown"}, Takes::optional_value, "[FILE]", {"a file or nothing"},
+       [&](suite::Options& o, const std::string&, const std::vector<std::string>& values, std::string&) {
+         o.markdown = true;
+         applied.push_back(values.empty() ? "markdown" : "markdown " + values.front());
+         return true;
+       }},
+  };
+  const std::vector<suite::SubcommandDescriptor> subcommands{
+      {"history",
+       {"show the earlier runs"},
+       {{{"--limit"}, Takes::value, "N", {"at most N"},
+         [&](suite::Options&, const std::string&, const std::vector<std::string>& values, std::string& error) {
+           if (values.front() == "0") {
+             error = "--limit needs at least 1";
+             return false;
+           }
+           applied.push_back("limit " + values.front());
+           return true;
+         }}},
+       {{"PROGRAM", true, false, {"the programs"},
+         [&](suite::Options&, const std::vector<std::string>& values, std::string&) {
+           applied.insert(applied.end(), values.begin(), values.end());
+           return true;
+         }}}},
+  };
+  const EngineCase cases[] = {
+      {{}, "", {}, ""},
+      {{"--markdown"}, "", {"markdown"}, ""},
+      {{"--markdown", "out.md"}, "", {"markdown out.md"}, ""},
+      {{"--markdown=out.md", "history", "x"}, "history", {"markdown out.md", "x"}, ""},
+      {{"history"}, "history", {}, ""},
+      {{"history", "--limit", "3", "a", "b"}, "history", {"limit 3", "a", "b"}, ""},
+      {{"history", "--limit=0"}, "", {}, "--limit needs at least 1"},
+      {{"history", "--bogus", "--limit", "0"}, "", {}, "unknown option \"--bogus\""},
+      {{"--limit", "3"}, "", {}, "unknown option \"--limit\""},
+  };
+  for (const EngineCase& c : cases) {
+    applied.clear();
+    std::string error;
+    const auto parsed = suite::parse_command_line(c.arguments, options, subcommands, error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed.has_value()) << error;
+      EXPECT_EQ(parsed->subcommand, c.subcommand);
+      EXPECT_EQ(applied, c.names);
+    } else {
+      EXPECT_FALSE(parsed.has_value());
+      EXPECT_THAT(error, HasSubstr(c.error));
+    }
+  }
+}
+
+}  // namespace
