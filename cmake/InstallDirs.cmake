@@ -1,9 +1,12 @@
 # Where `cmake --install` and the Debian package put things (GNU layout):
-# `suite` in bin, the eleven programs in a folder of their own under libexec,
+# the command in bin, the eleven programs in a folder of their own under libexec,
 # the README under share/doc and the man page under share/man. Debian names
 # the documentation folder after the package, so the package's name is used
 # for both folders.
 set(BENCH_PACKAGE_NAME cpu-bench-suite)
+# The name of the command that runs the suite: the executable in bin, its man
+# page, and the name it gives itself in --help and in its messages.
+set(BENCH_COMMAND_NAME cpubench)
 include(GNUInstallDirs)
 get_property(docdir_given CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT docdir_given)

@@ -5,6 +5,7 @@
 #include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
 
+#include "suite/catalog/build_info.h"
 #include "suite/cli/options.h"
 #include "suite/cli/terminal.h"
 #include "suite/output/csv.h"
@@ -43,7 +44,7 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void show(const ProgramInfo& program, int run, int runs, int place, int places) {
-    std::string line = "suite: [" + std::to_string(place) + "/" + std::to_string(places) + "] " + program.name;
+    std::string line = std::string(command_name) + ": [" + std::to_string(place) + "/" + std::to_string(places) + "] " + program.name;
     if (runs < 0) {
       line += ", warm-up " + std::to_string(-run) + " of " + std::to_string(-runs);
     } else if (runs > 1) {
@@ -85,7 +86,7 @@ bool write_file(const std::string& path, const std::string& text, std::ostream& 
   file << text;
   file.close();
   if (!file) {
-    err << "suite: cannot write " << path << "\n";
+    err << command_name << ": cannot write " << path << "\n";
     return false;
   }
   return true;
@@ -98,7 +99,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
-    err << "suite: " << error << "\nTry 'suite --help' for the options.\n";
+    err << command_name << ": " << error << "\nTry '" << command_name << " --help' for the options.\n";
     return exit_bad_usage;
   }
   if (options->help) {
@@ -109,12 +110,12 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   for (const std::string& file : options->compare_files) {
     const auto text = read_text_file(file);
     if (!text) {
-      err << "suite: --compare: cannot read " << file << "\n";
+      err << command_name << ": --compare: cannot read " << file << "\n";
       return exit_bad_usage;
     }
     std::optional<SuiteResults> read = results_from_json(*text, error);
     if (!read) {
-      err << "suite: --compare: " << file << ": " << error << "\n";
+      err << command_name << ": --compare: " << file << ": " << error << "\n";
       return exit_bad_usage;
     }
     earlier.push_back(std::move(*read));

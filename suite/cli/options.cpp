@@ -265,8 +265,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
 }
 
 std::string usage_text() {
-  std::string text =
-      "Usage: suite [options]\n"
+  std::string text = "Usage: " + std::string(command_name) +
+                     " [options]\n"
       "\n"
       "Runs the benchmark programs one after another, checks each one's report\n"
       "against its workload's known results, and prints their times. The windowed\n"

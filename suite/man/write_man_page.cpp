@@ -3,6 +3,7 @@
 #include <fstream>   // the page
 #include <iostream>  // errors
 
+#include "suite/catalog/build_info.h"
 #include "suite/cli/man_page.h"
 #include "suite/cli/options.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: write_man_page OUTPUT 'PACKAGE VERSION'\n";
     return 2;
   }
-  const suite::ManPageHeader header{"suite", "run, check and time the CPU benchmark programs", argv[2]};
+  const suite::ManPageHeader header{suite::command_name, "run, check and time the CPU benchmark programs", argv[2]};
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file << suite::man_page(suite::usage_text(), header);
   file.close();

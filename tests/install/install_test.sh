@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree BUILD into a temporary prefix with `cmake --install`,
 # checks that it holds exactly the expected files, moves the prefix elsewhere
-# (the suite finds its programs relative to itself), and runs `suite` from the
+# (the suite finds its programs relative to itself), and runs the command from the
 # PATH there.
 # Usage: install_test.sh BUILD BINDIR PROGRAMDIR MANDIR DOCDIR
 set -euo pipefail
@@ -27,8 +27,8 @@ done <<<"$installed"
 
 mv "$tmp/prefix" "$tmp/moved"
 status=0
-(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" suite --only fib_console_stream >"$tmp/out" 2>"$tmp/err") || status=$?
-[ "$status" -eq 0 ] || fail "suite --only fib_console_stream exited with $status:
+(cd "$tmp" && PATH="$tmp/moved/$bindir:$PATH" "$BENCH_COMMAND_NAME" --only fib_console_stream >"$tmp/out" 2>"$tmp/err") || status=$?
+[ "$status" -eq 0 ] || fail "$BENCH_COMMAND_NAME --only fib_console_stream exited with $status:
 $(cat "$tmp/out" "$tmp/err")"
 grep -q '^fib_console_stream  ' "$tmp/out" || fail "no row for fib_console_stream:
 $(cat "$tmp/out")"
@@ -36,6 +36,6 @@ $(cat "$tmp/out")"
 $(cat "$tmp/out")"
 
 # man finds the page under the prefix's man folder.
-shown=$(MANPATH="$tmp/moved/$3" man -w suite) || fail "man -w suite finds no page"
-[ "$shown" = "$tmp/moved/$3/man1/suite.1" ] || fail "man -w suite shows $shown"
+shown=$(MANPATH="$tmp/moved/$3" man -w "$BENCH_COMMAND_NAME") || fail "man -w $BENCH_COMMAND_NAME finds no page"
+[ "$shown" = "$tmp/moved/$3/man1/$BENCH_COMMAND_NAME.1" ] || fail "man -w $BENCH_COMMAND_NAME shows $shown"
 echo "installed, moved and ran: $(grep '^fib_console_stream  ' "$tmp/out")"

@@ -48,7 +48,7 @@ struct Output {
 Output run_suite(const std::vector<std::string>& arguments) {
   std::vector<std::string> changes = suite_test::no_display_environment();
   changes.push_back(afternoon_time_zone());
-  const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/suite", arguments,
+  const process::ExecImage image(suite_test::command_path(), arguments,
                                  process::environment_with(changes), process::ExecFailure::quiet);
   process::PipedOptions options;
   options.own_session = false;

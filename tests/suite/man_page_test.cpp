@@ -113,7 +113,7 @@ TEST(ManPage, TheBuiltPageShowsEveryOptionAndProgramOfHelp) {
   const std::vector<std::string> entries = help_entries(help.out);
   ASSERT_GT(entries.size(), 20U) << help.out;
   for (const std::string& entry : entries) EXPECT_THAT(page, HasSubstr(entry));
-  for (const char* heading : {"NAME suite - ", "SYNOPSIS suite [options]", "DESCRIPTION Runs the benchmark",
+  for (const char* heading : {"NAME cpubench - ", "SYNOPSIS cpubench [options]", "DESCRIPTION Runs the benchmark",
                               "OPTIONS --repeat N", "PROGRAMS loop_console_plain"}) {
     EXPECT_THAT(page, HasSubstr(heading));
   }

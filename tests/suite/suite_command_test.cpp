@@ -337,7 +337,7 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
     options.rows = 60;
     options.cols = cols;
     options.env = suite_test::no_display_environment();
-    test_support::PtySession session(std::string(BENCH_BIN_DIR) + "/suite", arguments, options);
+    test_support::PtySession session(suite_test::command_path(), arguments, options);
     ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
     const std::vector<std::string> lines = visible_lines(session.output());
     for (const std::string& line : lines) {
@@ -376,7 +376,7 @@ TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
   for (const auto& arguments : cases) {
     const auto result = run_suite(arguments);
     EXPECT_EQ(result.status, 2) << arguments.front();
-    EXPECT_THAT(result.err, HasSubstr("suite: "));
+    EXPECT_THAT(result.err, HasSubstr("cpubench: "));
     EXPECT_EQ(result.out, "");
   }
   const auto help = run_suite({"--help"});
