@@ -1,6 +1,7 @@
 #include "suite/cli/options.h"
 
 #include <algorithm>  // std::find, std::max for the list's column
+#include <cctype>     // the letters of a context key
 #include <charconv>   // std::from_chars for the numbers
 
 #include <CLI/CLI.hpp>  // the parser
@@ -13,8 +14,9 @@ namespace suite {
 namespace {
 
 constexpr int most_repeats = 1000;
-// The width of an option's term in --help, before its description.
-constexpr std::size_t term_width = 18;
+// The width of an option's term in --help, before its description; at
+// least two blanks always part the two.
+constexpr std::size_t term_width = 22;
 
 using Takes = OptionDescriptor::Takes;
 
@@ -54,30 +56,43 @@ auto count_into(int RunSettings::*target, int low) {
   };
 }
 
+// "; did you mean MOLDRAK?" for a name near some, else where the list is.
+std::string near_names_hint(const std::string& name) {
+  const std::vector<std::string> near = names_near(name);
+  if (near.empty()) return " (see --help for the list)";
+  std::string hint = "; did you mean ";
+  for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
+    hint += (i == 0 ? "" : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or " : ", ") + near[i];
+  }
+  return hint + "?";
+}
+
 }  // namespace
 
 const std::vector<OptionDescriptor>& option_descriptors() {
   static const std::vector<OptionDescriptor> descriptors{
-      {{"--repeat"}, Takes::value, "N", {"run each program N times (1-1000): median, min, max and MAD"},
+      {{"--repeat"}, Takes::value, "N", {"run each program N times (1-1000): median, min, max", "and MAD"},
        count_into(&RunSettings::repeat, 1)},
-      {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000, default 0)"},
+      {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000,", "default 0)"},
        count_into(&RunSettings::warmup, 0)},
-      {{"--only"}, Takes::plain_values, "NAME...", {"run only these programs"},
-       [](Options& options, const std::string&, const std::vector<std::string>& names, std::string& error) {
-         for (const std::string& name : names) {
-           if (!find_program(name)) {
-             error = "--only: no program is called \"" + name + "\" (see --help for the list)";
+      {{"--only"}, Takes::plain_values, "NAME...",
+       {"run only these programs: names or globs (\"fib_*\"),", "in any case"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& patterns, std::string& error) {
+         for (const std::string& pattern : patterns) {
+           const std::vector<ProgramInfo> matching = programs_matching(pattern);
+           if (matching.empty()) {
+             error = name + ": no program is called \"" + pattern + "\"" + near_names_hint(pattern);
              return false;
            }
-           options.only.push_back(name);
+           for (const ProgramInfo& p : matching) options.only.push_back(p.name);
          }
-         if (options.only.empty()) {
-           error = "--only needs at least one program name";
+         if (patterns.empty()) {
+           error = name + " needs at least one program name";
            return false;
          }
          return true;
        }},
-      {{"--timeout"}, Takes::value, "S", {"stop a program still running after S seconds (default 120)"},
+      {{"--timeout"}, Takes::value, "S", {"stop a program still running after S seconds", "(default 120)"},
        [](Options& options, const std::string&, const std::vector<std::string>& values, std::string& error) {
          const auto seconds = number_from<double>(values.front());
          if (!seconds || !(*seconds > 0) || *seconds > 86400) {
@@ -88,26 +103,72 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        }},
       {{"--programs"}, Takes::value, "DIR",
-       {"find the programs in DIR (default: the suite's own folder,",
-        "or " + std::string(installed_programs_folder) + " from there when installed)"},
+       {"find the programs in DIR (default: the command's own",
+        "folder, or " + std::string(installed_programs_folder) + " from there",
+        "when installed)"},
        file_into(&Options::programs_folder)},
-      {{"--json"}, Takes::value, "FILE", {"write the results as JSON"}, file_into(&Options::json_file)},
-      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV"}, file_into(&Options::csv_file)},
-      {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG"}, file_into(&Options::svg_file)},
-      {{"--markdown"}, Takes::nothing, "", {"print a Markdown table instead of the plain table"},
-       [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
-         options.markdown = true;
+      {{"--json"}, Takes::value, "FILE", {"write the results as JSON (\"-\": to standard output)"},
+       file_into(&Options::json_file)},
+      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\" too)"}, file_into(&Options::csv_file)},
+      {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG (\"-\" too)"},
+       file_into(&Options::svg_file)},
+      {{"--markdown"}, Takes::optional_value, "[FILE]",
+       {"print a Markdown table instead of the plain table,", "or with FILE write it to FILE beside the table"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         if (!values.empty() && values.front().empty()) {
+           error = name + " needs a file name";
+           return false;
+         }
+         if (values.empty() || values.front() == standard_output_name) {
+           options.markdown = true;
+         } else {
+           options.markdown_file = values.front();
+         }
          return true;
        }},
       {{"--compare"}, Takes::values, "FILE...",
-       {"show each median beside those of earlier --json files, one",
-        "column each, with the ratio of this run to each"},
+       {"show each median beside those of earlier --json",
+        "files, one column each, with the ratio of this run", "to each"},
        [](Options& options, const std::string& name, const std::vector<std::string>& files, std::string& error) {
          if (files.front().empty()) {
            error = name + " needs a file name";
            return false;
          }
          options.compare_files.insert(options.compare_files.end(), files.begin(), files.end());
+         return true;
+       }},
+      {{"--context"}, Takes::value, "KEY=VALUE",
+       {"add KEY=VALUE to the run's context, shown with the", "table and kept in every file (repeatable)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const std::string& given = values.front();
+         const auto equals = given.find('=');
+         const std::string key = given.substr(0, equals);
+         const bool key_ok = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+         });
+         if (equals == std::string::npos || !key_ok) {
+           error = name + " needs KEY=VALUE, the key of letters, digits, '_', '-' and '.', not \"" + given + "\"";
+           return false;
+         }
+         std::erase_if(options.context, [&](const auto& pair) { return pair.first == key; });
+         options.context.emplace_back(key, given.substr(equals + 1));
+         return true;
+       }},
+      {{"--display"}, Takes::value, "D",
+       {"where the windowed programs run: auto (DISPLAY, else",
+        "a private Xvfb server; the default), private, none", "(skip them), or a display's name such as :1"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const std::string& given = values.front();
+         if (given != "auto" && given != "private" && given != "none" && given.find(':') == std::string::npos) {
+           error = name + " needs auto, private, none or a display's name such as :1, not \"" + given + "\"";
+           return false;
+         }
+         options.display = given;
+         return true;
+       }},
+      {{"--version"}, Takes::nothing, "", {"show the version, the commit and the compiler"},
+       [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
+         options.version = true;
          return true;
        }},
       {{"-h", "--help"}, Takes::nothing, "", {"show this text"},
@@ -145,6 +206,10 @@ void refuse_unknown(const CLI::App& app) {
   if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\""};
 }
 
+// What the parser gives an option that may go without values when it has
+// none: a NUL, which no argument can hold.
+const std::string no_value(1, '\0');
+
 void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options) {
   const std::string& name = descriptor.names.back();
   const Takes takes = descriptor.takes;
@@ -156,7 +221,7 @@ void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& des
       if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
       values.clear();
     } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
-               values.front().empty()) {
+               values.front() == no_value) {
       values.clear();  // given with no value at all
     }
     std::string error;
@@ -167,12 +232,12 @@ void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& des
   switch (takes) {
     case Takes::nothing: option->expected(0); break;
     case Takes::value: option->expected(1); break;
-    case Takes::optional_value: option->expected(0, 1); break;
+    case Takes::optional_value: option->expected(0, 1)->default_str(no_value); break;
     case Takes::values:
       option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
       break;
     case Takes::plain_values:
-      option->expected(0, CLI::detail::expected_max_vector_size)->allow_extra_args();
+      option->expected(0, CLI::detail::expected_max_vector_size)->allow_extra_args()->default_str(no_value);
       break;
   }
 }
@@ -264,30 +329,56 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
   return parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
 }
 
+namespace {
+
+// The entries of a section: "  term  description", the term padded.
+std::string entries_text(const std::vector<std::pair<std::string, std::string>>& entries,
+                         std::size_t width = term_width) {
+  std::string text;
+  for (const auto& [term, description] : entries) {
+    std::string padded_term = term;
+    padded_term.resize(std::max(term.size() + 2, width), ' ');
+    text += "  " + padded_term + description + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string usage_text() {
-  std::string text = "Usage: " + std::string(command_name) +
-                     " [options]\n"
+  const std::string me = command_name;
+  std::string text =
+      "Usage: " + me + " [options]\n"
       "\n"
       "Runs the benchmark programs one after another, checks each one's report\n"
       "against its workload's known results, and prints their times. The windowed\n"
       "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
-      "server that the suite starts and stops; the suite clicks Start and reads the\n"
-      "report off the window. Without either they are skipped, which is no failure.\n"
-      "Beside each printed time the suite shows the CPU time (user + system) that the\n"
-      "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
-      "and the peak memory. On a terminal the table fits its width.\n"
-      "Exit status: 0 when every program passed, 1 when one failed, 2 for bad options.\n"
+      "server that the suite starts and stops (see --display); the suite clicks\n"
+      "Start and reads the report off the window. Without either they are skipped,\n"
+      "which is no failure. Beside each printed time the suite shows the CPU time\n"
+      "(user + system) that the kernel counted for the run; the JSON and CSV files\n"
+      "also carry the wall time and the peak memory. On a terminal the table fits\n"
+      "its width and height. A file name \"-\" writes to standard output, and the\n"
+      "table then goes to standard error.\n"
       "\n"
       "Options:\n";
   for (const OptionDescriptor& option : option_descriptors()) {
     std::string term;
     for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
     if (!option.value_name.empty()) term += " " + option.value_name;
-    term.resize(std::max(term.size() + 1, term_width), ' ');
+    term.resize(std::max(term.size() + 2, term_width), ' ');
     for (std::size_t line = 0; line < option.help.size(); ++line) {
       text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
     }
   }
+  text += "\nExit status:\n" + entries_text({
+                                   {"0", "every program asked for ran and passed"},
+                                   {"1", "a program failed, or an output could not be written"},
+                                   {"2", "bad use: options, an earlier file, the programs' folder"},
+                                   {"3", "slower than the earlier run compared with"},
+                                   {"4", "nothing measured: every program asked for was skipped"},
+                               },
+                               5);
   text += "\nPrograms:\n";
   for (const ProgramInfo& p : catalogue()) {
     std::string name = p.name;
@@ -296,6 +387,38 @@ std::string usage_text() {
             (p.kind == ProgramKind::windowed ? " (windowed)" : "") + "\n";
   }
   return text;
+}
+
+std::string manual_text() {
+  const std::string me = command_name;
+  const std::string store = std::string("$XDG_DATA_HOME/") + package_name + "/results.sqlite";
+  return usage_text() + "\nEnvironment:\n" +
+         entries_text({
+             {"DISPLAY", "the X display the windowed programs run on (--display auto)"},
+             {"COLUMNS", "the table's width when the terminal does not tell it"},
+             {"XDG_DATA_HOME", "where the results store is kept (default ~/.local/share)"},
+         }) +
+         "\nFiles:\n" +
+         entries_text({
+             {store, "the results store"},
+             {std::string(installed_programs_folder), "the programs, from the command's own folder"},
+         }) +
+         "\nExamples:\n" +
+         entries_text({
+             {me, "run every program once and print the table"},
+             {me + " --repeat 5 --json today.json", "five runs each, the results kept"},
+             {me + " --repeat 5 --compare today.json", "the same against the runs kept"},
+             {me + " --only 'fib_*' moldrak", "some programs, by glob and by name"},
+             {me + " --markdown results.md --context host=lab1", "Markdown with a note"},
+             {me + " --json - | jq .results", "the JSON on standard output"},
+         }) +
+         "\nSee also:\nXvfb(1), time(1), perf(1)\n";
+}
+
+std::string version_text() {
+  return std::string(command_name) + " (" + package_name + ") " + package_version + "\n" +
+         "commit: " + build_commit + "\n" + "compiler: " + build_compiler + ", " + build_type +
+         " flags: " + (*build_flags != '\0' ? build_flags : "none") + "\n";
 }
 
 }  // namespace suite

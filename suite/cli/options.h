@@ -6,6 +6,7 @@
 #include <functional>  // what an option does with its values
 #include <optional>    // the files that are asked for
 #include <string>      // names and paths
+#include <utility>     // the context's pairs
 #include <vector>      // the arguments and --only
 
 #include "suite/run/runner.h"  // the run settings that the options fill in
@@ -14,6 +15,7 @@ namespace suite {
 
 struct Options {
   bool help = false;
+  bool version = false;
   std::string subcommand;  // empty: the run itself
   std::optional<std::string> programs_folder;  // default: see programs_folder()
   RunSettings run;  // repeat, warm-up and time limit; the folder and display are found later
@@ -22,8 +24,14 @@ struct Options {
   std::optional<std::string> csv_file;
   std::optional<std::string> svg_file;
   std::vector<std::string> compare_files;  // earlier --json files, in order
-  bool markdown = false;
+  bool markdown = false;                    // Markdown instead of the plain table
+  std::optional<std::string> markdown_file;  // Markdown into this file as well
+  std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
+  std::string display = "auto";  // auto, private, none or a display's name
 };
+
+// A file name that means standard output.
+inline constexpr const char* standard_output_name = "-";
 
 // One option of the command line.
 struct OptionDescriptor {
@@ -82,5 +90,12 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
 
 // The text of --help.
 std::string usage_text();
+
+// The text of --help and what the manual page adds to it: the environment,
+// the files, examples and related commands.
+std::string manual_text();
+
+// The text of --version: the version, the commit and the compiler.
+std::string version_text();
 
 }  // namespace suite

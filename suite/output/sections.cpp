@@ -71,6 +71,11 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
   out += context_line("Governor", c.governor.empty() ? "not shown by this system" : c.governor, markdown);
   if (!c.load.empty()) out += context_line("Load", c.load, markdown);
   out += context_line("Runs", std::to_string(results.repeat) + " per program", markdown);
+  if (!c.added.empty()) {
+    std::string added;
+    for (const auto& [key, value] : c.added) added += (added.empty() ? "" : ", ") + key + "=" + value;
+    out += context_line("Context", added, markdown);
+  }
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
     const std::string label = markdown || i == 0 ? "Compared" : "";

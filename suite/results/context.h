@@ -5,6 +5,7 @@
 
 #include <optional>  // readings that may be missing
 #include <string>    // texts
+#include <utility>   // the pairs the user added
 #include <vector>    // governors and caches
 
 namespace suite {
@@ -22,6 +23,8 @@ struct RunContext {
   std::string kernel{};    // "Linux 6.1.0-18-amd64 x86_64"
   std::string caches{};    // "L1 Data 48 KiB (x1), ..."
   std::string load{};      // the load averages at the start and the end
+  // What the user added (--context KEY=VALUE), in the order given.
+  std::vector<std::pair<std::string, std::string>> added{};
 };
 
 // The context of a run starting now, without its load (see load_summary).

@@ -27,6 +27,45 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   EXPECT_EQ(windowed->only, (std::vector<std::string>{"Tarvik_2", "loop_dos_clock"}));
 }
 
+// --only takes names in any case and globs, each resolved to the programs'
+// names in the suite's order; --markdown a file or none; --context pairs.
+TEST(Options, OnlyMarkdownContextAndDisplay) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> only;
+    bool markdown;
+    std::optional<std::string> markdown_file;
+    std::vector<std::pair<std::string, std::string>> context;
+    std::string display;
+  };
+  const Case cases[] = {
+      {{"--only", "moldrak"}, {"MOLDRAK"}, false, {}, {}, "auto"},
+      {{"--only", "TARVIK_2", "Loop_DOS_clock"}, {"Tarvik_2", "loop_dos_clock"}, false, {}, {}, "auto"},
+      {{"--only", "fib_*"}, {"fib_console_stream", "fib_console_print"}, false, {}, {}, "auto"},
+      {{"--only", "tarvik_[13]"}, {"Tarvik_1", "Tarvik_3"}, false, {}, {}, "auto"},
+      {{"--only", "*_?lock"}, {"loop_dos_clock"}, false, {}, {}, "auto"},
+      {{"--markdown"}, {}, true, {}, {}, "auto"},
+      {{"--markdown", "-"}, {}, true, {}, {}, "auto"},
+      {{"--markdown", "out.md"}, {}, false, "out.md", {}, "auto"},
+      {{"--markdown=out.md", "--display", "none"}, {}, false, "out.md", {}, "none"},
+      {{"--context", "host=lab1", "--context=note=a=b", "--context", "empty="},
+       {}, false, {}, {{"host", "lab1"}, {"note", "a=b"}, {"empty", ""}}, "auto"},
+      {{"--context", "k=1", "--context", "k=2"}, {}, false, {}, {{"k", "2"}}, "auto"},
+      {{"--display", "private"}, {}, false, {}, {}, "private"},
+      {{"--display", ":7"}, {}, false, {}, {}, ":7"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = suite::parse_options(c.arguments, error);
+    ASSERT_TRUE(options.has_value()) << c.arguments.front() << ": " << error;
+    EXPECT_EQ(options->only, c.only) << c.arguments.back();
+    EXPECT_EQ(options->markdown, c.markdown) << c.arguments.back();
+    EXPECT_EQ(options->markdown_file, c.markdown_file) << c.arguments.back();
+    EXPECT_EQ(options->context, c.context) << c.arguments.back();
+    EXPECT_EQ(options->display, c.display) << c.arguments.back();
+  }
+}
+
 TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
   std::string error;
   const auto options =
@@ -55,9 +94,17 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--csv="}, "--csv needs a file name"},
       {{"--only"}, "--only needs at least one program name"},
       {{"--only", "--markdown"}, "--only needs at least one program name"},
-      {{"--only", "moldrak"}, "no program is called \"moldrak\""},
-      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\""},
-      {{"--markdown=yes"}, "takes no value"},
+      {{"--only", "moldrk"}, "no program is called \"moldrk\"; did you mean MOLDRAK?"},
+      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\"; did you mean Tarvik_1, Tarvik_2 or Tarvik_3?"},
+      {{"--only", "fib_*x"}, "no program is called \"fib_*x\""},
+      {{"--only", "zzzzzzzz"}, "no program is called \"zzzzzzzz\" (see --help for the list)"},
+      {{"--version=yes"}, "--version takes no value"},
+      {{"--markdown="}, "--markdown needs a file name"},
+      {{"--context"}, "--context needs a value"},
+      {{"--context", "novalue"}, "--context needs KEY=VALUE"},
+      {{"--context", "=x"}, "--context needs KEY=VALUE"},
+      {{"--context", "a b=x"}, "--context needs KEY=VALUE"},
+      {{"--display", "elsewhere"}, "--display needs auto, private, none or a display's name such as :1"},
       {{"--warmup", "x"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--compare"}, "--compare needs a value"},
