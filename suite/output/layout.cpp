@@ -1,6 +1,6 @@
 #include "suite/output/layout.h"
 
-#include <algorithm>  // std::max, std::min, std::clamp
+#include <algorithm>  // std::max, std::min, std::clamp, std::replace
 #include <cstdio>     // std::snprintf for numbers
 #include <sstream>    // words of a line to wrap
 
@@ -32,6 +32,20 @@ std::string bar(const ProgramResult& p, double longest) {
   const double share = std::clamp(p.summary.median / longest, 0.0, 1.0);
   const int length = std::max(1, static_cast<int>(share * bar_width + 0.5));
   return std::string(static_cast<std::size_t>(length), '#');
+}
+
+// The unit separator, which no text of the suite holds, stands for a blank
+// that wrapped() does not break at.
+constexpr char unbreakable_blank = '\x1f';
+
+std::string unbreakable(std::string text) {
+  std::replace(text.begin(), text.end(), ' ', unbreakable_blank);
+  return text;
+}
+
+std::string breakable(std::string text) {
+  std::replace(text.begin(), text.end(), unbreakable_blank, ' ');
+  return text;
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {

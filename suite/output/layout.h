@@ -35,7 +35,14 @@ struct Column {
   bool numeric = false;
   int drop_rank = 0;
   bool in_legend = true;  // shown in the legend once dropped
+  // How each cell reads in the legend ("15,000,001 passes"); empty where it
+  // says nothing of that program. No legend cells: the heading and the cell.
+  std::vector<std::string> legend_cells{};
 };
+
+// The text with its blanks made unbreakable for wrapped(), and back.
+std::string unbreakable(std::string text);
+std::string breakable(std::string text);
 
 // The text filled with blanks to `width`, on the left when `right`.
 std::string padded(const std::string& text, std::size_t width, bool right);

@@ -20,8 +20,17 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
 std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown);
 
 // The warnings, the failures, the note on clock steps and the skipped
-// programs. Width 0: the plain table's own line breaks.
-std::string notes_text(const SuiteResults& results, bool markdown, std::size_t width = 0);
+// programs, as the full table shows them.
+std::string notes_text(const SuiteResults& results, bool markdown);
+
+// Each of those notes, or nothing when it has nothing to say; the clock
+// steps in brief for a terminal, broken into lines of `width` (0: 100).
+std::string warnings_text(const SuiteResults& results, bool markdown);
+std::string failures_text(const SuiteResults& results, bool markdown);
+std::string clock_steps_text(const SuiteResults& results, bool brief, std::size_t width);
+
+// The skipped programs, those skipped for one reason on one line.
+std::string skipped_in_brief(const SuiteResults& results);
 
 // The programs that were skipped, each with the reason; nothing when none was.
 std::string skipped_note(const SuiteResults& results, bool markdown);
