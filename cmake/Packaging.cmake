@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_CONTACT "${BENCH_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small CPU benchmark programs and a runner that checks and times them")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Eleven small programs time two fixed workloads: a counting loop in nine builds
-and naive recursive fibonacci(40). The command 'suite' runs the eight console
+and naive recursive fibonacci(40). The command '${BENCH_COMMAND_NAME}' runs the eight console
 programs one after another, checks each report against the workload's known
 results and prints a table of their times; it runs the three windowed programs
 on the user's display or on a private Xvfb server, clicks their Start button

@@ -81,7 +81,9 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          for (const std::string& pattern : patterns) {
            const std::vector<ProgramInfo> matching = programs_matching(pattern);
            if (matching.empty()) {
-             error = name + ": no program is called \"" + pattern + "\"" + near_names_hint(pattern);
+             const bool glob = pattern.find_first_of("*?[") != std::string::npos;
+             error = name + (glob ? ": no program matches \"" : ": no program is called \"") + pattern + "\"" +
+                     near_names_hint(pattern);
              return false;
            }
            for (const ProgramInfo& p : matching) options.only.push_back(p.name);

@@ -96,7 +96,7 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--only", "--markdown"}, "--only needs at least one program name"},
       {{"--only", "moldrk"}, "no program is called \"moldrk\"; did you mean MOLDRAK?"},
       {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\"; did you mean Tarvik_1, Tarvik_2 or Tarvik_3?"},
-      {{"--only", "fib_*x"}, "no program is called \"fib_*x\""},
+      {{"--only", "fib_*x"}, "no program matches \"fib_*x\""},
       {{"--only", "zzzzzzzz"}, "no program is called \"zzzzzzzz\" (see --help for the list)"},
       {{"--version=yes"}, "--version takes no value"},
       {{"--markdown="}, "--markdown needs a file name"},
