@@ -347,6 +347,40 @@ std::string entries_text(const std::vector<std::pair<std::string, std::string>>&
 
 }  // namespace
 
+std::string options_text(const std::vector<OptionDescriptor>& options) {
+  std::string text;
+  for (const OptionDescriptor& option : options) {
+    std::string term;
+    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
+    if (!option.value_name.empty()) term += " " + option.value_name;
+    term.resize(std::max(term.size() + 2, term_width), ' ');
+    for (std::size_t line = 0; line < option.help.size(); ++line) {
+      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
+    }
+  }
+  return text;
+}
+
+std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommands) {
+  if (subcommands.empty()) return {};
+  std::string text = "\nCommands:\n";
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    std::string term = subcommand.name;
+    for (const PositionalDescriptor& positional : subcommand.positionals) {
+      const std::string name = positional.name + (positional.many ? "..." : "");
+      term += " " + (positional.required ? name : "[" + name + "]");
+    }
+    term.resize(std::max(term.size() + 2, term_width), ' ');
+    for (std::size_t line = 0; line < subcommand.help.size(); ++line) {
+      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + subcommand.help[line] + "\n";
+    }
+  }
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    if (!subcommand.options.empty()) text += "\nOptions of " + subcommand.name + ":\n" + options_text(subcommand.options);
+  }
+  return text;
+}
+
 std::string usage_text() {
   const std::string me = command_name;
   std::string text =
@@ -364,15 +398,8 @@ std::string usage_text() {
       "table then goes to standard error.\n"
       "\n"
       "Options:\n";
-  for (const OptionDescriptor& option : option_descriptors()) {
-    std::string term;
-    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
-    if (!option.value_name.empty()) term += " " + option.value_name;
-    term.resize(std::max(term.size() + 2, term_width), ' ');
-    for (std::size_t line = 0; line < option.help.size(); ++line) {
-      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
-    }
-  }
+  text += options_text(option_descriptors());
+  text += subcommands_text(subcommand_descriptors());
   text += "\nExit status:\n" + entries_text({
                                    {"0", "every program asked for ran and passed"},
                                    {"1", "a program failed, or an output could not be written"},

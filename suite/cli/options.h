@@ -91,6 +91,12 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
 // The text of --help.
 std::string usage_text();
 
+// The parts of it that the lists make: the entries of options, and the
+// subcommands with their positionals ("history [PROGRAM...]"), then each
+// one's options under a heading of its own; nothing without subcommands.
+std::string options_text(const std::vector<OptionDescriptor>& options);
+std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommands);
+
 // The text of --help and what the manual page adds to it: the environment,
 // the files, examples and related commands.
 std::string manual_text();

@@ -105,6 +105,11 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--context", "=x"}, "--context needs KEY=VALUE"},
       {{"--context", "a b=x"}, "--context needs KEY=VALUE"},
       {{"--display", "elsewhere"}, "--display needs auto, private, none or a display's name such as :1"},
+      // The first bad argument is the one reported.
+      {{"--bogus", "--repeat", "0"}, "unknown option \"--bogus\""},
+      {{"--repeat", "0", "--bogus"}, "--repeat needs a whole number from 1 to 1000"},
+      {{"--only", "fib_*", "--bogus", "--json"}, "unknown option \"--bogus\""},
+      {{"--warmup", "x", "--json"}, "--warmup needs a whole number"},
       {{"--warmup", "x"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--compare"}, "--compare needs a value"},
@@ -194,6 +199,14 @@ TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
       {{"history", "--bogus", "--limit", "0"}, "", {}, "unknown option \"--bogus\""},
       {{"--limit", "3"}, "", {}, "unknown option \"--limit\""},
   };
+  // The same lists give the help's entries.
+  EXPECT_EQ(suite::subcommands_text(subcommands),
+            "\nCommands:\n"
+            "  history [PROGRAM...]  show the earlier runs\n"
+            "\nOptions of history:\n"
+            "  --limit N             at most N\n");
+  EXPECT_EQ(suite::options_text(options), "  --markdown [FILE]     a file or nothing\n");
+  EXPECT_EQ(suite::subcommands_text({}), "");
   for (const EngineCase& c : cases) {
     applied.clear();
     std::string error;
