@@ -53,7 +53,8 @@ std::size_t column_width(const Column& column);
 // The width of the table's lines: the columns two blanks apart.
 std::size_t table_width(const std::vector<Column>& columns);
 
-// `text` broken at blanks into lines of at most `width` characters: its
+// `text` broken at blanks into lines of at most `width` characters, never
+// between a figure and its unit ("1/512 s", "41.02 ms"): its
 // first `prefix` characters stay as they are, the lines after the first are
 // indented by `indent`, and a word longer than a line is cut. Width 0: the
 // text as it is.
