@@ -1,5 +1,5 @@
 # Where `cmake --install` and the Debian package put things (GNU layout):
-# `suite` in bin, the eleven programs in a folder of their own under libexec,
+# the command in bin, the eleven programs in a folder of their own under libexec,
 # the README under share/doc and the man page under share/man. Debian names
 # the documentation folder after the package, so the package's name is used
 # for both folders.
@@ -10,8 +10,9 @@ set(BENCH_PACKAGE_NAME cpu-bench-suite)
 set(BENCH_PACKAGE_MAINTAINER "cpu-bench-suite maintainers <maintainers@cpu-bench-suite.example.org>"
   CACHE STRING "The maintainer of the Debian package, as \"Name <address>\"")
 # The name of the command that runs the suite: its executable, its manual
-# page, the installed files and their tests all take it from here.
-set(BENCH_COMMAND_NAME suite)
+# page, the name it gives itself in --help and its messages, the installed
+# files and their tests all take it from here.
+set(BENCH_COMMAND_NAME cpubench)
 include(GNUInstallDirs)
 get_property(docdir_given CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT docdir_given)

@@ -20,6 +20,7 @@ packages=(
   lintian                              # the package's check
   libsqlite3-dev                       # the suite's results store
   chromium libpng-dev                  # the report page's tests in a headless browser, and its screenshots
+  libcli11-dev                         # the suite's command line
 )
 
 missing=()

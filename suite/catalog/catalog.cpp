@@ -1,6 +1,10 @@
 #include "suite/catalog/catalog.h"
 
-#include <algorithm>    // std::find_if
+#include <fnmatch.h>  // the globs of names
+
+#include <algorithm>    // std::find_if, std::min, std::stable_sort
+#include <cctype>       // std::tolower for names in any case
+#include <utility>      // a near name with its distance
 #include <type_traits>  // std::is_same_v on the rows' widths
 
 #include "workloads/loop_rows.h"
@@ -103,6 +107,56 @@ std::optional<ProgramInfo> find_program(std::string_view name) {
       std::find_if(all.begin(), all.end(), [&](const ProgramInfo& p) { return p.name == name; });
   if (found == all.end()) return std::nullopt;
   return *found;
+}
+
+std::vector<ProgramInfo> programs_matching(std::string_view pattern) {
+  const std::string text(pattern);
+  std::vector<ProgramInfo> matching;
+  for (const ProgramInfo& p : catalogue()) {
+    if (fnmatch(text.c_str(), p.name.c_str(), FNM_CASEFOLD) == 0) matching.push_back(p);
+  }
+  return matching;
+}
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The letters to change, leave out or add to turn one text into the other.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> names_near(std::string_view name) {
+  const std::string given = lower(name);
+  std::vector<std::pair<std::size_t, std::string>> near;
+  for (const ProgramInfo& p : catalogue()) {
+    const std::string candidate = lower(p.name);
+    const std::size_t distance = edit_distance(given, candidate);
+    const bool part = given.size() >= 3 && candidate.find(given) != std::string::npos;
+    if (distance <= std::max<std::size_t>(2, given.size() / 4) || part) near.emplace_back(part ? 0 : distance, p.name);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  for (const auto& entry : near) names.push_back(entry.second);
+  return names;
 }
 
 }  // namespace suite

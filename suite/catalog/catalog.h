@@ -66,4 +66,12 @@ std::optional<ProgramInfo> find_program(std::string_view name);
 inline constexpr std::int32_t fibonacci_40 = 102'334'155;
 inline constexpr std::int64_t fibonacci_40_calls = 204'668'309;
 
+// The programs whose names match `pattern`, in the suite's order: a shell
+// glob ('*', '?', "[...]") or a plain name, either in any case.
+std::vector<ProgramInfo> programs_matching(std::string_view pattern);
+
+// The names of the programs near `name` (in any case): a few letters
+// changed, left out or added, or a part of the name; nearest first.
+std::vector<std::string> names_near(std::string_view name);
+
 }  // namespace suite

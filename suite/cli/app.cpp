@@ -1,10 +1,16 @@
 #include "suite/cli/app.h"
 
-#include <algorithm>  // std::find for --only
+#include <algorithm>  // std::find for --only, std::count_if for standard output
+#include <chrono>     // the runs' durations, for the time left
+#include <cmath>      // std::ceil of the time left
+#include <iterator>   // std::begin of the output files
+#include <map>        // each program's runs
+#include <fstream>    // the export files
 #include <memory>     // the display of the windowed programs
 #include <random>     // a seed for the shuffled rounds
 #include <ostream>    // the report
 
+#include "suite/catalog/build_info.h"
 #include "suite/cli/options.h"
 #include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
@@ -37,44 +43,96 @@ std::vector<ProgramInfo> chosen_programs(const Options& options) {
   return chosen;
 }
 
-// The progress line: redrawn in place on a terminal, one line per run elsewhere.
+// The progress line: redrawn in place on a terminal, one line per run
+// elsewhere. Once a run of every program still to run has been seen, it
+// also shows the time left, from each program's runs so far.
 class Progress {
  public:
-  explicit Progress(std::ostream& err) : err_(err), redraw_(is_terminal(2)) {}
+  Progress(std::ostream& err, const std::vector<ProgramInfo>& programs, int runs_each)
+      : err_(err), redraw_(is_terminal(2)) {
+    for (const ProgramInfo& p : programs) runs_[p.name] = {runs_each, 0, {}};
+  }
   ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
   void show(const ProgramInfo& program, int run, int runs, int place, int places) {
-    std::string line = "suite: [" + std::to_string(place) + "/" + std::to_string(places) + "] " + program.name;
+    ended_run();
+    std::string line = std::string(command_name) + ": [" + std::to_string(place) + "/" + std::to_string(places) +
+                       "] " + program.name;
     if (runs < 0) {
       line += ", warm-up " + std::to_string(-run) + " of " + std::to_string(-runs);
     } else if (runs > 1) {
       line += ", run " + std::to_string(run) + " of " + std::to_string(runs);
     }
+    current_ = program.name;
+    started_ = std::chrono::steady_clock::now();
+    if (const auto left = time_left()) line += ", ~" + *left + " left";
     line += " ...";
     err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
     shown_ = true;
   }
 
+  // The program has ended, whether or not all its runs were made.
+  void done(const ProgramInfo& program) {
+    ended_run();
+    runs_[program.name].left = 0;
+  }
+
   void finish() {
+    ended_run();
     if (redraw_ && shown_) err_ << "\r\x1b[K" << std::flush;
     shown_ = false;
   }
 
  private:
+  struct Runs {
+    int left = 0;  // runs not yet started, warm-up runs included
+    int seen = 0;
+    std::chrono::steady_clock::duration total{};
+  };
+
+  void ended_run() {
+    if (current_.empty()) return;
+    Runs& runs = runs_[current_];
+    ++runs.seen;
+    runs.total += std::chrono::steady_clock::now() - started_;
+    current_.clear();
+  }
+
+  // The current run, counted as started, and then the runs still to come of
+  // every program at the mean of its runs seen; nothing while a program
+  // still to run has not been seen.
+  std::optional<std::string> time_left() {
+    Runs& current = runs_[current_];
+    if (current.left > 0) --current.left;
+    double seconds = 0;
+    for (const auto& [name, runs] : runs_) {
+      const int to_come = runs.left + (name == current_ ? 1 : 0);
+      if (to_come == 0) continue;
+      if (runs.seen == 0) return std::nullopt;
+      seconds += to_come * std::chrono::duration<double>(runs.total).count() / runs.seen;
+    }
+    const long long whole = static_cast<long long>(std::ceil(seconds));
+    return whole < 120 ? std::to_string(whole) + " s" : std::to_string((whole + 59) / 60) + " min";
+  }
+
   std::ostream& err_;
   bool redraw_;
   bool shown_ = false;
+  std::map<std::string, Runs> runs_;
+  std::string current_;  // the program of the run under way, if any
+  std::chrono::steady_clock::time_point started_;
 };
 
 // The display for the windowed programs among `programs`; without one, they
 // leave the list and are skipped with the reason.
-std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, std::vector<SkippedProgram>& skipped) {
+std::unique_ptr<WindowDisplay> display_for(const std::string& choice, std::vector<ProgramInfo>& programs,
+                                           std::vector<SkippedProgram>& skipped) {
   const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
   if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
-  std::string reason;
-  std::unique_ptr<WindowDisplay> display = WindowDisplay::find(reason);
+  std::string reason = "--display none";
+  std::unique_ptr<WindowDisplay> display = choice == "none" ? nullptr : WindowDisplay::find(choice, reason);
   if (display != nullptr) return display;
   for (const ProgramInfo& p : programs) {
     if (windowed(p)) skipped.push_back({p.name, reason});
@@ -108,10 +166,10 @@ bool save_run(const Options& options, const SuiteResults& results, const std::st
   const std::optional<std::int64_t> id = opened ? opened->save(results, json, command, "run", added, error)
                                                 : std::nullopt;
   if (!id) {
-    err << "suite: the run was not saved: " << error << "\n";
+    err << command_name << ": the run was not saved: " << error << "\n";
     return false;
   }
-  err << "suite: saved as @" << *id << " in " << path << "\n";
+  err << command_name << ": saved as @" << *id << " in " << path << "\n";
   return true;
 }
 
@@ -122,13 +180,27 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   std::string error;
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
-    err << "suite: " << error << "\nTry 'suite --help' for the options.\n";
+    err << command_name << ": " << error << "\nTry '" << command_name << " --help' for the options.\n";
     return exit_usage;
   }
-  if (options->help) {
-    out << usage_text();
+  if (options->help || options->version) {
+    out << (options->help ? usage_text() : version_text());
     return exit_ok;
   }
+  // At most one output on standard output; when a file takes it, the table
+  // goes to standard error.
+  const std::optional<std::string>* const files[] = {&options->json_file, &options->csv_file, &options->svg_file,
+                                                      &options->markdown_file, &options->html_file};
+  const auto to_standard_output = std::count_if(std::begin(files), std::end(files), [](const auto* file) {
+    return file->has_value() && **file == standard_output_name;
+  });
+  if (to_standard_output + (options->markdown ? 1 : 0) > 1) {
+    err << command_name << ": only one of the reports can go to standard output (\"-\")\n"
+        << "Try '" << command_name << " --help' for the options.\n";
+    return exit_usage;
+  }
+  std::ostream& table_stream = to_standard_output > 0 ? err : out;
+
   if (!options->command.empty()) return run_store_command(*options, out, err);
 
   // The store is checked (made when missing) before any program runs, and
@@ -137,7 +209,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     const std::unique_ptr<store::ResultsStore> checked =
         store::ResultsStore::open(store_path(*options), store::ResultsStore::Access::write, error);
     if (checked == nullptr) {
-      err << "suite: " << error << "\n";
+      err << command_name << ": " << error << "\n";
       return exit_usage;
     }
   }
@@ -149,7 +221,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
       std::string label;
       std::optional<SuiteResults> stored = stored_run(*options, file, here, label, error);
       if (!stored) {
-        err << "suite: --compare: " << file << ": " << error << "\n";
+        err << command_name << ": --compare: " << file << ": " << error << "\n";
         return exit_usage;
       }
       earlier.push_back(std::move(*stored));
@@ -159,12 +231,12 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     baselines.push_back(file);
     const auto text = read_text_file(file);
     if (!text) {
-      err << "suite: --compare: cannot read " << file << "\n";
+      err << command_name << ": --compare: cannot read " << file << "\n";
       return exit_usage;
     }
     std::optional<SuiteResults> read = results_from_json(*text, error);
     if (!read) {
-      err << "suite: --compare: " << file << ": " << error << "\n";
+      err << command_name << ": --compare: " << file << ": " << error << "\n";
       return exit_usage;
     }
     earlier.push_back(std::move(*read));
@@ -173,7 +245,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   RunSettings settings = options->run;
   settings.programs_folder = programs_folder(options->programs_folder);
   if (settings.cpu && !may_run_on(*settings.cpu)) {
-    err << "suite: --pin: CPU " << *settings.cpu << " is not one this suite may run on\n";
+    err << command_name << ": --pin: CPU " << *settings.cpu << " is not one this suite may run on\n";
     return exit_usage;
   }
   // Rounds are shuffled whenever there is more than one; the seed drawn
@@ -184,15 +256,16 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   results.context = std::move(here);
   results.context.seed = settings.seed;
   results.context.pinned_cpu = settings.cpu;
+  results.context.added = options->context;
   results.repeat = settings.repeat;
   results.precision_percent = settings.precision_percent;
   results.max_runs = settings.max_runs;
   std::vector<ProgramInfo> programs = chosen_programs(*options);
   const std::optional<LoadAverage> load_at_start = machine.load_average();
-  const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped);
+  const std::unique_ptr<WindowDisplay> display = display_for(options->display, programs, results.skipped);
   settings.display = display.get();
   {
-    Progress progress(err);
+    Progress progress(err, programs, settings.warmup + settings.repeat);
     const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
       progress.show(p, run, runs, place, places);
     };
@@ -209,9 +282,11 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     comparisons.push_back(compare_results(results, earlier[i], baselines[i]));
   }
   // On a terminal the table fits its width; in a file or a pipe it is whole.
-  const int width = is_terminal(1) ? terminal_columns(1) : 0;
-  out << (options->markdown ? markdown_report(results, comparisons) : plain_report(results, comparisons, width))
-      << std::flush;
+  const int table_fd = to_standard_output > 0 ? 2 : 1;
+  const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
+  table_stream << (options->markdown ? markdown_report(results, comparisons)
+                                     : plain_report(results, comparisons, width))
+               << std::flush;
 
   // The store keeps the very text that --json writes, so that a stored run
   // goes back out byte for byte.
@@ -220,8 +295,12 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   if (options->json_file) written &= write_output_file(*options->json_file, json, out, err);
   if (options->csv_file) written &= write_output_file(*options->csv_file, csv_text(results), out, err);
   if (options->svg_file) written &= write_output_file(*options->svg_file, svg_chart(results), out, err);
+  if (options->markdown_file) {
+    written &= write_output_file(*options->markdown_file, markdown_report(results, comparisons), out, err);
+  }
   if (options->html_file) {
-    written &= write_output_file(*options->html_file, html_page(results, comparisons, earlier, verdicts_of(results)), out, err);
+    written &= write_output_file(*options->html_file, html_page(results, comparisons, earlier, verdicts_of(results)),
+                                 out, err);
   }
   if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
   if (!results.all_ok() || !written) return exit_failed;

@@ -90,6 +90,13 @@ std::string man_page(std::string_view help, const ManPageHeader& header) {
     page += ".SH SYNOPSIS\n.B " + escaped(synopsis.substr(0, blank)) + "\n";
     if (blank != std::string_view::npos) page += text_line(trim(synopsis.substr(blank)));
     i = 1;
+    // Further forms, indented under the first: "       cpubench COMMAND ...".
+    for (; i < lines.size() && lines[i].starts_with(std::string(usage.size(), ' ')); ++i) {
+      const std::string_view form = trim(lines[i]);
+      const auto space = form.find(' ');
+      page += ".br\n.B " + escaped(form.substr(0, space)) + "\n";
+      if (space != std::string_view::npos) page += text_line(trim(form.substr(space)));
+    }
   }
 
   page += ".SH DESCRIPTION\n";

@@ -1,8 +1,11 @@
 #include "suite/cli/options.h"
 
 #include <algorithm>  // std::find, std::max for the list's column
+#include <cctype>     // the letters of a context key
 #include <charconv>   // std::from_chars for the numbers
 #include <cstdint>    // the seed
+
+#include <CLI/CLI.hpp>  // the parser
 
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
@@ -16,22 +19,11 @@ constexpr int most_repeats = 1000;
 constexpr int default_max_runs = 100;
 // The most CPUs an affinity mask of the C library holds (CPU_SETSIZE).
 constexpr int most_cpus = 1024;
-// The width of an option's term in --help, before its description.
-constexpr std::size_t term_width = 18;
+// The width of an option's term in --help, before its description; at
+// least two blanks always part the two.
+constexpr std::size_t term_width = 22;
 
 using Takes = OptionDescriptor::Takes;
-
-// An argument split into its option name and, after "=", an inline value.
-struct Argument {
-  std::string name;
-  std::optional<std::string> value;
-};
-
-Argument split(const std::string& text) {
-  const auto equals = text.find('=');
-  if (!text.starts_with("--") || equals == std::string::npos) return {text, std::nullopt};
-  return {text.substr(0, equals), text.substr(equals + 1)};
-}
 
 std::string fixed_number(double value) {
   std::string text = std::to_string(value);
@@ -93,8 +85,7 @@ auto percent_into(std::optional<double>& (*target)(Options&), double low, bool l
 
 OptionDescriptor store_option() {
   return {{"--store"}, Takes::value, "FILE",
-          {"the results store to use instead of",
-           "$XDG_DATA_HOME/cpu-bench-suite/results.sqlite"},
+          {"the results store to use instead of", "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
           file_into(&Options::store_file)};
 }
 
@@ -106,97 +97,56 @@ OptionDescriptor help_option() {
           }};
 }
 
-// Parses `arguments` from `first` on by `descriptors`; arguments that are not
-// options are positional when `positional` is set.
-bool parse_with(const std::vector<OptionDescriptor>& descriptors, const std::vector<std::string>& arguments,
-                std::size_t first, bool positional, Options& options, std::string& error) {
-  for (std::size_t i = first; i < arguments.size(); ++i) {
-    if (positional && (!arguments[i].starts_with("-") || arguments[i] == "-")) {
-      options.arguments.push_back(arguments[i]);
-      continue;
-    }
-    const Argument argument = split(arguments[i]);
-    const std::string& name = argument.name;
-    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
-      return std::find(d.names.begin(), d.names.end(), name) != d.names.end();
-    });
-    if (descriptor == descriptors.end()) {
-      error = "unknown option \"" + arguments[i] + "\"";
-      return false;
-    }
-    const Takes takes = descriptor->takes;
-    if ((takes == Takes::nothing || takes == Takes::plain_values) && argument.value) {
-      error = name + " takes no value after \"=\"";
-      return false;
-    }
-    std::vector<std::string> values;
-    if (takes == Takes::value || takes == Takes::values) {
-      // The value: inline after "=", or the next argument, whatever it is.
-      if (argument.value) {
-        values.push_back(*argument.value);
-      } else if (i + 1 < arguments.size()) {
-        values.push_back(arguments[++i]);
-      } else {
-        error = name + " needs a value";
-        return false;
-      }
-    }
-    if (takes == Takes::values || takes == Takes::plain_values) {
-      // Then every argument up to the next option.
-      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-") &&
-             (takes == Takes::plain_values || !arguments[i + 1].empty()) && (values.empty() || !values[0].empty())) {
-        values.push_back(arguments[++i]);
-      }
-    }
-    if (!descriptor->apply(options, name, values, error)) return false;
-  }
-  return true;
+// A subcommand's positional arguments, kept in order.
+PositionalDescriptor positionals(const std::string& name, bool required, std::vector<std::string> help) {
+  return {name, true, required, std::move(help),
+          [](Options& options, const std::vector<std::string>& values, std::string&) {
+            options.arguments.insert(options.arguments.end(), values.begin(), values.end());
+            return true;
+          }};
 }
 
-// The lines of --help for one entry: its term, then its description from
-// `width` on.
-std::string entry_lines(const std::string& indent, std::string term, const std::vector<std::string>& help,
-                        std::size_t width) {
-  term.resize(std::max(term.size() + 2, width), ' ');
-  std::string text;
-  for (std::size_t line = 0; line < help.size(); ++line) {
-    text += indent + (line == 0 ? term : std::string(term.size(), ' ')) + help[line] + "\n";
+// "; did you mean MOLDRAK?" for a name near some, else where the list is.
+std::string near_names_hint(const std::string& name) {
+  const std::vector<std::string> near = names_near(name);
+  if (near.empty()) return " (see --help for the list)";
+  std::string hint = "; did you mean ";
+  for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
+    hint += (i == 0 ? "" : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or " : ", ") + near[i];
   }
-  return text;
-}
-
-std::string option_term(const OptionDescriptor& option) {
-  std::string term;
-  for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
-  if (!option.value_name.empty()) term += " " + option.value_name;
-  return term;
+  return hint + "?";
 }
 
 }  // namespace
 
 const std::vector<OptionDescriptor>& option_descriptors() {
   static const std::vector<OptionDescriptor> descriptors{
-      {{"--repeat"}, Takes::value, "N", {"run each program N times (1-1000): median, min, max and MAD;",
-        "in N rounds, each program once a round, in a shuffled order"},
+      {{"--repeat"}, Takes::value, "N",
+       {"run each program N times (1-1000): median, min, max", "and MAD; in N rounds, each program once a round,",
+        "in a shuffled order"},
        count_into(&RunSettings::repeat, 1)},
-      {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000, default 0)"},
+      {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000,", "default 0)"},
        count_into(&RunSettings::warmup, 0)},
-      {{"--only"}, Takes::plain_values, "NAME...", {"run only these programs"},
-       [](Options& options, const std::string&, const std::vector<std::string>& names, std::string& error) {
-         for (const std::string& name : names) {
-           if (!find_program(name)) {
-             error = "--only: no program is called \"" + name + "\" (see --help for the list)";
+      {{"--only"}, Takes::plain_values, "NAME...",
+       {"run only these programs: names or globs (\"fib_*\"),", "in any case"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& patterns, std::string& error) {
+         for (const std::string& pattern : patterns) {
+           const std::vector<ProgramInfo> matching = programs_matching(pattern);
+           if (matching.empty()) {
+             const bool glob = pattern.find_first_of("*?[") != std::string::npos;
+             error = name + (glob ? ": no program matches \"" : ": no program is called \"") + pattern + "\"" +
+                     near_names_hint(pattern);
              return false;
            }
-           options.only.push_back(name);
+           for (const ProgramInfo& p : matching) options.only.push_back(p.name);
          }
-         if (options.only.empty()) {
-           error = "--only needs at least one program name";
+         if (patterns.empty()) {
+           error = name + " needs at least one program name";
            return false;
          }
          return true;
        }},
-      {{"--timeout"}, Takes::value, "S", {"stop a program still running after S seconds (default 120)"},
+      {{"--timeout"}, Takes::value, "S", {"stop a program still running after S seconds", "(default 120)"},
        [](Options& options, const std::string&, const std::vector<std::string>& values, std::string& error) {
          const auto seconds = number_from<double>(values.front());
          if (!seconds || !(*seconds > 0) || *seconds > 86400) {
@@ -207,25 +157,37 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        }},
       {{"--programs"}, Takes::value, "DIR",
-       {"find the programs in DIR (default: the suite's own folder,",
-        "or " + std::string(installed_programs_folder) + " from there when installed)"},
+       {"find the programs in DIR (default: the command's own",
+        "folder, or " + std::string(installed_programs_folder) + " from there",
+        "when installed)"},
        file_into(&Options::programs_folder)},
-      {{"--json"}, Takes::value, "FILE", {"write the results as JSON"}, file_into(&Options::json_file)},
-      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV"}, file_into(&Options::csv_file)},
-      {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG"}, file_into(&Options::svg_file)},
+      {{"--json"}, Takes::value, "FILE", {"write the results as JSON (\"-\": to standard output)"},
+       file_into(&Options::json_file)},
+      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\" too)"}, file_into(&Options::csv_file)},
+      {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG (\"-\" too)"},
+       file_into(&Options::svg_file)},
       {{"--html"}, Takes::value, "FILE",
-       {"write a page with the results and every run plotted (HTML)"},
+       {"write a page with the results and every run plotted", "(HTML; \"-\" too)"},
        file_into(&Options::html_file)},
-      {{"--markdown"}, Takes::nothing, "", {"print a Markdown table instead of the plain table"},
-       [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
-         options.markdown = true;
+      {{"--markdown"}, Takes::optional_value, "[FILE]",
+       {"print a Markdown table instead of the plain table,", "or with FILE write it to FILE beside the table"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         if (!values.empty() && values.front().empty()) {
+           error = name + " needs a file name";
+           return false;
+         }
+         if (values.empty() || values.front() == standard_output_name) {
+           options.markdown = true;
+         } else {
+           options.markdown_file = values.front();
+         }
          return true;
        }},
       {{"--compare"}, Takes::values, "FILE...",
-       {"show each median beside those of earlier --json files, one",
-        "column each, with the ratio of this run to each, its 95%",
-        "interval and the verdict of the U test; @ID names a stored",
-        "run, last the newest stored run of this machine"},
+       {"show each median beside those of earlier --json",
+        "files, one column each, with the ratio of this run",
+        "to each, its 95% interval and the verdict of the U",
+        "test; @ID names a stored run, last the newest stored", "run of this machine"},
        [](Options& options, const std::string& name, const std::vector<std::string>& files, std::string& error) {
          if (files.front().empty()) {
            error = name + " needs a file name";
@@ -235,13 +197,12 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        }},
       {{"--fail-if-slower"}, Takes::value, "PCT",
-       {"with --compare: exit with status 3 when a program is",
-        "slower than an earlier run and its ratio's 95% interval",
-        "starts above 1 + PCT/100"},
+       {"with --compare: exit with status 3 when a program",
+        "is slower than an earlier run and its ratio's 95%", "interval starts above 1 + PCT/100"},
        percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true)},
       {{"--seed"}, Takes::value, "S",
-       {"the seed (0-4294967295) of the shuffled order of the rounds;",
-        "by default one is drawn, and shown to repeat the order"},
+       {"the seed (0-4294967295) of the shuffled order of the",
+        "rounds; by default one is drawn, and shown to repeat", "the order"},
        [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
          const auto seed = number_from<std::uint32_t>(values.front());
          if (!seed) {
@@ -262,15 +223,49 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        }},
       {{"--precision"}, Takes::value, "PCT",
-       {"run each program until its median's 95% interval is within",
-        "+-PCT% of it (at least --repeat runs, at most --max-runs)"},
+       {"run each program until its median's 95% interval is",
+        "within +-PCT% of it (at least --repeat runs, at most", "--max-runs)"},
        percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
-      {{"--max-runs"}, Takes::value, "N", {"with --precision: stop after N runs (1-1000, default 100)"},
+      {{"--max-runs"}, Takes::value, "N", {"with --precision: stop after N runs (1-1000,", "default 100)"},
        count_into(&RunSettings::max_runs, 1)},
       store_option(),
       {{"--no-store"}, Takes::nothing, "", {"keep nothing of this run in the results store"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
          options.no_store = true;
+         return true;
+       }},
+      {{"--context"}, Takes::value, "KEY=VALUE",
+       {"add KEY=VALUE to the run's context, shown with the", "table and kept in every file (repeatable)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const std::string& given = values.front();
+         const auto equals = given.find('=');
+         const std::string key = given.substr(0, equals);
+         const bool key_ok = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+         });
+         if (equals == std::string::npos || !key_ok) {
+           error = name + " needs KEY=VALUE, the key of letters, digits, '_', '-' and '.', not \"" + given + "\"";
+           return false;
+         }
+         std::erase_if(options.context, [&](const auto& pair) { return pair.first == key; });
+         options.context.emplace_back(key, given.substr(equals + 1));
+         return true;
+       }},
+      {{"--display"}, Takes::value, "D",
+       {"where the windowed programs run: auto (DISPLAY, else",
+        "a private Xvfb server; the default), private, none", "(skip them), or a display's name such as :1"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+         const std::string& given = values.front();
+         if (given != "auto" && given != "private" && given != "none" && given.find(':') == std::string::npos) {
+           error = name + " needs auto, private, none or a display's name such as :1, not \"" + given + "\"";
+           return false;
+         }
+         options.display = given;
+         return true;
+       }},
+      {{"--version"}, Takes::nothing, "", {"show the version, the commit and the compiler"},
+       [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
+         options.version = true;
          return true;
        }},
       help_option(),
@@ -279,127 +274,305 @@ const std::vector<OptionDescriptor>& option_descriptors() {
 }
 
 const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
-  static const std::vector<SubcommandDescriptor> descriptors{
-      {"history", "[PROGRAM...]",
-       {"list the stored runs, newest first, one line each",
-        "starting with the run's id; with programs named, each",
-        "one's stored medians by machine and build, oldest",
-        "first, with their trend and the change from the last"},
-       {store_option(), help_option(),
+  static const std::vector<SubcommandDescriptor> subcommands{
+      {"history",
+       {"list the stored runs, newest first, one line each", "starting with the run's id; with programs named,",
+        "each one's stored medians by machine and build,", "oldest first, with their trend and the change from",
+        "the last"},
+       {store_option(),
         {{"--html"}, Takes::value, "FILE",
-         {"also write each program's stored medians, by machine and",
-          "build, as trend charts on one page"},
-         file_into(&Options::html_file)}}},
-      {"import", "FILE...",
-       {"store results files (--json) of other machines or",
-        "earlier runs; a file already stored is not added again"},
+         {"also write each program's stored medians, by", "machine and build, as trend charts on one page"},
+         file_into(&Options::html_file)},
+        help_option()},
+       {positionals("PROGRAM", false, {})}},
+      {"import",
+       {"store results files (--json) of other machines or", "earlier runs; a file already stored is not added",
+        "again"},
        {store_option(), help_option()},
-       1},
-      {"export", "ID...",
-       {"write stored runs (ID or @ID) out as the results",
-        "files that --json wrote for them, to standard output"},
+       {positionals("FILE", true, {})}},
+      {"export",
+       {"write stored runs (ID or @ID) out as the results", "files that --json wrote for them, to standard",
+        "output"},
        {store_option(),
         {{"--json"}, Takes::value, "FILE",
-         {"write to FILE instead; with several runs, to",
-          "FILE-ID.json for each"},
+         {"write to FILE instead; with several runs, to", "FILE-ID.json for each"},
          file_into(&Options::json_file)},
         help_option()},
-       1},
-      {"machines", "[PROGRAM...]",
-       {"the latest median of each program on each stored",
-        "machine and compiler, side by side"},
-       {store_option(), help_option()}},
+       {positionals("ID", true, {})}},
+      {"machines",
+       {"the latest median of each program on each stored", "machine and compiler, side by side"},
+       {store_option(), help_option()},
+       {positionals("PROGRAM", false, {})}},
   };
-  return descriptors;
+  return subcommands;
+}
+
+namespace {
+
+// A bad argument, thrown out of the parser by the option that found it.
+struct BadUse {
+  std::string message;
+};
+
+// The parser's name for an option: its names joined by commas.
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+  return joined;
+}
+
+// Unknown arguments are kept aside while parsing goes on; the option after
+// one reports it, so the error is always the first bad argument's.
+void refuse_unknown(const CLI::App& app) {
+  const std::vector<std::string> unknown = app.remaining(true);
+  if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\""};
+}
+
+// What the parser gives an option that may go without values when it has
+// none: a NUL, which no argument can hold.
+const std::string no_value(1, '\0');
+
+void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options) {
+  const std::string& name = descriptor.names.back();
+  const Takes takes = descriptor.takes;
+  CLI::Option* option = app.add_option(joined_names(descriptor.names), [&, takes, name](const CLI::results_t& given) {
+    refuse_unknown(root);
+    std::vector<std::string> values = given;
+    if (takes == Takes::nothing) {
+      // A switch comes back as "true"; any other value was given after "=".
+      if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
+      values.clear();
+    } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
+               values.front() == no_value) {
+      values.clear();  // given with no value at all
+    }
+    std::string error;
+    if (!descriptor.apply(options, name, values, error)) throw BadUse{error};
+    return true;
+  });
+  option->trigger_on_parse();
+  switch (takes) {
+    case Takes::nothing: option->expected(0); break;
+    case Takes::value: option->expected(1); break;
+    case Takes::optional_value: option->expected(0, 1)->default_str(no_value); break;
+    case Takes::values:
+      option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
+      break;
+    case Takes::plain_values:
+      option->expected(0, CLI::detail::expected_max_vector_size)->allow_extra_args()->default_str(no_value);
+      break;
+  }
+}
+
+void add_positional(CLI::App& app, const CLI::App& root, const PositionalDescriptor& descriptor, Options& options) {
+  CLI::Option* positional = app.add_option(descriptor.name, [&](const CLI::results_t& given) {
+    refuse_unknown(root);
+    std::string error;
+    if (!descriptor.apply(options, given, error)) throw BadUse{error};
+    return true;
+  });
+  positional->expected(1, descriptor.many ? CLI::detail::expected_max_vector_size : 1)->trigger_on_parse();
+  if (descriptor.many) positional->allow_extra_args();
+  // A missing one is reported after the parse, in the suite's words.
+}
+
+// "--csv=" as "--csv" and an empty value, which the option then refuses:
+// the parser would otherwise take the next argument as its value.
+std::vector<std::string> with_empty_values_apart(const std::vector<std::string>& arguments,
+                                                 const std::vector<OptionDescriptor>& descriptors) {
+  std::vector<std::string> out;
+  for (const std::string& argument : arguments) {
+    const bool is_switch = std::any_of(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
+      return d.takes == Takes::nothing && std::find(d.names.begin(), d.names.end(), argument.substr(0, argument.size() - 1)) != d.names.end();
+    });
+    if (argument.starts_with("--") && argument.size() > 3 && argument.ends_with('=') &&
+        argument.find('=') == argument.size() - 1 && !is_switch) {
+      out.push_back(argument.substr(0, argument.size() - 1));
+      out.emplace_back();
+    } else {
+      out.push_back(argument);
+    }
+  }
+  return out;
+}
+
+// The option that a message of the parser begins with ("--repeat: ...").
+std::string option_named_in(const std::string& message) {
+  const auto colon = message.find(':');
+  return colon == std::string::npos ? message : message.substr(0, colon);
+}
+
+}  // namespace
+
+std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDescriptor>& descriptors,
+                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error) {
+  Options options;
+  CLI::App app;
+  // --help is one of the descriptors, written in the suite's own layout.
+  app.set_help_flag();
+  app.allow_extras();
+  app.require_subcommand(0, 1);
+  for (const OptionDescriptor& descriptor : descriptors) add_option(app, app, descriptor, options);
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    CLI::App* sub = app.add_subcommand(subcommand.name);
+    sub->set_help_flag();
+    sub->allow_extras();
+    sub->preparse_callback([&options, &subcommand](std::size_t) { options.command = subcommand.name; });
+    for (const OptionDescriptor& descriptor : subcommand.options) add_option(*sub, app, descriptor, options);
+    for (const PositionalDescriptor& positional : subcommand.positionals) add_positional(*sub, app, positional, options);
+  }
+  std::vector<std::string> reversed = with_empty_values_apart(arguments, descriptors);
+  std::reverse(reversed.begin(), reversed.end());
+  try {
+    app.parse(reversed);
+    refuse_unknown(app);
+  } catch (const BadUse& bad) {
+    // Inside a subcommand, the error names it: "history: unknown option ...".
+    error = (options.command.empty() ? "" : options.command + ": ") + bad.message;
+    return std::nullopt;
+  } catch (const CLI::ArgumentMismatch& mismatch) {
+    // Too few values: the parser stops at the first option that lacks one.
+    try {
+      refuse_unknown(app);
+    } catch (const BadUse& bad) {
+      error = bad.message;
+      return std::nullopt;
+    }
+    error = (options.command.empty() ? "" : options.command + ": ") + option_named_in(mismatch.what()) +
+            " needs a value";
+    return std::nullopt;
+  } catch (const CLI::ParseError& other) {
+    error = other.what();
+    return std::nullopt;
+  }
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    if (subcommand.name != options.command || options.help) continue;
+    for (const PositionalDescriptor& positional : subcommand.positionals) {
+      if (positional.required && options.arguments.empty()) {
+        error = subcommand.name + " needs " + positional.name + (positional.many ? "..." : "");
+        return std::nullopt;
+      }
+    }
+  }
+  return options;
 }
 
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
-  Options options;
-  const auto& subcommands = subcommand_descriptors();
-  const auto subcommand =
-      arguments.empty() ? subcommands.end()
-                        : std::find_if(subcommands.begin(), subcommands.end(),
-                                       [&](const SubcommandDescriptor& d) { return d.name == arguments.front(); });
-  if (subcommand == subcommands.end()) {
-    if (!parse_with(option_descriptors(), arguments, 0, false, options, error)) return std::nullopt;
-  } else {
-    options.command = subcommand->name;
-    if (!parse_with(subcommand->options, arguments, 1, true, options, error)) {
-      error = options.command + ": " + error;
-      return std::nullopt;
-    }
-    if (!options.help && options.arguments.size() < subcommand->least_arguments) {
-      error = options.command + " needs " + subcommand->arguments;
-      return std::nullopt;
-    }
+  std::optional<Options> options = parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
+  if (!options) return std::nullopt;
+  // A subcommand comes first; the run's options do not reach it.
+  if (!options->command.empty() && arguments.front() != options->command) {
+    error = "the command \"" + options->command + "\" comes first, before any option";
+    return std::nullopt;
   }
-  if (options.store_file && options.no_store) {
+  if (options->store_file && options->no_store) {
     error = "--store and --no-store exclude each other";
     return std::nullopt;
   }
   // Options that only mean something beside another.
-  if (options.fail_if_slower && options.compare_files.empty()) {
+  if (options->fail_if_slower && options->compare_files.empty()) {
     error = "--fail-if-slower needs --compare";
     return std::nullopt;
   }
-  if (options.run.max_runs > 0 && !options.run.precision_percent) {
+  if (options->run.max_runs > 0 && !options->run.precision_percent) {
     error = "--max-runs needs --precision";
     return std::nullopt;
   }
-  if (options.run.precision_percent && options.run.max_runs == 0) options.run.max_runs = default_max_runs;
-  if (options.run.precision_percent && options.run.max_runs < options.run.repeat) {
+  if (options->run.precision_percent && options->run.max_runs == 0) options->run.max_runs = default_max_runs;
+  if (options->run.precision_percent && options->run.max_runs < options->run.repeat) {
     error = "--max-runs is below --repeat";
     return std::nullopt;
   }
   return options;
 }
 
+namespace {
+
+// The entries of a section: "  term  description", the term padded.
+std::string entries_text(const std::vector<std::pair<std::string, std::string>>& entries,
+                         std::size_t width = term_width) {
+  std::string text;
+  for (const auto& [term, description] : entries) {
+    std::string padded_term = term;
+    padded_term.resize(std::max(term.size() + 2, width), ' ');
+    text += "  " + padded_term + description + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string options_text(const std::vector<OptionDescriptor>& options) {
+  std::string text;
+  for (const OptionDescriptor& option : options) {
+    std::string term;
+    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
+    if (!option.value_name.empty()) term += " " + option.value_name;
+    term.resize(std::max(term.size() + 2, term_width), ' ');
+    for (std::size_t line = 0; line < option.help.size(); ++line) {
+      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
+    }
+  }
+  return text;
+}
+
+std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommands) {
+  if (subcommands.empty()) return {};
+  std::string text = "\nCommands:\n";
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    std::string term = subcommand.name;
+    for (const PositionalDescriptor& positional : subcommand.positionals) {
+      const std::string name = positional.name + (positional.many ? "..." : "");
+      term += " " + (positional.required ? name : "[" + name + "]");
+    }
+    term.resize(std::max(term.size() + 2, term_width), ' ');
+    for (std::size_t line = 0; line < subcommand.help.size(); ++line) {
+      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + subcommand.help[line] + "\n";
+    }
+  }
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    if (!subcommand.options.empty()) text += "\nOptions of " + subcommand.name + ":\n" + options_text(subcommand.options);
+  }
+  return text;
+}
+
 std::string usage_text() {
+  const std::string me = command_name;
   std::string text =
-      "Usage: suite [options]\n"
+      "Usage: " + me + " [options]\n"
+      "       " + me + " COMMAND [options] [ARGUMENTS]\n"
       "\n"
       "Runs the benchmark programs one after another, checks each one's report\n"
       "against its workload's known results, and prints their times. The windowed\n"
       "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
-      "server that the suite starts and stops; the suite clicks Start and reads the\n"
-      "report off the window. Without either they are skipped, which is no failure.\n"
-      "Beside each printed time the suite shows the CPU time (user + system) that the\n"
-      "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
-      "and the peak memory. On a terminal the table fits its width.\n"
-      "Every run is saved in the results store, $XDG_DATA_HOME/cpu-bench-suite/\n"
-      "results.sqlite (~/.local/share/cpu-bench-suite/results.sqlite when\n"
-      "XDG_DATA_HOME is unset), unless --no-store; the commands below read it.\n"
-      "Exit status: 0 when every program ran and passed; 1 when one failed, or an\n"
-      "output or the store could not be written; 2 for bad use (options, a\n"
-      "--compare file that cannot be read, a bad --programs folder, an unusable\n"
-      "store); 3 when --fail-if-slower finds a program slower than an earlier\n"
-      "run. Of several, the first of 2, 1, 3.\n"
+      "server that the suite starts and stops (see --display); the suite clicks\n"
+      "Start and reads the report off the window. Without either they are skipped,\n"
+      "which is no failure. Beside each printed time the suite shows the CPU time\n"
+      "(user + system) that the kernel counted for the run; the JSON and CSV files\n"
+      "also carry the wall time and the peak memory. On a terminal the table fits\n"
+      "its width and height. A file name \"-\" writes to standard output, and the\n"
+      "table then goes to standard error.\n"
+      "\n"
+      "Every run is saved in the results store, $XDG_DATA_HOME/" + std::string(package_name) + "/\n"
+      "results.sqlite (~/.local/share/... when XDG_DATA_HOME is unset), unless\n"
+      "--no-store; the commands below read it.\n"
+      "\n"
       "With --compare each program's runs are tested against the earlier ones\n"
       "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
       "runs (3 a side can never show a difference, 4 a side can).\n"
       "\n"
       "Options:\n";
-  for (const OptionDescriptor& option : option_descriptors()) {
-    std::string term = option_term(option);
-    term.resize(std::max(term.size() + 1, term_width), ' ');
-    for (std::size_t line = 0; line < option.help.size(); ++line) {
-      text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + option.help[line] + "\n";
-    }
-  }
-  text += "\nCommands:\n";
-  std::size_t command_width = 0;
-  for (const SubcommandDescriptor& command : subcommand_descriptors()) {
-    command_width = std::max(command_width, command.name.size() + 1 + command.arguments.size() + 2);
-  }
-  for (const SubcommandDescriptor& command : subcommand_descriptors()) {
-    text += entry_lines("  ", command.name + " " + command.arguments, command.help, command_width);
-    // Their own options beyond the store and --help, each an entry of its own.
-    for (const OptionDescriptor& option : command.options) {
-      if (option.names.front() == "-h" || option.names.front() == "--store") continue;
-      text += entry_lines("  ", command.name + " " + option_term(option), option.help, command_width);
-    }
-  }
-  text += "Every command takes --store FILE, as a run of the programs does.\n";
+  text += options_text(option_descriptors());
+  text += subcommands_text(subcommand_descriptors());
+  text += "\nExit status:\n" + entries_text({
+                                   {"0", "every program asked for ran and passed"},
+                                   {"1", "a program failed, or an output or the store could not be written"},
+                                   {"2", "bad use: options, an earlier file, the programs' folder, the store"},
+                                   {"3", "--fail-if-slower: slower than an earlier run compared with"},
+                                   {"4", "nothing measured: every program asked for was skipped"},
+                               },
+                               5);
   text += "\nPrograms:\n";
   for (const ProgramInfo& p : catalogue()) {
     std::string name = p.name;
@@ -408,6 +581,41 @@ std::string usage_text() {
             (p.kind == ProgramKind::windowed ? " (windowed)" : "") + "\n";
   }
   return text;
+}
+
+std::string manual_text() {
+  const std::string me = command_name;
+  const std::string store = std::string("$XDG_DATA_HOME/") + package_name + "/results.sqlite";
+  return usage_text() + "\nEnvironment:\n" +
+         entries_text({
+             {"DISPLAY", "the X display the windowed programs run on (--display auto)"},
+             {"COLUMNS", "the table's width when the terminal does not tell it"},
+             {"XDG_DATA_HOME", "where the results store is kept (default ~/.local/share)"},
+         }) +
+         "\nFiles:\n" +
+         entries_text({
+             {store, "the results store"},
+             {std::string(installed_programs_folder), "the programs, from the command's own folder"},
+         }) +
+         "\nExamples:\n" +
+         entries_text({
+             {me, "run every program once and print the table"},
+             {me + " --repeat 5 --json today.json", "five runs each, the results kept"},
+             {me + " --repeat 5 --compare today.json", "the same against the runs kept"},
+             {me + " --repeat 10 --compare last --fail-if-slower 5", "a gate against the last stored run"},
+             {me + " history fib_console_stream", "a program's stored medians and their trend"},
+             {me + " --repeat 10 --html report.html", "a page with every run plotted"},
+             {me + " --only 'fib_*' moldrak", "some programs, by glob and by name"},
+             {me + " --markdown results.md --context host=lab1", "Markdown with a note"},
+             {me + " --json - | jq .results", "the JSON on standard output"},
+         }) +
+         "\nSee also:\nXvfb(1), time(1), perf(1)\n";
+}
+
+std::string version_text() {
+  return std::string(command_name) + " (" + package_name + ") " + package_version + "\n" +
+         "commit: " + build_commit + "\n" + "compiler: " + build_compiler + ", " + build_type +
+         " flags: " + (*build_flags != '\0' ? build_flags : "none") + "\n";
 }
 
 }  // namespace suite

@@ -1,10 +1,12 @@
-// The command line of the suite: one list of option descriptors, from which
-// the arguments are parsed and --help (and so the man page) is written.
+// The command line of the suite: one list of option descriptors (and one of
+// subcommands, each with options and positionals of its own), from which the
+// arguments are parsed (by CLI11) and --help (and so the man page) is written.
 #pragma once
 
 #include <functional>  // what an option does with its values
 #include <optional>    // the files that are asked for
 #include <string>      // names and paths
+#include <utility>     // the context's pairs
 #include <vector>      // the arguments and --only
 
 #include "suite/run/runner.h"  // the run settings that the options fill in
@@ -13,6 +15,9 @@ namespace suite {
 
 struct Options {
   bool help = false;
+  bool version = false;
+  std::string command;                 // the subcommand, or "" for the run of the programs
+  std::vector<std::string> arguments;  // the subcommand's positional arguments
   std::optional<std::string> programs_folder;  // default: see programs_folder()
   RunSettings run;  // repeat, warm-up and time limit; the folder and display are found later
   std::vector<std::string> only;  // empty: every program the suite runs
@@ -21,15 +26,19 @@ struct Options {
   std::optional<std::string> svg_file;
   std::optional<std::string> html_file;
   std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
-  bool markdown = false;
   // With --compare: exit with exit_slower when a program is slower than an
   // earlier run by more than this many percent (the ratio's lower bound).
   std::optional<double> fail_if_slower;
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
-  std::string command;                 // the subcommand, or "" for the run of the programs
-  std::vector<std::string> arguments;  // the subcommand's positional arguments
+  bool markdown = false;                    // Markdown instead of the plain table
+  std::optional<std::string> markdown_file;  // Markdown into this file as well
+  std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
+  std::string display = "auto";  // auto, private, none or a display's name
 };
+
+// A file name that means standard output.
+inline constexpr const char* standard_output_name = "-";
 
 // One option of the command line.
 struct OptionDescriptor {
@@ -39,6 +48,7 @@ struct OptionDescriptor {
     value,         // one value, after "=" or as the next argument: "--repeat 5", "--repeat=5"
     values,        // one value as above, then every argument up to the next option: "--compare a b"
     plain_values,  // every argument up to the next option, and no "=": "--only a b"
+    optional_value,  // a value after "=" or as the next argument, or none: "--markdown [FILE]"
   };
   std::vector<std::string> names;  // "-h", "--help"
   Takes takes = Takes::nothing;
@@ -50,29 +60,55 @@ struct OptionDescriptor {
       apply;
 };
 
+// A positional argument of a subcommand: "history [PROGRAM]".
+struct PositionalDescriptor {
+  std::string name;  // "PROGRAM", shown in --help
+  bool many = false;  // takes every remaining argument
+  bool required = false;
+  std::vector<std::string> help;
+  std::function<bool(Options&, const std::vector<std::string>& values, std::string& error)> apply;
+};
+
+// A subcommand: "cpubench history ...", with options of its own.
+struct SubcommandDescriptor {
+  std::string name;
+  std::vector<std::string> help;
+  std::vector<OptionDescriptor> options;
+  std::vector<PositionalDescriptor> positionals;
+};
+
 // Every option, in the order --help lists them.
 const std::vector<OptionDescriptor>& option_descriptors();
-
-// A subcommand ("suite history ..."): its name, its positional arguments as
-// --help shows them, what it does, and the options it takes.
-struct SubcommandDescriptor {
-  std::string name;                  // "history"
-  std::string arguments;             // "[PROGRAM...]"
-  std::vector<std::string> help;     // the lines of its description in --help
-  std::vector<OptionDescriptor> options;
-  std::size_t least_arguments = 0;   // how many positional arguments it needs
-};
 
 // Every subcommand, in the order --help lists them.
 const std::vector<SubcommandDescriptor>& subcommand_descriptors();
 
-// The options, or nothing with `error` saying what is wrong. Option values
-// may follow as the next argument or after "=" ("--repeat 5", "--repeat=5").
-// A first argument that names a subcommand starts that subcommand, whose
-// own options and positional arguments follow.
+// The options, or nothing with `error` saying what is wrong about the first
+// bad argument. Option values may follow as the next argument or after "="
+// ("--repeat 5", "--repeat=5").
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);
+
+// The same on lists of one's own: each descriptor becomes one option (or
+// subcommand, or positional) of the parser, and applies its values in the
+// order of the arguments.
+std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDescriptor>& options,
+                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error);
 
 // The text of --help.
 std::string usage_text();
+
+// The parts of it that the lists make: the entries of options, and the
+// subcommands with their positionals ("history [PROGRAM...]"), then each
+// one's options under a heading of its own; nothing without subcommands.
+std::string options_text(const std::vector<OptionDescriptor>& options);
+std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommands);
+
+// The text of --help and what the manual page adds to it: the environment,
+// the files, examples and related commands.
+std::string manual_text();
+
+// The text of --version: the version, the commit and the compiler.
+std::string version_text();
 
 }  // namespace suite

@@ -5,6 +5,7 @@
 #include <fstream>     // the exported files
 #include <ostream>     // the texts
 
+#include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"       // the exit statuses
 #include "suite/cli/terminal.h"  // the width of the machines table
@@ -22,7 +23,7 @@ using store::ResultsStore;
 std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access, std::ostream& err) {
   std::string error;
   std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), access, error);
-  if (opened == nullptr) err << "suite: " << error << "\n";
+  if (opened == nullptr) err << command_name << ": " << error << "\n";
   return opened;
 }
 
@@ -31,7 +32,7 @@ std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::A
 bool programs_named(const Options& options, std::vector<std::string>& names, std::ostream& err) {
   for (const std::string& name : options.arguments) {
     if (!find_program(name)) {
-      err << "suite: " << options.command << ": no program is called \"" << name << "\" (see --help for the list)\n";
+      err << command_name << ": " << options.command << ": no program is called \"" << name << "\" (see --help for the list)\n";
       return false;
     }
     names.push_back(name);
@@ -70,10 +71,10 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
   if (names.empty()) {
     const std::vector<store::StoredRun> runs = opened->runs(error);
     if (!error.empty()) {
-      err << "suite: " << error << "\n";
+      err << command_name << ": " << error << "\n";
       return exit_usage;
     }
-    if (runs.empty()) err << "suite: no runs stored in " << store_path(options) << "\n";
+    if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
     out << store::runs_text(runs);
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
@@ -81,7 +82,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     for (const ProgramInfo& p : catalogue()) {
       const std::vector<store::StoredMedian> medians = opened->medians_of(p.name, error);
       if (!error.empty()) {
-        err << "suite: " << error << "\n";
+        err << command_name << ": " << error << "\n";
         return exit_usage;
       }
       append_trends(p.name, medians, trends);
@@ -92,7 +93,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::vector<store::StoredMedian> medians = opened->medians_of(names[i], error);
     if (!error.empty()) {
-      err << "suite: " << error << "\n";
+      err << command_name << ": " << error << "\n";
       return exit_usage;
     }
     out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
@@ -111,7 +112,7 @@ int import(const Options& options, std::ostream& out, std::ostream& err) {
     std::optional<SuiteResults> results = text ? results_from_json(*text, error) : std::nullopt;
     if (!text) error = "cannot read it";
     if (!results) {
-      err << "suite: import: " << file << ": " << error << "\n";
+      err << command_name << ": import: " << file << ": " << error << "\n";
       return exit_usage;
     }
     read.push_back(std::move(*results));
@@ -124,7 +125,7 @@ int import(const Options& options, std::ostream& out, std::ostream& err) {
     std::string error;
     const auto id = opened->save(read[i], results_to_json(read[i]), "", "import " + file, added, error);
     if (!id) {
-      err << "suite: import: " << file << ": " << error << "\n";
+      err << command_name << ": import: " << file << ": " << error << "\n";
       return exit_failed;
     }
     out << file << ": " << (added ? "stored as @" : "already stored as @") << *id << "\n";
@@ -141,7 +142,7 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& text : options.arguments) {
     const auto id = id_from(text);
     if (!id) {
-      err << "suite: export: \"" << text << "\" is not a stored run's id (12 or @12)\n";
+      err << command_name << ": export: \"" << text << "\" is not a stored run's id (12 or @12)\n";
       return exit_usage;
     }
     ids.push_back(*id);
@@ -153,7 +154,7 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     std::string error;
     const auto file = opened->results_file(id, error);
     if (!file) {
-      err << "suite: export: " << error << "\n";
+      err << command_name << ": export: " << error << "\n";
       return exit_usage;
     }
     files.push_back(*file);
@@ -179,7 +180,7 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::vector<store::MachineMedian> medians = opened->latest_medians(error);
   if (!error.empty()) {
-    err << "suite: " << error << "\n";
+    err << command_name << ": " << error << "\n";
     return exit_usage;
   }
   // On a terminal the table fits its width; in a file or a pipe it is whole.
@@ -218,14 +219,14 @@ int run_store_command(const Options& options, std::ostream& out, std::ostream& e
 bool write_output_file(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
   if (path == "-") {
     out << text << std::flush;
-    if (!out) err << "suite: cannot write to standard output\n";
+    if (!out) err << command_name << ": cannot write to standard output\n";
     return static_cast<bool>(out);
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
   if (!file) {
-    err << "suite: cannot write " << path << "\n";
+    err << command_name << ": cannot write " << path << "\n";
     return false;
   }
   return true;

@@ -26,13 +26,16 @@ std::string csv_text(const SuiteResults& results) {
   std::string out =
       "program,workload,build,work,work_unit,ok,failure,runs,printed_median_run,median_ms,min_ms,max_ms,mad_ms,"
       "ns_per_unit,cpu_median_ms,wall_median_ms,user_median_ms,system_median_ms,peak_rss_kib,resolution,step_ms,"
-      "warnings,cpu,cores,compiler,flags,commit,date\n";
+      "warnings,cpu,cores,compiler,flags,commit,date";
   const RunContext& c = results.context;
+  // Then a column for each pair of the context that the user added.
+  for (const auto& pair : c.added) out += "," + csv_field(pair.first);
+  out += "\n";
   for (const ProgramResult& p : results.programs) {
     const std::vector<double> peak = p.peak_rss_kib();
     std::string warnings;
     for (const std::string& w : p.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
-    const std::vector<std::string> fields{
+    std::vector<std::string> fields{
         p.program.name, p.program.workload, p.program.build, std::to_string(p.program.work),
         p.program.work_unit, p.ok ? "true" : "false", p.failure,
         std::to_string(p.runs.size()), p.median_printed(),
@@ -43,6 +46,7 @@ std::string csv_text(const SuiteResults& results) {
         peak.empty() ? "" : fixed(*std::max_element(peak.begin(), peak.end()), 0),
         p.resolution, fixed(p.step_ms, 4), warnings, c.cpu,
         std::to_string(c.cores), c.compiler, c.flags, c.commit, c.date};
+    for (const auto& pair : c.added) fields.push_back(pair.second);
     for (std::size_t i = 0; i < fields.size(); ++i) {
       out += i ? "," : "";  // appended apart: GCC 12 with LTO warns falsely on "text" + string
       out += csv_field(fields[i]);

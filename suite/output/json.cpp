@@ -56,6 +56,18 @@ std::string number(double value) {
 
 constexpr double nothing = std::numeric_limits<double>::quiet_NaN();
 
+// {"key": "value", ...} in the pairs' order.
+std::string pairs_object(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    out += i ? ", " : "";
+    out += json_string(pairs[i].first);
+    out += ": ";
+    out += json_string(pairs[i].second);
+  }
+  return out + "}";
+}
+
 std::string string_list(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -360,6 +372,15 @@ const std::vector<Member<RunContext>>& context_members() {
       {"host", [](const C& c) { return json_string(c.host); }, [](Reader& r, C& c) { c.host = r.text("host"); }, 3},
       {"warnings", [](const C& c) { return string_list(c.warnings); },
        [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
+      {"added", [](const C& c) { return pairs_object(c.added); },
+       [](Reader& r, C& c) {
+         const Json* added = r.object("added");
+         if (added == nullptr) return;
+         for (const auto& [key, value] : added->items()) {
+           if (value.is_string()) c.added.emplace_back(key, value.get<std::string>());
+         }
+       },
+       3},
   };
   return members;
 }

@@ -1,7 +1,9 @@
 #include "suite/output/layout.h"
 
-#include <algorithm>  // std::max, std::min, std::clamp
+#include <algorithm>  // std::max, std::min, std::clamp, std::replace
 #include <cstdio>     // std::snprintf for numbers
+#include <cctype>     // std::isdigit, a figure before its unit
+#include <iterator>   // std::begin of the units
 #include <sstream>    // words of a line to wrap
 
 namespace suite {
@@ -50,6 +52,20 @@ std::string bar(const ProgramResult& p, double longest) {
   return std::string(static_cast<std::size_t>(length), '#');
 }
 
+// The unit separator, which no text of the suite holds, stands for a blank
+// that wrapped() does not break at.
+constexpr char unbreakable_blank = '\x1f';
+
+std::string unbreakable(std::string text) {
+  std::replace(text.begin(), text.end(), ' ', unbreakable_blank);
+  return text;
+}
+
+std::string breakable(std::string text) {
+  std::replace(text.begin(), text.end(), unbreakable_blank, ' ');
+  return text;
+}
+
 std::string padded(const std::string& text, std::size_t width, bool right) {
   const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
   return right ? fill + text : text + fill;
@@ -67,6 +83,28 @@ std::size_t table_width(const std::vector<Column>& columns) {
   return total > 0 ? total - 2 : 0;
 }
 
+namespace {
+
+// The words of a text, a figure kept with the unit after it ("1/512 s").
+std::vector<std::string> words_of(const std::string& text) {
+  static const char* const units[] = {"s", "s,", "s)", "s;", "ms", "ms,", "ms)", "ms;", "msec", "sec", "KiB", "MiB",
+                                      "GiB", "KiB,", "MiB,", "min", "min,"};
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) {
+    const bool unit = std::find(std::begin(units), std::end(units), word) != std::end(units);
+    if (unit && !words.empty() && !words.back().empty() &&
+        std::isdigit(static_cast<unsigned char>(words.back().back()))) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
 std::string wrapped(const std::string& text, std::size_t width, std::size_t prefix, std::size_t indent) {
   if (width == 0 || text.size() <= width) return text + "\n";
   prefix = std::min(prefix, width / 2);
@@ -74,9 +112,7 @@ std::string wrapped(const std::string& text, std::size_t width, std::size_t pref
   std::string out;
   std::string line = text.substr(0, prefix);
   bool has_word = false;
-  std::istringstream words(text.substr(prefix));
-  std::string word;
-  while (words >> word) {
+  for (std::string word : words_of(text.substr(prefix))) {
     while (!word.empty()) {
       const std::size_t used = line.size() + (has_word ? 1 : 0);
       const std::size_t room = used < width ? width - used : 0;

@@ -41,7 +41,14 @@ struct Column {
   bool numeric = false;
   int drop_rank = 0;
   bool in_legend = true;  // shown in the legend once dropped
+  // How each cell reads in the legend ("15,000,001 passes"); empty where it
+  // says nothing of that program. No legend cells: the heading and the cell.
+  std::vector<std::string> legend_cells{};
 };
+
+// The text with its blanks made unbreakable for wrapped(), and back.
+std::string unbreakable(std::string text);
+std::string breakable(std::string text);
 
 // The text filled with blanks to `width`, on the left when `right`.
 std::string padded(const std::string& text, std::size_t width, bool right);
@@ -52,7 +59,8 @@ std::size_t column_width(const Column& column);
 // The width of the table's lines: the columns two blanks apart.
 std::size_t table_width(const std::vector<Column>& columns);
 
-// `text` broken at blanks into lines of at most `width` characters: its
+// `text` broken at blanks into lines of at most `width` characters, never
+// between a figure and its unit ("1/512 s", "41.02 ms"): its
 // first `prefix` characters stay as they are, the lines after the first are
 // indented by `indent`, and a word longer than a line is cut. Width 0: the
 // text as it is.

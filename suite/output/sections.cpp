@@ -1,7 +1,8 @@
 #include "suite/output/sections.h"
 
-#include <algorithm>  // std::any_of
+#include <algorithm>  // std::any_of, std::none_of, std::find_if
 #include <cmath>      // std::isfinite
+#include <utility>    // the skipped programs by reason
 
 #include "suite/results/statistics.h"
 
@@ -31,6 +32,9 @@ std::string verdict_cell(const ProgramResult& p, const std::string& file) {
   return "-";
 }
 
+// "pass" as "passes", "call" as "calls".
+std::string plural(const std::string& unit) { return unit + (unit.ends_with('s') ? "es" : "s"); }
+
 std::string context_line(const std::string& label, const std::string& value, bool markdown) {
   return markdown ? "- **" + label + "**: " + value + "\n" : padded(label.empty() ? label : label + ":", 10, false) + value + "\n";
 }
@@ -50,9 +54,16 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
     return [cell](const ProgramResult& p) { return p.ok ? cell(p) : std::string("-"); };
   };
   add("program", false, 0, [](const ProgramResult& p) { return p.program.name; });
+  // The workload and the build describe the program, as --help does; once
+  // moved, the legend points there.
   add("workload", false, 3, [](const ProgramResult& p) { return p.program.workload; });
+  columns.back().in_legend = false;
   add("build (K/A, pass, test)", false, 2, [](const ProgramResult& p) { return p.program.build; });
+  columns.back().in_legend = false;
   add("passes/calls", true, 5, [](const ProgramResult& p) { return grouped(p.program.work); });
+  for (const ProgramResult& p : results.programs) {
+    columns.back().legend_cells.push_back(grouped(p.program.work) + " " + plural(p.program.work_unit));
+  }
   add("printed", false, 0, [](const ProgramResult& p) { return p.ok ? p.median_printed() : std::string("FAILED"); });
   add("CPU ms", true, 0, when_ok([](const ProgramResult& p) {
         return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
@@ -65,12 +76,25 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
         }));
   }
   if (repeated) {
-    add("min ms", true, 7, when_ok([](const ProgramResult& p) { return fixed(p.summary.minimum, 1); }));
-    add("max ms", true, 8, when_ok([](const ProgramResult& p) { return fixed(p.summary.maximum, 1); }));
-    add("MAD ms", true, 9, when_ok([](const ProgramResult& p) { return fixed(p.summary.median_absolute_deviation, 1); }));
+    const auto add_spread = [&](const std::string& name, int rank, double Summary::*figure) {
+      add(name + " ms", true, rank, when_ok([figure](const ProgramResult& p) { return fixed(p.summary.*figure, 1); }));
+      for (const ProgramResult& p : results.programs) {
+        columns.back().legend_cells.push_back(p.ok ? name + " " + fixed(p.summary.*figure, 1) + " ms" : std::string());
+      }
+    };
+    add_spread("min", 7, &Summary::minimum);
+    add_spread("max", 8, &Summary::maximum);
+    add_spread("MAD", 9, &Summary::median_absolute_deviation);
   }
   add("ns/unit", true, 6, when_ok([](const ProgramResult& p) { return fixed(p.nanoseconds_per_unit(), 2); }));
+  for (const ProgramResult& p : results.programs) {
+    columns.back().legend_cells.push_back(p.ok ? fixed(p.nanoseconds_per_unit(), 2) + " ns/" + p.program.work_unit
+                                               : std::string());
+  }
   add("clock step", false, 4, [](const ProgramResult& p) { return p.resolution; });
+  for (const ProgramResult& p : results.programs) {
+    columns.back().legend_cells.push_back(p.resolution.empty() ? std::string() : "clock step " + p.resolution);
+  }
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
     const int rank = 10 + 2 * static_cast<int>(comparisons.size() - i);
@@ -104,6 +128,11 @@ std::vector<ContextItem> context_items(const SuiteResults& results, const std::v
   if (c.seed) runs += ", in rounds in a shuffled order, seed " + std::to_string(*c.seed);
   items.push_back({"Runs", runs});
   if (c.pinned_cpu) items.push_back({"Pinned", "every program on CPU " + std::to_string(*c.pinned_cpu)});
+  if (!c.added.empty()) {
+    std::string added;
+    for (const auto& [key, value] : c.added) added += (added.empty() ? "" : ", ") + key + "=" + value;
+    items.push_back({"Context", added});
+  }
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
     const std::string file = comparison.file.empty() ? "" : comparison.file + ": ";
@@ -147,24 +176,54 @@ bool any_single_clock(const SuiteResults& results) {
                      [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; });
 }
 
-std::string notes_text(const SuiteResults& results, bool markdown, std::size_t width) {
-  const std::string item = markdown ? "- " : "  ";
-  std::string out;
+std::string warnings_text(const SuiteResults& results, bool markdown) {
   std::vector<std::string> warnings = results.context.warnings;
   for (const ProgramResult& p : results.programs) warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
-  if (!warnings.empty()) {
-    out += "\nWarnings:\n";
-    for (const std::string& w : warnings) out += item + w + "\n";
-  }
-  bool any_failed = false;
+  if (warnings.empty()) return {};
+  std::string out = "\nWarnings:\n";
+  for (const std::string& w : warnings) out += (markdown ? "- " : "  ") + w + "\n";
+  return out;
+}
+
+std::string failures_text(const SuiteResults& results, bool markdown) {
+  std::string out;
   for (const ProgramResult& p : results.programs) {
     if (p.ok) continue;
-    if (!any_failed) out += "\nFailed:\n";
-    any_failed = true;
-    out += item + p.program.name + ": " + p.failure + "\n";
+    if (out.empty()) out += "\nFailed:\n";
+    out += (markdown ? "- " : "  ") + p.program.name + ": " + p.failure + "\n";
   }
-  if (any_single_clock(results)) out += "\n" + wrapped(clock_steps_note(), width > 0 ? width : 100, 0, 0);
-  out += skipped_note(results, markdown);
+  return out;
+}
+
+std::string clock_steps_text(const SuiteResults& results, bool brief, std::size_t width) {
+  if (!any_single_clock(results)) return {};
+  const std::string text =
+      brief ? "Clock steps: 1 ms (tick count, ms clock), 1/100 s (time of day), ~1/18.2 s (timer ticks); "
+              "\"single\" holds seconds since midnight in single precision: steps of 1/256 s from 09:06:08, "
+              "1/128 s from 18:12:16."
+            : clock_steps_note();
+  return "\n" + wrapped(text, width > 0 ? width : 100, 0, 0);
+}
+
+std::string notes_text(const SuiteResults& results, bool markdown) {
+  return warnings_text(results, markdown) + failures_text(results, markdown) +
+         clock_steps_text(results, false, 0) + skipped_note(results, markdown);
+}
+
+std::string skipped_in_brief(const SuiteResults& results) {
+  if (results.skipped.empty()) return {};
+  // The programs skipped for the same reason, on one line.
+  std::vector<std::pair<std::string, std::string>> reasons;
+  for (const SkippedProgram& s : results.skipped) {
+    const auto same = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.second == s.reason; });
+    if (same == reasons.end()) {
+      reasons.emplace_back(s.program, s.reason);
+    } else {
+      same->first += ", " + s.program;
+    }
+  }
+  std::string out = "\nSkipped (not a failure):\n";
+  for (const auto& [programs, reason] : reasons) out += "  " + programs + ": " + reason + "\n";
   return out;
 }
 

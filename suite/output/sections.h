@@ -16,27 +16,34 @@ namespace suite {
 // The table's columns, one for each earlier run compared with.
 std::vector<Column> table_columns(const SuiteResults& results, const std::vector<Comparison>& comparisons);
 
-// One line of the context: "CPU" and its value. A note has no label.
+// The context of a run, item by item: what the plain text, Markdown and the
+// page show. An item without a label continues the one before it.
 struct ContextItem {
   std::string label;
   std::string value;
 };
-
-// The context's lines in order: the machine, the build, the date, the runs,
-// and each earlier run compared with, then a note on the ratios.
 std::vector<ContextItem> context_items(const SuiteResults& results, const std::vector<Comparison>& comparisons);
+
+// The note on the clocks' steps, and whether any program's clock is kept in
+// single precision (which is when the note is shown).
+std::string clock_steps_note();
+bool any_single_clock(const SuiteResults& results);
 
 // The context, one "Label: value" line (or Markdown item) each.
 std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown);
 
-// What the clocks' steps are, and what "single" in a clock step means; for
-// results where any program keeps its time in a single.
-std::string clock_steps_note();
-bool any_single_clock(const SuiteResults& results);
-
 // The warnings, the failures, the note on clock steps and the skipped
-// programs. Width 0: the plain table's own line breaks.
-std::string notes_text(const SuiteResults& results, bool markdown, std::size_t width = 0);
+// programs, as the full table shows them.
+std::string notes_text(const SuiteResults& results, bool markdown);
+
+// Each of those notes, or nothing when it has nothing to say; the clock
+// steps in brief for a terminal, broken into lines of `width` (0: 100).
+std::string warnings_text(const SuiteResults& results, bool markdown);
+std::string failures_text(const SuiteResults& results, bool markdown);
+std::string clock_steps_text(const SuiteResults& results, bool brief, std::size_t width);
+
+// The skipped programs, those skipped for one reason on one line.
+std::string skipped_in_brief(const SuiteResults& results);
 
 // The programs that were skipped, each with the reason; nothing when none was.
 std::string skipped_note(const SuiteResults& results, bool markdown);

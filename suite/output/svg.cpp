@@ -17,8 +17,11 @@ std::string svg_chart(const SuiteResults& results) {
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   out += "<text x=\"16\" y=\"26\" font-size=\"17\" font-weight=\"bold\">Median time per program, ms (" +
          std::to_string(results.repeat) + (results.repeat == 1 ? " run" : " runs") + " each)</text>\n";
+  std::string added;
+  for (const auto& [key, value] : c.added) added += "; " + key + "=" + value;
   out += "<text x=\"16\" y=\"48\" fill=\"#555\">" +
-         escaped_markup(c.cpu + "; " + c.compiler + " " + c.flags + "; commit " + c.commit + "; " + c.date) + "</text>\n";
+         escaped_markup(c.cpu + "; " + c.compiler + " " + c.flags + "; commit " + c.commit + "; " + c.date + added) +
+         "</text>\n";
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     const ProgramResult& p = results.programs[i];
     const int y = top + static_cast<int>(i) * row_height;

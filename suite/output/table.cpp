@@ -1,18 +1,81 @@
 #include "suite/output/table.h"
 
-#include <algorithm>  // std::max
+#include <algorithm>  // std::max, std::any_of
+
+#include "suite/catalog/build_info.h"  // the command, for where the programs are described
 
 #include "suite/output/layout.h"
 #include "suite/output/sections.h"
 
 namespace suite {
 
+namespace {
+
+// The table's lines: the headings, a rule, a row per program; numbers on
+// the right of their column, the last one too.
+std::string table_text(const SuiteResults& results, const std::vector<Column>& columns) {
+  std::vector<std::size_t> widths;
+  for (const Column& column : columns) widths.push_back(column_width(column));
+  std::string out;
+  for (std::size_t r = 0; r <= results.programs.size(); ++r) {
+    std::string line;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string& text = r == 0 ? columns[i].heading : columns[i].cells[r - 1];
+      const bool right = r > 0 && columns[i].numeric;
+      line += i + 1 == columns.size() && !right ? text : padded(text, widths[i], right) + "  ";
+    }
+    out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    if (r == 0) out += std::string(table_width(columns), '-') + "\n";
+  }
+  return out;
+}
+
+// The columns moved out of the table: a line per program they say
+// something of, each figure kept whole with its unit, and where the
+// workload and build are found.
+std::string legend_text(const SuiteResults& results, const std::vector<Column>& dropped, std::size_t width) {
+  std::string legend;
+  std::size_t name_width = 0;
+  for (const ProgramResult& p : results.programs) name_width = std::max(name_width, p.program.name.size());
+  for (std::size_t r = 0; r < results.programs.size(); ++r) {
+    std::string fields;
+    for (const Column& column : dropped) {
+      if (!column.in_legend) continue;
+      const std::string cell =
+          column.legend_cells.empty() ? (column.cells[r].empty() ? "" : column.heading + " " + column.cells[r])
+                                      : column.legend_cells[r];
+      if (!cell.empty()) fields += (fields.empty() ? "" : ", ") + unbreakable(cell);
+    }
+    if (fields.empty()) continue;
+    legend += breakable(wrapped("  " + padded(results.programs[r].program.name, name_width, false) + "  " + fields,
+                                width, name_width + 4, name_width + 4));
+  }
+  const bool described_elsewhere = std::any_of(dropped.begin(), dropped.end(), [](const Column& c) {
+    return c.heading == "workload" || c.heading.starts_with("build");
+  });
+  std::string out;
+  if (!legend.empty()) out += "\nColumns moved here to fit the terminal (redirected, the table shows them all):\n" + legend;
+  if (described_elsewhere) {
+    out += (legend.empty() ? "\n" : "") + wrapped("Each program's workload and build: " + std::string(command_name) +
+                                                      " --help.",
+                                                  width, 0, 2);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string plain_report(const SuiteResults& results, const std::vector<Comparison>& comparisons, int width) {
   std::vector<Column> columns = table_columns(results, comparisons);
-  const std::size_t fit = width > 0 ? static_cast<std::size_t>(std::max(width, narrowest_width)) : 0;
+  if (width <= 0) {
+    // The full table, then every note.
+    return context_text(results, comparisons, false) + "\n" + table_text(results, columns) +
+           notes_text(results, false);
+  }
+  const std::size_t fit = static_cast<std::size_t>(std::max(width, narrowest_width));
   // Move the least needed column into the legend until the table fits.
   std::vector<Column> dropped;
-  while (fit > 0 && table_width(columns) > fit) {
+  while (table_width(columns) > fit) {
     auto least = columns.end();
     for (auto c = columns.begin(); c != columns.end(); ++c) {
       if (c->drop_rank > 0 && (least == columns.end() || c->drop_rank < least->drop_rank)) least = c;
@@ -21,29 +84,13 @@ std::string plain_report(const SuiteResults& results, const std::vector<Comparis
     dropped.push_back(std::move(*least));
     columns.erase(least);
   }
-  std::string out = wrapped_lines(context_text(results, comparisons, false), fit) + "\n";
-  std::vector<std::size_t> widths;
-  for (const Column& column : columns) widths.push_back(column_width(column));
-  for (std::size_t r = 0; r <= results.programs.size(); ++r) {
-    std::string line;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const std::string& text = r == 0 ? columns[i].heading : columns[i].cells[r - 1];
-      line += i + 1 == columns.size() ? text : padded(text, widths[i], r > 0 && columns[i].numeric) + "  ";
-    }
-    out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    if (r == 0) out += std::string(table_width(columns), '-') + "\n";
-  }
-  std::string legend;
-  for (std::size_t r = 0; r < results.programs.size(); ++r) {
-    std::string fields;
-    for (const Column& column : dropped) {
-      if (!column.in_legend || column.cells[r].empty()) continue;
-      fields += (fields.empty() ? "" : "; ") + column.heading + " " + column.cells[r];
-    }
-    if (!fields.empty()) legend += wrapped("  " + results.programs[r].program.name + ": " + fields, fit, 2, 6);
-  }
-  if (!legend.empty()) out += "\nColumns moved here to fit the terminal (redirected, the table shows them all):\n" + legend;
-  return out + wrapped_lines(notes_text(results, false, fit), fit);
+  // On a terminal the notes on the run come before the table, so that the
+  // table, what was moved out of it and the failures end the output and stay
+  // on the last screen.
+  return wrapped_lines(context_text(results, comparisons, false) + warnings_text(results, false), fit) +
+         clock_steps_text(results, true, fit) + wrapped_lines(skipped_in_brief(results), fit) + "\n" +
+         table_text(results, columns) + legend_text(results, dropped, fit) +
+         wrapped_lines(failures_text(results, false), fit);
 }
 
 }  // namespace suite

@@ -6,6 +6,7 @@
 #include <cstdint>   // the seed
 #include <optional>  // readings that may be missing
 #include <string>    // texts
+#include <utility>   // the pairs the user added
 #include <vector>    // governors and caches
 
 namespace suite {
@@ -28,6 +29,8 @@ struct RunContext {
   std::optional<std::uint32_t> seed{};
   std::optional<int> pinned_cpu{};  // the CPU every program ran on (--pin)
   std::string host{};      // the machine's host name; empty in older results files
+  // What the user added (--context KEY=VALUE), in the order given.
+  std::vector<std::pair<std::string, std::string>> added{};
 };
 
 // The context of a run starting now, without its load (see load_summary).

@@ -54,7 +54,13 @@ Reading judge_process(const ProgramInfo& program, const Observation& observation
 
 Reading judge_run(const ProgramInfo& program, const Observation& observation, std::chrono::milliseconds time_limit) {
   Reading reading = judge_process(program, observation, time_limit);
-  if (!reading.ok && !observation.trouble.empty()) reading.failure = observation.trouble + "; " + reading.failure;
+  if (!reading.ok && !observation.trouble.empty()) {
+    // After a clean exit the trouble is the whole story; the report that is
+    // then missing says nothing more.
+    const ProcessResult& process = observation.process;
+    const bool clean_exit = process.end == ProcessResult::End::exited && process.code == 0;
+    reading.failure = clean_exit ? observation.trouble : observation.trouble + "; " + reading.failure;
+  }
   return reading;
 }
 

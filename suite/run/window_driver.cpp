@@ -119,26 +119,29 @@ class WindowDriver : public RunningPeer {
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::find(std::string& reason) {
+std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, std::string& reason) {
   std::unique_ptr<WindowDisplay> found(new WindowDisplay);
   const char* user_display = std::getenv("DISPLAY");
-  if (user_display != nullptr && *user_display != '\0') {
-    found->name_ = user_display;
+  const bool from_environment = choice == "auto" && user_display != nullptr && *user_display != '\0';
+  if (from_environment || (choice != "auto" && choice != "private")) {
+    found->name_ = from_environment ? user_display : choice;
     found->connection_ = xclient::open_display(found->name_);
     if (found->connection_ == nullptr) {
-      reason = "cannot open the X display \"" + found->name_ + "\" that DISPLAY names";
+      reason = "cannot open the X display \"" + found->name_ + "\"" +
+               (from_environment ? " that DISPLAY names" : " that --display names");
       return nullptr;
     }
     return found;
   }
+  const std::string why = choice == "private" ? "no display: --display private, and " : "no display: DISPLAY is not set and ";
   if (!xclient::private_server_installed()) {
-    reason = "no display: DISPLAY is not set and Xvfb is not on PATH (run in an X session, or install Xvfb)";
+    reason = why + "Xvfb is not on PATH (run in an X session, or install Xvfb)";
     return nullptr;
   }
   try {
     found->server_ = std::make_unique<xclient::PrivateServer>();
   } catch (const std::runtime_error& e) {
-    reason = std::string("no display: DISPLAY is not set and ") + e.what();
+    reason = why + e.what();
     return nullptr;
   }
   found->name_ = found->server_->name();
@@ -160,6 +163,10 @@ Observation run_windowed(const ProgramInfo& program, const std::string& path, st
   observation.report_lines = driver.lines();
   if (!driver.error_message().empty()) {
     observation.trouble = "showed the run-time error \"" + visible_text(driver.error_message()) + "\"";
+  } else if (driver.stage() == WindowDriver::Stage::looking &&
+             (observation.process.end == ProcessResult::End::exited ||
+              observation.process.end == ProcessResult::End::signalled)) {
+    observation.trouble = "exited before opening a window";
   } else if (observation.process.end == ProcessResult::End::timed_out) {
     switch (driver.stage()) {
       case WindowDriver::Stage::looking:

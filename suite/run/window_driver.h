@@ -23,10 +23,12 @@ namespace suite {
 // the private server behind it when the suite started one.
 class WindowDisplay {
  public:
-  // The user's DISPLAY when it is set; otherwise a private Xvfb server when
-  // Xvfb is on PATH. Nothing, with the reason in `reason`, without either or
-  // when the display cannot be opened.
-  static std::unique_ptr<WindowDisplay> find(std::string& reason);
+  // Where the windowed programs run: `choice` "auto" takes the user's
+  // DISPLAY when it is set, otherwise a private Xvfb server when Xvfb is on
+  // PATH; "private" always such a server; anything else names the display.
+  // Nothing, with the reason in `reason`, when there is none or it cannot be
+  // opened.
+  static std::unique_ptr<WindowDisplay> find(const std::string& choice, std::string& reason);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;

@@ -35,7 +35,7 @@ $(cat "$tmp/out")"
 ! grep -q -e 'FAILED' -e 'not found' "$tmp/out" || fail "the run failed:
 $(cat "$tmp/out")"
 # The run is saved in the user's data folder, and the suite says where.
-grep -q "^suite: saved as @1 in $tmp/data/cpu-bench-suite/results.sqlite\$" "$tmp/err" || fail "the run was not saved:
+grep -q "^$command: saved as @1 in $tmp/data/cpu-bench-suite/results.sqlite\$" "$tmp/err" || fail "the run was not saved:
 $(cat "$tmp/err")"
 
 # man finds the compressed page under the prefix's man folder and reads it.

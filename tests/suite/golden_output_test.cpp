@@ -49,7 +49,7 @@ Output run_suite(const std::vector<std::string>& arguments) {
   std::vector<std::string> changes = suite_test::no_display_environment();
   changes.push_back(afternoon_time_zone());
   changes.push_back(suite_test::data_home_environment());
-  const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/suite", arguments,
+  const process::ExecImage image(suite_test::command_path(), arguments,
                                  process::environment_with(changes), process::ExecFailure::quiet);
   process::PipedOptions options;
   options.own_session = false;
@@ -121,7 +121,8 @@ std::string masked_report(const std::string& text, const std::string& folder) {
   static const std::regex context(
       R"(^((- \*\*)?(CPU|Caches|Kernel|Compiler|Commit|Date|Governor|Load)(\*\*)?: *).*$)");
   static const std::regex compared(R"(^(.*\[[0-9]+\] [^:]*: ).*$)");
-  static const std::regex saved(R"(^suite: saved as @[0-9]+ in .*$)");
+  static const std::regex saved(R"(^cpubench: saved as @[0-9]+ in .*$)");
+  static const std::regex time_left(R"(, ~[0-9]+ (s|min) left)");
   std::vector<std::string> lines;
   std::size_t cpu_column = std::string::npos;  // the plain table's
   int markdown_cpu_cell = -1;
@@ -129,7 +130,8 @@ std::string masked_report(const std::string& text, const std::string& folder) {
     for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "<programs>");
     line = std::regex_replace(line, context, "$1<masked>");
     line = std::regex_replace(line, compared, "$1<masked>");
-    line = std::regex_replace(line, saved, "suite: saved as @<id> in <store>");
+    line = std::regex_replace(line, saved, "cpubench: saved as @<id> in <store>");
+    line = std::regex_replace(line, time_left, ", ~<time> left");
     if (line.starts_with("program ") && line.find("CPU ms") != std::string::npos) cpu_column = line.find("CPU ms");
     if (line.empty()) cpu_column = std::string::npos;
     if (cpu_column != std::string::npos && !line.starts_with("program ") && !line.starts_with("---") &&
@@ -319,8 +321,8 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
   const std::vector<std::vector<std::string>> bad{
       {"--bogus"},         {"extra"},          {"--repeat"},          {"--repeat", "0"},  {"--repeat", "5x"},
       {"--repeat=-3"},     {"--timeout", "0"}, {"--timeout", "nan"},  {"--json"},         {"--csv="},
-      {"--svg="},          {"--only"},         {"--only", "--markdown"}, {"--only", "moldrak"},
-      {"--markdown=yes"},  {"--help=x"},       {"--warmup", "x"},     {"--warmup", "1001"}, {"--compare"},
+      {"--svg="},          {"--only"},         {"--only", "--markdown"}, {"--only", "moldrk"},
+      {"--version=yes"},   {"--help=x"},       {"--warmup", "x"},     {"--warmup", "1001"}, {"--compare"},
       {"--compare="},      {"--programs"},     {"--compare", "/nonexistent/a.json"}, {"-x"},
   };
   std::string errors;

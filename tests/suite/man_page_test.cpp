@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <fstream>  // the built page
 #include <sstream>  // the lines of the help
 #include <string>   // texts
 #include <utility>  // the entries as pairs
 #include <vector>   // the entries
 
 #include "suite/cli/man_page.h"
+#include "suite/cli/options.h"
 #include "suite_fixtures.h"
 
 namespace {
@@ -113,8 +115,11 @@ TEST(ManPage, TheBuiltPageShowsEveryOptionAndProgramOfHelp) {
   const std::vector<std::string> entries = help_entries(help.out);
   ASSERT_GT(entries.size(), 20U) << help.out;
   for (const std::string& entry : entries) EXPECT_THAT(page, HasSubstr(entry));
-  for (const char* heading : {"NAME suite - ", "SYNOPSIS suite [options]", "DESCRIPTION Runs the benchmark",
-                              "OPTIONS --repeat N", "PROGRAMS loop_console_plain"}) {
+  for (const char* heading : {"NAME cpubench - ", "SYNOPSIS cpubench [options]", "DESCRIPTION Runs the benchmark",
+                              "OPTIONS --repeat N", "EXIT STATUS 0 every program", "PROGRAMS loop_console_plain",
+                              "ENVIRONMENT DISPLAY ", "COLUMNS ", "XDG_DATA_HOME ",
+                              "FILES $XDG_DATA_HOME/cpu-bench-suite/results.sqlite ", "EXAMPLES cpubench ",
+                              "SEE ALSO "}) {
     EXPECT_THAT(page, HasSubstr(heading));
   }
   // The description: the lines between the usage line and the first heading.
@@ -122,6 +127,25 @@ TEST(ManPage, TheBuiltPageShowsEveryOptionAndProgramOfHelp) {
   const auto end = help.out.find("\nOptions:");
   ASSERT_NE(end, std::string::npos);
   EXPECT_THAT(page, HasSubstr(words(help.out.substr(start, end - start))));
+}
+
+// Each option's entry in the page's source: its names in bold and its value
+// in italics, and nothing of its description, however long its term is.
+TEST(ManPage, EveryOptionsTermHoldsOnlyItsNamesAndValue) {
+  std::ifstream file(BENCH_MAN_PAGE, std::ios::binary);
+  std::stringstream source;
+  source << file.rdbuf();
+  const auto roff = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
+    std::string term;
+    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + ("\\fB" + roff(name) + "\\fR");
+    if (!option.value_name.empty()) term += " \\fI" + roff(option.value_name) + "\\fR";
+    EXPECT_THAT(source.str(), HasSubstr(".TP\n" + term + "\n")) << option.names.back();
+  }
 }
 
 }  // namespace

@@ -45,6 +45,45 @@ TEST(Options, TheComparisonAndRoundOptions) {
   EXPECT_FALSE(plain->run.seed || plain->run.cpu || plain->run.precision_percent || plain->fail_if_slower);
 }
 
+// --only takes names in any case and globs, each resolved to the programs'
+// names in the suite's order; --markdown a file or none; --context pairs.
+TEST(Options, OnlyMarkdownContextAndDisplay) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> only;
+    bool markdown;
+    std::optional<std::string> markdown_file;
+    std::vector<std::pair<std::string, std::string>> context;
+    std::string display;
+  };
+  const Case cases[] = {
+      {{"--only", "moldrak"}, {"MOLDRAK"}, false, {}, {}, "auto"},
+      {{"--only", "TARVIK_2", "Loop_DOS_clock"}, {"Tarvik_2", "loop_dos_clock"}, false, {}, {}, "auto"},
+      {{"--only", "fib_*"}, {"fib_console_stream", "fib_console_print"}, false, {}, {}, "auto"},
+      {{"--only", "tarvik_[13]"}, {"Tarvik_1", "Tarvik_3"}, false, {}, {}, "auto"},
+      {{"--only", "*_?lock"}, {"loop_dos_clock"}, false, {}, {}, "auto"},
+      {{"--markdown"}, {}, true, {}, {}, "auto"},
+      {{"--markdown", "-"}, {}, true, {}, {}, "auto"},
+      {{"--markdown", "out.md"}, {}, false, "out.md", {}, "auto"},
+      {{"--markdown=out.md", "--display", "none"}, {}, false, "out.md", {}, "none"},
+      {{"--context", "host=lab1", "--context=note=a=b", "--context", "empty="},
+       {}, false, {}, {{"host", "lab1"}, {"note", "a=b"}, {"empty", ""}}, "auto"},
+      {{"--context", "k=1", "--context", "k=2"}, {}, false, {}, {{"k", "2"}}, "auto"},
+      {{"--display", "private"}, {}, false, {}, {}, "private"},
+      {{"--display", ":7"}, {}, false, {}, {}, ":7"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = suite::parse_options(c.arguments, error);
+    ASSERT_TRUE(options.has_value()) << c.arguments.front() << ": " << error;
+    EXPECT_EQ(options->only, c.only) << c.arguments.back();
+    EXPECT_EQ(options->markdown, c.markdown) << c.arguments.back();
+    EXPECT_EQ(options->markdown_file, c.markdown_file) << c.arguments.back();
+    EXPECT_EQ(options->context, c.context) << c.arguments.back();
+    EXPECT_EQ(options->display, c.display) << c.arguments.back();
+  }
+}
+
 TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
   std::string error;
   const auto options =
@@ -102,9 +141,22 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--csv="}, "--csv needs a file name"},
       {{"--only"}, "--only needs at least one program name"},
       {{"--only", "--markdown"}, "--only needs at least one program name"},
-      {{"--only", "moldrak"}, "no program is called \"moldrak\""},
-      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\""},
-      {{"--markdown=yes"}, "takes no value"},
+      {{"--only", "moldrk"}, "no program is called \"moldrk\"; did you mean MOLDRAK?"},
+      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\"; did you mean Tarvik_1, Tarvik_2 or Tarvik_3?"},
+      {{"--only", "fib_*x"}, "no program matches \"fib_*x\""},
+      {{"--only", "zzzzzzzz"}, "no program is called \"zzzzzzzz\" (see --help for the list)"},
+      {{"--version=yes"}, "--version takes no value"},
+      {{"--markdown="}, "--markdown needs a file name"},
+      {{"--context"}, "--context needs a value"},
+      {{"--context", "novalue"}, "--context needs KEY=VALUE"},
+      {{"--context", "=x"}, "--context needs KEY=VALUE"},
+      {{"--context", "a b=x"}, "--context needs KEY=VALUE"},
+      {{"--display", "elsewhere"}, "--display needs auto, private, none or a display's name such as :1"},
+      // The first bad argument is the one reported.
+      {{"--bogus", "--repeat", "0"}, "unknown option \"--bogus\""},
+      {{"--repeat", "0", "--bogus"}, "--repeat needs a whole number from 1 to 1000"},
+      {{"--only", "fib_*", "--bogus", "--json"}, "unknown option \"--bogus\""},
+      {{"--warmup", "x", "--json"}, "--warmup needs a whole number"},
       {{"--warmup", "x"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--warmup", "1001"}, "--warmup needs a whole number from 0 to 1000"},
       {{"--compare"}, "--compare needs a value"},
@@ -129,7 +181,7 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"history", "--bogus"}, "history: unknown option \"--bogus\""},
       {{"history", "--store"}, "history: --store needs a value"},
       {{"machines", "--json", "x"}, "machines: unknown option \"--json\""},
-      {{"--repeat", "2", "history"}, "unknown option \"history\""},  // a command comes first
+      {{"--repeat", "2", "history"}, "the command \"history\" comes first"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -166,20 +218,93 @@ TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
 
 namespace {
 
-// Every command, with its arguments and its own options, is in the help,
-// and the parser knows each of its options.
+// Every command is in the help, with its own options under a heading of
+// their own, and the parser knows each of its options.
 TEST(Options, EveryDescribedCommandIsInTheHelpAndKnownToTheParser) {
   const std::string help = suite::usage_text();
   for (const suite::SubcommandDescriptor& command : suite::subcommand_descriptors()) {
-    EXPECT_THAT(help, HasSubstr("\n  " + command.name + " " + command.arguments + " ")) << command.name;
+    EXPECT_THAT(help, HasSubstr("\n  " + command.name + " ")) << command.name;
     for (const suite::OptionDescriptor& option : command.options) {
       for (const std::string& name : option.names) {
         std::string error;
         suite::parse_options({command.name, name}, error);
         EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << command.name << " " << name;
       }
-      if (option.names.front() == "-h" || option.names.front() == "--store") continue;
-      EXPECT_THAT(help, HasSubstr("\n  " + command.name + " " + option.names.back() + " " + option.value_name));
+    }
+    if (!command.options.empty()) {
+      EXPECT_THAT(help, HasSubstr("\nOptions of " + command.name + ":\n"));
+    }
+  }
+}
+
+// The engine on lists of its own: a subcommand with an option and
+// positionals, beside an option of the command itself.
+struct EngineCase {
+  std::vector<std::string> arguments;
+  std::string subcommand;          // the subcommand chosen, or "" for none
+  std::vector<std::string> names;  // the positionals applied, in order
+  std::string error;               // a part of the error, or "" for success
+};
+
+TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
+  using Takes = suite::OptionDescriptor::Takes;
+  std::vector<std::string> applied;
+  const std::vector<suite::OptionDescriptor> options{
+      {{"--markdown"}, Takes::optional_value, "[FILE]", {"a file or nothing"},
+       [&](suite::Options& o, const std::string&, const std::vector<std::string>& values, std::string&) {
+         o.markdown = true;
+         applied.push_back(values.empty() ? "markdown" : "markdown " + values.front());
+         return true;
+       }},
+  };
+  const std::vector<suite::SubcommandDescriptor> subcommands{
+      {"history",
+       {"show the earlier runs"},
+       {{{"--limit"}, Takes::value, "N", {"at most N"},
+         [&](suite::Options&, const std::string&, const std::vector<std::string>& values, std::string& error) {
+           if (values.front() == "0") {
+             error = "--limit needs at least 1";
+             return false;
+           }
+           applied.push_back("limit " + values.front());
+           return true;
+         }}},
+       {{"PROGRAM", true, false, {"the programs"},
+         [&](suite::Options&, const std::vector<std::string>& values, std::string&) {
+           applied.insert(applied.end(), values.begin(), values.end());
+           return true;
+         }}}},
+  };
+  const EngineCase cases[] = {
+      {{}, "", {}, ""},
+      {{"--markdown"}, "", {"markdown"}, ""},
+      {{"--markdown", "out.md"}, "", {"markdown out.md"}, ""},
+      {{"--markdown=out.md", "history", "x"}, "history", {"markdown out.md", "x"}, ""},
+      {{"history"}, "history", {}, ""},
+      {{"history", "--limit", "3", "a", "b"}, "history", {"limit 3", "a", "b"}, ""},
+      {{"history", "--limit=0"}, "", {}, "--limit needs at least 1"},
+      {{"history", "--bogus", "--limit", "0"}, "", {}, "unknown option \"--bogus\""},
+      {{"--limit", "3"}, "", {}, "unknown option \"--limit\""},
+  };
+  // The same lists give the help's entries.
+  EXPECT_EQ(suite::subcommands_text(subcommands),
+            "\nCommands:\n"
+            "  history [PROGRAM...]  show the earlier runs\n"
+            "\nOptions of history:\n"
+            "  --limit N             at most N\n");
+  EXPECT_EQ(suite::options_text(options), "  --markdown [FILE]     a file or nothing\n");
+  EXPECT_EQ(suite::subcommands_text({}), "");
+  for (const EngineCase& c : cases) {
+    applied.clear();
+    std::string error;
+    const auto parsed = suite::parse_command_line(c.arguments, options, subcommands, error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed.has_value()) << error;
+      EXPECT_EQ(parsed->command, c.subcommand);
+      EXPECT_EQ(applied, c.names);
+    } else {
+      EXPECT_FALSE(parsed.has_value());
+      EXPECT_THAT(error, HasSubstr(c.error));
     }
   }
 }

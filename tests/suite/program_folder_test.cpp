@@ -33,7 +33,7 @@ TEST(ProgramFolder, AskedThenBesideTheSuiteThenTheInstalledFolder) {
       {"no programs anywhere: the own folder names the missing ones",
        std::nullopt,
        "/opt/p/bin",
-       {"/opt/p/bin/suite", "/opt/p/libexec/other/MOLDRAK"},
+       {"/opt/p/bin/cpubench", "/opt/p/libexec/other/MOLDRAK"},
        "/opt/p/bin"},
       {"an unknown own folder", std::nullopt, ".", {"../libexec/cpu-bench-suite/MOLDRAK"},
        "../libexec/cpu-bench-suite"},

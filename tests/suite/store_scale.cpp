@@ -61,7 +61,7 @@ suite::SuiteResults run_number(int n) {
 
 // Runs the suite with `arguments` and prints how long it took.
 void time_suite(const std::string& label, const std::vector<std::string>& arguments) {
-  const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/suite", arguments,
+  const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/" + BENCH_COMMAND_NAME, arguments,
                                  process::environment_with({}), process::ExecFailure::say_why);
   process::PipedOptions options;
   options.own_session = false;

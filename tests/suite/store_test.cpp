@@ -172,7 +172,7 @@ bool wait_for(const std::function<bool()>& ready) {
 process::DetachedChild start_suite(const std::vector<std::string>& arguments, const std::filesystem::path& out) {
   std::vector<std::string> environment = suite_test::no_display_environment();
   environment.push_back(suite_test::data_home_environment());
-  const process::ExecImage image(std::string(BENCH_BIN_DIR) + "/suite", arguments,
+  const process::ExecImage image(suite_test::command_path(), arguments,
                                  process::environment_with(environment),
                                  process::ExecFailure::quiet);
   process::DetachedOptions options;
@@ -190,10 +190,10 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   fixtures.replace("fib_console_stream", suite_test::fib_stream_printing({500, 520, 510, 600, 640, 620}));
   const auto first = run_suite(quick_run(fixtures, store));
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_THAT(first.err, HasSubstr("suite: saved as @1 in " + store.string() + "\n"));
+  EXPECT_THAT(first.err, HasSubstr("cpubench: saved as @1 in " + store.string() + "\n"));
   const auto second = run_suite(quick_run(fixtures, store));
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_THAT(second.err, HasSubstr("suite: saved as @2 in "));
+  EXPECT_THAT(second.err, HasSubstr("cpubench: saved as @2 in "));
 
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -571,7 +571,7 @@ TEST(StoreFaults, AStoreSpoiledDuringTheRunCostsOnlyTheSave) {
   const auto run = run_suite(quick_run(fixtures, store, {"--json", (folder / "run.json").string()}));
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.out, HasSubstr("fib_console_stream"));  // the table
-  EXPECT_THAT(run.err, HasSubstr("suite: the run was not saved: " + store.string() + " is not a results store"));
+  EXPECT_THAT(run.err, HasSubstr("cpubench: the run was not saved: " + store.string() + " is not a results store"));
   EXPECT_TRUE(read_file(store).starts_with("not a store any more"));
   EXPECT_FALSE(read_file(folder / "run.json").empty());  // the other outputs are written
 }

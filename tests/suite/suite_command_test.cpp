@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>   // std::count of lines
+#include <cctype>      // the digits that end a line
 #include <chrono>      // the terminal's time limit
 #include <filesystem>  // the export files
 #include <fstream>     // an earlier results file
+#include <regex>       // the time left, in any figure
 #include <sstream>     // the in-process run's streams
 
 #include "suite/cli/app.h"
@@ -198,7 +200,7 @@ TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   for (const char* option : {"--json", "--csv", "--svg", "--html"}) {
     const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
     EXPECT_EQ(result.status, 1) << option;
-    EXPECT_THAT(result.err, HasSubstr("suite: cannot write " + unwritable)) << option;
+    EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + unwritable)) << option;
   }
 }
 
@@ -356,7 +358,7 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
     options.cols = cols;
     options.env = suite_test::no_display_environment();
     options.env.push_back(suite_test::data_home_environment());
-    test_support::PtySession session(std::string(BENCH_BIN_DIR) + "/suite", arguments, options);
+    test_support::PtySession session(suite_test::command_path(), arguments, options);
     ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
     const std::vector<std::string> lines = visible_lines(session.output());
     for (const std::string& line : lines) {
@@ -380,6 +382,157 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
   }
 }
 
+// In a terminal of 80 columns and 24 rows, a default run leaves every
+// program's row with its printed time on the last screen.
+TEST(SuiteCommand, AtEightyByTwentyFourTheLastScreenHoldsEveryResult) {
+  const FixtureFolder fixtures;
+  test_support::PtyOptions options;
+  options.rows = 24;
+  options.cols = 80;
+  options.env = suite_test::no_display_environment();
+  test_support::PtySession session(suite_test::command_path(), {"--programs", fixtures.path()}, options);
+  ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
+  std::vector<std::string> screen;
+  for (int row = 0; row < 24; ++row) screen.push_back(session.screen().line(row));
+  const char* const printed[] = {"812 msec", "905 msec", "1210 msec", "523", "611 ms", "12.55078 s",
+                                 "12.57908 s", "1.25500001907349E+0001 sec"};
+  std::size_t i = 0;
+  for (const suite::ProgramInfo& p : suite::catalogue()) {
+    if (p.kind == suite::ProgramKind::windowed) continue;
+    const auto row = std::find_if(screen.begin(), screen.end(),
+                                  [&](const std::string& l) { return l.starts_with(p.name + " "); });
+    ASSERT_NE(row, screen.end()) << "no row for " << p.name << " on the last screen:\n" << session.screen().text();
+    EXPECT_THAT(*row, HasSubstr(printed[i++]));
+    // The last column holds numbers, which end where the rule ends.
+    const auto rule = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.starts_with("---"); });
+    ASSERT_NE(rule, screen.end());
+    EXPECT_EQ(row->find_last_not_of(' '), rule->find_last_not_of(' ')) << *row;
+  }
+  // Below the table a figure never ends a line apart from its unit.
+  const auto legend = std::find_if(screen.begin(), screen.end(),
+                                   [](const std::string& l) { return l.starts_with("Columns moved here"); });
+  ASSERT_NE(legend, screen.end()) << session.screen().text();
+  for (auto line = legend; line != screen.end(); ++line) {
+    const std::string text = line->substr(0, line->find_last_not_of(' ') + 1);
+    EXPECT_FALSE(!text.empty() && std::isdigit(static_cast<unsigned char>(text.back()))) << text;
+  }
+}
+
+// --version: the version, the commit and the compiler, and nothing is run.
+TEST(SuiteCommand, VersionNamesTheCommitAndTheCompiler) {
+  const auto result = run_suite({"--version"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, testing::MatchesRegex("cpubench \\(cpu-bench-suite\\) [0-9.]+\n"
+                                                "commit: [^\n]+\n"
+                                                "compiler: (GNU|Clang) [0-9.]+, [A-Za-z]* flags: [^\n]+\n"));
+}
+
+// Where each output goes: a file, or standard output for "-", with the
+// table then on standard error; two outputs on standard output are bad use.
+TEST(SuiteCommand, OutputsGoToFilesOrToStandardOutput) {
+  const FixtureFolder fixtures;
+  const std::string markdown = fixtures.path() + "/out.md";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out_starts;   // standard output begins so
+    const char* err_holds;    // standard error holds this
+    bool markdown_file;       // out.md holds the Markdown table
+  };
+  const Case cases[] = {
+      {{"--json", "-"}, 0, "{\n  \"format\": \"cpu-bench-suite results\"", "\nprogram ", false},
+      {{"--csv", "-"}, 0, "program,workload,build,", "\nprogram ", false},
+      {{"--svg", "-"}, 0, "<svg ", "\nprogram ", false},
+      {{"--markdown", "-"}, 0, "- **CPU**", "", false},
+      {{"--markdown", markdown}, 0, "CPU:", "", true},
+      {{"--markdown=" + markdown, "--csv", "-"}, 0, "program,workload,build,", "\nprogram ", true},
+      {{"--json", "-", "--csv", "-"}, 2, "", "only one of the reports can go to standard output", false},
+      {{"--markdown", "--svg", "-"}, 2, "", "only one of the reports can go to standard output", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(markdown);
+    std::vector<std::string> arguments{"--programs", fixtures.path(), "--only", "fib_console_stream"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = run_suite(arguments);
+    const std::string name = c.arguments.front() + " " + c.arguments.back();
+    EXPECT_EQ(result.status, c.status) << name << "\n" << result.err;
+    EXPECT_TRUE(result.out.starts_with(c.out_starts)) << name << "\n" << result.out;
+    EXPECT_THAT(result.err, HasSubstr(c.err_holds)) << name;
+    EXPECT_EQ(std::filesystem::exists(markdown), c.markdown_file) << name;
+    if (c.markdown_file) {
+      EXPECT_THAT(read_file(markdown), HasSubstr("| `fib_console_stream` |")) << name;
+    }
+    if (c.status == 0 && std::string(c.out_starts).starts_with("{")) {
+      std::string error;
+      EXPECT_TRUE(suite::results_from_json(result.out, error).has_value()) << error;
+    }
+  }
+}
+
+// The pairs of --context, in the table's context and in every file.
+TEST(SuiteCommand, ContextPairsAreInTheTableAndEveryFile) {
+  const FixtureFolder fixtures;
+  const std::string base = fixtures.path() + "/out";
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_print", "--context",
+                                 "host=lab 1", "--context", "note=a,b", "--json", base + ".json", "--csv",
+                                 base + ".csv", "--svg", base + ".svg", "--markdown", base + ".md"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("\nContext:  host=lab 1, note=a,b\n"));
+  EXPECT_THAT(read_file(base + ".md"), HasSubstr("\n- **Context**: host=lab 1, note=a,b\n"));
+  EXPECT_THAT(read_file(base + ".svg"), HasSubstr("; host=lab 1; note=a,b</text>"));
+  const std::string csv = read_file(base + ".csv");
+  EXPECT_THAT(csv, HasSubstr(",date,host,note\n"));
+  EXPECT_THAT(csv, HasSubstr(",lab 1,\"a,b\"\n"));
+  const suite::SuiteResults read = read_results(base + ".json");
+  EXPECT_EQ(read.context.added,
+            (std::vector<std::pair<std::string, std::string>>{{"host", "lab 1"}, {"note", "a,b"}}));
+}
+
+// --only in any case and with globs, in the suite's order, each program once.
+TEST(SuiteCommand, OnlyTakesGlobsAndNamesInAnyCase) {
+  const FixtureFolder fixtures;
+  struct Case {
+    std::vector<std::string> only;
+    std::vector<std::string> ran;
+  };
+  const Case cases[] = {
+      {{"FIB_*"}, {"fib_console_stream", "fib_console_print"}},
+      {{"moldrak", "loop_dos_*", "MOLDRAK"}, {"MOLDRAK", "loop_dos_single", "loop_dos_clock"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--programs", fixtures.path(), "--only"};
+    arguments.insert(arguments.end(), c.only.begin(), c.only.end());
+    const auto result = run_suite(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> ran;
+    for (const std::string& line : visible_lines(result.out)) {
+      for (const suite::ProgramInfo& p : suite::catalogue()) {
+        if (line.starts_with(p.name + " ")) ran.push_back(p.name);
+      }
+    }
+    EXPECT_EQ(ran, c.ran) << c.only.front();
+  }
+}
+
+// The progress line shows the time left once a run of every program still to
+// run has been seen, whatever the times are.
+TEST(SuiteCommand, ProgressShowsTheTimeLeftOnceEveryProgramWasSeen) {
+  const FixtureFolder fixtures;
+  const auto result = run_suite(
+      {"--programs", fixtures.path(), "--only", "fib_console_stream", "fib_console_print", "--repeat", "3", "--no-store"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::regex time_left(", ~[0-9]+ (s|min) left");
+  const std::vector<std::string> lines = visible_lines(result.err);
+  ASSERT_EQ(lines.size(), 6U) << result.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The runs go in rounds, each program once a round: the time is known
+    // once the first round is over.
+    const bool known = i >= 2;
+    EXPECT_EQ(std::regex_search(lines[i], time_left), known) << lines[i];
+  }
+}
+
 TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
   const FixtureFolder fixtures;
   fixtures.replace("not_results.json", "");
@@ -395,7 +548,7 @@ TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
   for (const auto& arguments : cases) {
     const auto result = run_suite(arguments);
     EXPECT_EQ(result.status, 2) << arguments.front();
-    EXPECT_THAT(result.err, HasSubstr("suite: "));
+    EXPECT_THAT(result.err, HasSubstr("cpubench: "));
     EXPECT_EQ(result.out, "");
   }
   const auto help = run_suite({"--help"});

@@ -145,8 +145,10 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   return result;
 }
 
+std::string command_path() { return std::string(BENCH_BIN_DIR) + "/" + BENCH_COMMAND_NAME; }
+
 CommandResult run_suite(const std::vector<std::string>& arguments, Display display) {
-  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments, display);
+  return run_command(command_path(), arguments, display);
 }
 
 }  // namespace suite_test

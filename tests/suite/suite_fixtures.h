@@ -61,7 +61,10 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
 // set), for test helpers that take those.
 std::vector<std::string> no_display_environment();
 
-// Runs build/bin/suite.
+// The built command, build/bin/cpubench.
+std::string command_path();
+
+// Runs the built command.
 CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
 
 }  // namespace suite_test

@@ -103,6 +103,8 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
        "Tarvik_1: line 5 (the K line): expected \"K=  90000000\", got \"K=  89999994\""},
       {"Tarvik_1", BENCH_SILENT_FIXTURE,
        "Tarvik_1: no report was drawn on the window after the click of Start; still running after 3 s"},
+      {"Tarvik_3", "/bin/true", "Tarvik_3: exited before opening a window\n"},
+      {"Tarvik_3", "/bin/false", "Tarvik_3: exited before opening a window; exited with status 1\n"},
       {"Tarvik_2", BENCH_OVERFLOW_DRIVER,
        "Tarvik_2: showed the run-time error \"Run-time error: Overflow\"; exited with status 1 "
        "(standard error: \"Tarvik_2: Run-time error: Overflow\")"},
@@ -115,6 +117,39 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
     EXPECT_THAT(result.out, HasSubstr("FAILED"));
     EXPECT_THAT(result.out, HasSubstr(c.failure));
   }
+}
+
+// --display names the display to run on, with DISPLAY unset; "none" skips
+// the windowed programs even where a display is at hand.
+TEST(SuiteWindowed, DisplayOptionChoosesWhereTheyRun) {
+  const xtest::XvfbServer server;
+  const ProgramFolder folder("Tarvik_1", BENCH_WRONG_K_FIXTURE);
+  const std::vector<std::string> only{"--programs", folder.path(), "--timeout", "3", "--only", "Tarvik_1"};
+  struct Case {
+    std::string display;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {server.name(), 1, "Tarvik_1: line 5 (the K line)"},
+      {"none", 0, "  Tarvik_1: --display none\n"},
+      {":987654", 0, "  Tarvik_1: cannot open the X display \":987654\" that --display names\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = only;
+    arguments.insert(arguments.end(), {"--display", c.display});
+    const auto result = c.display == "none" ? run_suite_on(server, arguments)
+                                            : suite_test::run_suite(arguments, Display::none);
+    EXPECT_EQ(result.status, c.status) << c.display << "\n" << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr(c.shown)) << c.display;
+  }
+  // "private" wants Xvfb; without it on PATH, the programs are skipped and
+  // the reason says that it was asked for.
+  std::vector<std::string> arguments = only;
+  arguments.insert(arguments.end(), {"--display", "private"});
+  const auto result = suite_test::run_suite(arguments, Display::none);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, HasSubstr("  Tarvik_1: no display: --display private, and Xvfb is not on PATH"));
 }
 
 TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith0) {
