@@ -1,13 +1,18 @@
 #include "suite/cli/app.h"
 
+#include <sys/stat.h>  // the --programs folder
+
 #include <algorithm>  // std::find for --only
-#include <fstream>    // the export files
+#include <cerrno>     // the reason of an output error
+#include <cstring>    // strerror
 #include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
 
 #include "suite/cli/options.h"
 #include "suite/cli/terminal.h"
+#include "process/ending_signals.h"
 #include "suite/output/csv.h"
+#include "suite/output/file_output.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -51,11 +56,16 @@ class Progress {
     }
     line += " ...";
     err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
+    // A signal that ends the suite leaves the terminal's line clean.
+    if (redraw_ && !shown_) process::on_ending_write(2, "\r\x1b[K");
     shown_ = true;
   }
 
   void finish() {
-    if (redraw_ && shown_) err_ << "\r\x1b[K" << std::flush;
+    if (redraw_ && shown_) {
+      err_ << "\r\x1b[K" << std::flush;
+      process::on_ending_write(-1, "");
+    }
     shown_ = false;
   }
 
@@ -80,15 +90,30 @@ std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, s
   return nullptr;
 }
 
-bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    err << "suite: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
+// The files the options ask for, each with what goes into it.
+struct OutputFile {
+  std::string path;
+  std::string (*text)(const SuiteResults&);
+};
+
+std::string json_text(const SuiteResults& results) { return results_to_json(results); }
+std::string svg_text(const SuiteResults& results) { return svg_chart(results); }
+
+std::vector<OutputFile> output_files(const Options& options) {
+  std::vector<OutputFile> files;
+  if (options.json_file) files.push_back({*options.json_file, json_text});
+  if (options.csv_file) files.push_back({*options.csv_file, csv_text});
+  if (options.svg_file) files.push_back({*options.svg_file, svg_text});
+  return files;
+}
+
+// Why the --programs folder cannot be used, or empty.
+std::string bad_programs_folder(const std::optional<std::string>& folder) {
+  if (!folder) return {};
+  struct stat info{};
+  if (stat(folder->c_str(), &info) != 0) return *folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return *folder + ": " + std::strerror(ENOTDIR);
+  return {};
 }
 
 }  // namespace
@@ -99,23 +124,40 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
     err << "suite: " << error << "\nTry 'suite --help' for the options.\n";
-    return exit_bad_usage;
+    return exit_usage;
   }
   if (options->help) {
-    out << usage_text();
-    return exit_all_passed;
+    out << usage_text() << std::flush;
+    if (!out) {
+      err << "suite: cannot write the help: " << std::strerror(errno) << "\n";
+      return exit_failed;
+    }
+    return exit_ok;
+  }
+  if (const std::string bad = bad_programs_folder(options->programs_folder); !bad.empty()) {
+    err << "suite: --programs: " << bad << "\n";
+    return exit_usage;
+  }
+  const std::vector<OutputFile> files = output_files(*options);
+  for (const OutputFile& file : files) {
+    if (const std::string reason = unwritable_reason(file.path); !reason.empty()) {
+      err << "suite: cannot write " << reason << "\n";
+      return exit_usage;
+    }
   }
   std::vector<SuiteResults> earlier;
   for (const std::string& file : options->compare_files) {
+    errno = 0;
     const auto text = read_text_file(file);
     if (!text) {
-      err << "suite: --compare: cannot read " << file << "\n";
-      return exit_bad_usage;
+      err << "suite: --compare: cannot read " << file << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+          << "\n";
+      return exit_usage;
     }
     std::optional<SuiteResults> read = results_from_json(*text, error);
     if (!read) {
       err << "suite: --compare: " << file << ": " << error << "\n";
-      return exit_bad_usage;
+      return exit_usage;
     }
     earlier.push_back(std::move(*read));
   }
@@ -152,14 +194,25 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   }
   // On a terminal the table fits its width; in a file or a pipe it is whole.
   const int width = is_terminal(1) ? terminal_columns(1) : 0;
+  errno = 0;
   out << (options->markdown ? markdown_report(results, comparisons) : plain_report(results, comparisons, width))
       << std::flush;
+  bool written = static_cast<bool>(out);
+  if (!written) {
+    // No write was tried when the stream was known to be bad from the start.
+    err << "suite: cannot write the table: " << (errno != 0 ? std::strerror(errno) : "standard output is closed")
+        << "\n";
+  }
 
-  bool written = true;
-  if (options->json_file) written &= write_file(*options->json_file, results_to_json(results), err);
-  if (options->csv_file) written &= write_file(*options->csv_file, csv_text(results), err);
-  if (options->svg_file) written &= write_file(*options->svg_file, svg_chart(results), err);
-  return results.all_ok() && written ? exit_all_passed : exit_some_failed;
+  for (const OutputFile& file : files) {
+    if (const std::string reason = write_output_file(file.path, file.text(results)); !reason.empty()) {
+      err << "suite: cannot write " << reason << "\n";
+      written = false;
+    }
+  }
+  if (!results.all_ok() || !written) return exit_failed;
+  if (results.programs.empty()) return exit_nothing_measured;
+  return exit_ok;
 }
 
 }  // namespace suite

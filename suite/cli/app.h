@@ -11,9 +11,16 @@
 
 namespace suite {
 
-inline constexpr int exit_all_passed = 0;
-inline constexpr int exit_some_failed = 1;
-inline constexpr int exit_bad_usage = 2;
+// The exit statuses of the suite. When several apply, the first of usage,
+// failed, slower, nothing measured is given.
+enum ExitStatus : int {
+  exit_ok = 0,                // every program asked for ran and passed
+  exit_failed = 1,            // a program failed, or an output could not be written
+  exit_usage = 2,             // bad options, an unreadable --compare file, a bad --programs folder,
+                              // an output path found unwritable before the first program
+  exit_slower = 3,            // slower than the baseline
+  exit_nothing_measured = 4,  // every program asked for was skipped
+};
 
 // The readings of the machine's state that the command takes during the
 // run, from the context room unless a caller (a test) scripts them.

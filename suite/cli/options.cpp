@@ -183,7 +183,13 @@ std::string usage_text() {
       "Beside each printed time the suite shows the CPU time (user + system) that the\n"
       "kernel counted for the run; the JSON and CSV files also carry the wall time\n"
       "and the peak memory. On a terminal the table fits its width.\n"
-      "Exit status: 0 when every program passed, 1 when one failed, 2 for bad options.\n"
+      "\n"
+      "Exit status: 0 when every program asked for ran and passed; 1 when one failed\n"
+      "or an output (the table, a file) could not be written; 2 for bad use: bad\n"
+      "options, an unreadable or invalid --compare file, a bad --programs folder, or\n"
+      "an output file that cannot be written, found before any program runs; 4 when\n"
+      "nothing was measured (every program asked for was skipped). When several\n"
+      "apply, the first of 2, 1, 4 is given.\n"
       "\n"
       "Options:\n";
   for (const OptionDescriptor& option : option_descriptors()) {

@@ -116,9 +116,10 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
   }
 }
 
-TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith0) {
+// Nothing measured is no success for a script that checks the status: 4.
+TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith4) {
   const auto result = suite_test::run_suite({"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"}, Display::none);
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
   for (const char* name : {"Tarvik_1", "Tarvik_2", "Tarvik_3"}) {
     EXPECT_THAT(result.out, HasSubstr(std::string("  ") + name +
                                       ": no display: DISPLAY is not set and Xvfb is not on PATH"));
