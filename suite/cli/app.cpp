@@ -77,11 +77,12 @@ class Progress {
 
 // The display for the windowed programs among `programs`; without one, they
 // leave the list and are skipped with the reason.
-std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, std::vector<SkippedProgram>& skipped) {
+std::unique_ptr<WindowDisplay> display_for(std::vector<ProgramInfo>& programs, std::vector<SkippedProgram>& skipped,
+                                           std::chrono::milliseconds limit) {
   const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
   if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
   std::string reason;
-  std::unique_ptr<WindowDisplay> display = WindowDisplay::find(reason);
+  std::unique_ptr<WindowDisplay> display = WindowDisplay::find(reason, limit);
   if (display != nullptr) return display;
   for (const ProgramInfo& p : programs) {
     if (windowed(p)) skipped.push_back({p.name, reason});
@@ -170,7 +171,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   results.repeat = settings.repeat;
   std::vector<ProgramInfo> programs = chosen_programs(*options);
   const std::optional<LoadAverage> load_at_start = machine.load_average();
-  const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped);
+  const std::unique_ptr<WindowDisplay> display = display_for(programs, results.skipped, settings.time_limit);
   settings.display = display.get();
   {
     Progress progress(err);

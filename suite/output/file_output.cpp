@@ -47,8 +47,7 @@ int new_file_beside(const std::string& path, std::string& temporary) {
 std::string not_a_file_reason(const std::string& path) {
   struct stat info{};
   if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
-  return system_reason(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL) +
-         (S_ISDIR(info.st_mode) ? "" : " (not a regular file)");
+  return S_ISDIR(info.st_mode) ? system_reason(path, EISDIR) : path + ": not a regular file";
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ namespace suite {
 class WindowDisplay {
  public:
   // The user's DISPLAY when it is set; otherwise a private Xvfb server when
-  // Xvfb is on PATH. Nothing, with the reason in `reason`, without either or
-  // when the display cannot be opened.
-  static std::unique_ptr<WindowDisplay> find(std::string& reason);
+  // Xvfb is on PATH, which must come up within `limit`. Nothing, with the
+  // reason in `reason`, without either, when the display cannot be opened,
+  // or when it has no XTEST extension to click with.
+  static std::unique_ptr<WindowDisplay> find(std::string& reason, std::chrono::milliseconds limit);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
