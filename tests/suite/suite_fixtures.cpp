@@ -102,10 +102,11 @@ void FixtureFolder::replace(const std::string& name, const std::string& body) co
 std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" + tools_folder()}; }
 
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
-                          Display display) {
+                          Display display, const std::vector<std::string>& more_changes) {
   std::vector<std::string> changes;
   if (display == Display::private_server) changes = {"DISPLAY"};
   if (display == Display::none) changes = no_display_environment();
+  changes.insert(changes.end(), more_changes.begin(), more_changes.end());
   const process::ExecImage image(executable, arguments, process::environment_with(changes),
                                  process::ExecFailure::quiet);
   // The command runs in the test's session, as from the test's shell, with
@@ -121,8 +122,11 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
   return result;
 }
 
-CommandResult run_suite(const std::vector<std::string>& arguments, Display display) {
-  return run_command(std::string(BENCH_BIN_DIR) + "/suite", arguments, display);
+std::string suite_path() { return std::string(BENCH_BIN_DIR) + "/suite"; }
+
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display,
+                        const std::vector<std::string>& changes) {
+  return run_command(suite_path(), arguments, display, changes);
 }
 
 }  // namespace suite_test

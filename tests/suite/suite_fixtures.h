@@ -46,15 +46,20 @@ struct CommandResult {
 // fixture scripts use).
 enum class Display { as_is, private_server, none };
 
-// Runs an executable with these arguments, standard input from /dev/null.
+// Runs an executable with these arguments, standard input from /dev/null;
+// `changes` are applied to its environment after those of `display`.
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
-                          Display display = Display::as_is);
+                          Display display = Display::as_is, const std::vector<std::string>& changes = {});
+
+// The path of build/bin/suite.
+std::string suite_path();
 
 // Display::none as environment changes for a child ("DISPLAY" removed, PATH
 // set), for test helpers that take those.
 std::vector<std::string> no_display_environment();
 
 // Runs build/bin/suite.
-CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is,
+                        const std::vector<std::string>& changes = {});
 
 }  // namespace suite_test
