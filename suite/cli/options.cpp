@@ -101,8 +101,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        {"find the programs in DIR (default: the suite's own folder,",
         "or " + std::string(installed_programs_folder) + " from there when installed)"},
        file_into(&Options::programs_folder)},
-      {{"--json"}, Takes::value, "FILE", {"write the results as JSON"}, file_into(&Options::json_file)},
-      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV"}, file_into(&Options::csv_file)},
+      {{"--json"}, Takes::value, "FILE", {"write the results as JSON (\"-\": to standard output)"}, file_into(&Options::json_file)},
+      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\": to standard output)"}, file_into(&Options::csv_file)},
       {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG"}, file_into(&Options::svg_file)},
       {{"--markdown"}, Takes::nothing, "", {"print a Markdown table instead of the plain table"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
