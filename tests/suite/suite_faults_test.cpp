@@ -291,11 +291,15 @@ TEST(SuiteSignals, EndTheRunningProgramsGroupAndThePrivateServerFirstThenTheSuit
     ASSERT_TRUE(started) << read_file(fixtures.path() + "/suite.err");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(process::decode_wait_status(*status), process::signalled(c.signal));
-    for (const pid_t pid : pids_in(pids)) EXPECT_TRUE(goes_within(pid, 30s)) << "pid " << pid;
+    std::vector<pid_t> started_here = pids_in(pids);
     if (windowed) {
       const std::vector<pid_t> server = pids_in(fixtures.file("Xvfb.pid"));
-      ASSERT_EQ(server.size(), 1U);
-      EXPECT_TRUE(goes_within(server.front(), 30s));
+      EXPECT_EQ(server.size(), 1U);
+      started_here.insert(started_here.end(), server.begin(), server.end());
+    }
+    for (const pid_t pid : started_here) {
+      EXPECT_TRUE(goes_within(pid, 30s)) << "pid " << pid;
+      if (!gone(pid)) kill(pid, SIGKILL);  // left by a suite that failed here
     }
   }
 }
@@ -323,7 +327,10 @@ TEST(SuiteProgramEnds, AProgramsRunEndsAtItsExitAndWhatItLeftBehindIsKilled) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const std::vector<pid_t> children = pids_in(fixtures.file(std::string(c.program) + ".children"));
     EXPECT_EQ(children.size(), 2U);
-    for (const pid_t pid : children) EXPECT_TRUE(goes_within(pid, 30s)) << "pid " << pid;
+    for (const pid_t pid : children) {
+      EXPECT_TRUE(goes_within(pid, 30s)) << "pid " << pid;
+      if (!gone(pid)) kill(pid, SIGKILL);  // left by a suite that failed here
+    }
   }
 }
 
