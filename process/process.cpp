@@ -15,6 +15,8 @@
 #include <csignal>       // kill, SIGKILL
 #include <system_error>  // std::system_error
 
+#include "process/ending_signals.h"  // children ended with the caller
+
 namespace process {
 namespace {
 
@@ -71,7 +73,10 @@ std::optional<int> reap_until(pid_t pid, const UniqueFd& notice, Clock::time_poi
   for (;;) {
     int status = 0;
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) return status;
+    if (done == pid) {
+      untrack(pid);
+      return status;
+    }
     if (done < 0 && errno != EINTR) throw_errno("wait4");
     const int left_ms = poll_ms_until(deadline);
     if (left_ms == 0) return std::nullopt;
@@ -84,12 +89,16 @@ std::optional<int> reap_until(pid_t pid, const UniqueFd& notice, Clock::time_poi
   }
 }
 
-// Appends what `fd` has to `sink`; closes it at end of file or on error.
-void read_available(UniqueFd& fd, std::string& sink) {
+// Appends what `fd` has to `sink`, up to `most` bytes in all (the rest is
+// read and counted in `dropped`); closes it at end of file or on error.
+void read_available(UniqueFd& fd, std::string& sink, std::size_t most, std::size_t& dropped) {
   std::array<char, 65536> buffer;
   const ssize_t n = read(fd.get(), buffer.data(), buffer.size());
   if (n > 0) {
-    sink.append(buffer.data(), static_cast<std::size_t>(n));
+    const auto got = static_cast<std::size_t>(n);
+    const std::size_t kept = std::min(got, most - std::min(most, sink.size()));
+    sink.append(buffer.data(), kept);
+    dropped += got - kept;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     fd.reset();
   }
@@ -113,33 +122,50 @@ struct ChildStreams {
   bool keep_in_open = false;  // all written, stdin stays open until the end
 };
 
-// Reads stdout and stderr and feeds stdin until both outputs end or the
-// deadline passes; returns false at the deadline.
-bool exchange_until_eof(ChildStreams& s, PipedRun& run, Clock::time_point deadline,
-                        const std::function<void()>& while_running) {
+enum class Exchanged { all_read, exited, deadline };
+
+// Reads stdout and stderr and feeds stdin until both outputs end, or the
+// program `pid` exits (when pid > 0; `notice` is its exit notice when open),
+// or the deadline passes. Past the deadline, what is ready is still read
+// once, so that output already in the pipes is never lost.
+Exchanged exchange(ChildStreams& s, PipedRun& run, Clock::time_point deadline,
+                   const std::function<void()>& while_running, pid_t pid, const UniqueFd& notice,
+                   std::size_t most) {
   while (s.out.is_open() || s.err.is_open()) {
     const int wait_ms = poll_ms_until(deadline);
-    if (wait_ms == 0) return false;
     // Input kept open after all of it is written is not watched any more.
     const int feeding = s.written < s.input.size() ? s.in.get() : -1;
-    std::array<pollfd, 3> fds{{{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}, {feeding, POLLOUT, 0}}};
-    if (poll(fds.data(), fds.size(), while_running ? std::min(wait_ms, 20) : wait_ms) < 0) {
+    const int watching = pid > 0 ? notice.get() : -1;
+    std::array<pollfd, 4> fds{{{s.out.get(), POLLIN, 0},
+                               {s.err.get(), POLLIN, 0},
+                               {feeding, POLLOUT, 0},
+                               {watching, POLLIN, 0}}};
+    const bool glance = while_running || (pid > 0 && !notice.is_open());
+    const int ready = poll(fds.data(), fds.size(), glance ? std::min(wait_ms, 20) : wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw_errno("poll");
     }
     if (while_running) while_running();
-    if (fds[0].revents != 0) read_available(s.out, run.out);
-    if (fds[1].revents != 0) read_available(s.err, run.err);
+    if (fds[0].revents != 0) read_available(s.out, run.out, most, run.dropped);
+    if (fds[1].revents != 0) read_available(s.err, run.err, most, run.dropped);
     if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) {
       s.in.reset();
     } else if ((fds[2].revents & POLLOUT) != 0) {
       write_available(s.in, s.input, s.written, s.keep_in_open);
     }
+    if (pid > 0 && (fds[3].revents != 0 || (!notice.is_open() && has_ended(pid)))) return Exchanged::exited;
+    if (wait_ms == 0) return Exchanged::deadline;
   }
-  return true;
+  return Exchanged::all_read;
 }
 
 }  // namespace
+
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 int poll_ms_until(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -155,17 +181,20 @@ void kill_and_reap(pid_t pid) {
   kill_group(pid);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+  untrack(pid);
 }
 
 void terminate_and_reap(pid_t pid) {
   kill(pid, SIGTERM);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+  untrack(pid);
 }
 
 std::optional<int> reap_if_ended(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+  untrack(pid);
   return status;
 }
 
@@ -201,14 +230,19 @@ PipedRun run_piped(const ExecImage& image, const PipedOptions& options) {
 
   const Clock::time_point started = Clock::now();
   const Clock::time_point deadline = started + options.limit;
-  const pid_t pid = fork();
-  if (pid < 0) throw_errno("fork");
-  if (pid == 0) {
-    if (options.own_session) setsid();
-    dup2(in.read_end.get(), STDIN_FILENO);
-    dup2(out.write_end.get(), STDOUT_FILENO);
-    dup2(err.write_end.get(), STDERR_FILENO);
-    image.exec_in_child();
+  pid_t pid = -1;
+  {
+    const HeldSignals held;
+    pid = fork();
+    if (pid < 0) throw_errno("fork");
+    if (pid == 0) {
+      if (options.own_session) setsid();
+      dup2(in.read_end.get(), STDIN_FILENO);
+      dup2(out.write_end.get(), STDOUT_FILENO);
+      dup2(err.write_end.get(), STDERR_FILENO);
+      image.exec_in_child();
+    }
+    track(pid, SIGKILL);
   }
   ChildStreams streams{std::move(in.write_end), std::move(out.read_end), std::move(err.read_end),
                        options.input.value_or(std::string{}), 0, options.keep_input_open};
@@ -221,12 +255,17 @@ PipedRun run_piped(const ExecImage& image, const PipedOptions& options) {
   }
 
   PipedRun run;
-  const bool all_read = exchange_until_eof(streams, run, deadline, options.while_running);
-  run.ending = wait_for_end(pid, started, all_read ? deadline : Clock::now());
-  if (run.ending.timed_out) {
-    // Whatever the killed group wrote before it died is still worth seeing.
-    exchange_until_eof(streams, run, Clock::now() + options.read_after_kill, {});
-  }
+  // The program's end is its own exit: output still held open by a child
+  // it left behind does not keep the run going.
+  const UniqueFd notice = exit_notice(pid);
+  const Exchanged first =
+      exchange(streams, run, deadline, options.while_running, pid, notice, options.most_output);
+  run.ending = wait_for_end(pid, started, first == Exchanged::deadline ? Clock::now() : deadline);
+  // Whatever it left running in its group ends with it (the group's number
+  // stays reserved while any member lives, so this reaches nobody else).
+  if (options.own_session) kill(-pid, SIGKILL);
+  // Whatever the group wrote before it died is still worth seeing.
+  exchange(streams, run, Clock::now() + options.read_after_kill, {}, -1, notice, options.most_output);
   return run;
 }
 
@@ -245,6 +284,7 @@ DetachedChild start_detached(const ExecImage& image, const DetachedOptions& opti
 
   DetachedChild child;
   child.started = Clock::now();
+  const HeldSignals held;
   child.pid = fork();
   if (child.pid < 0) throw_errno("fork");
   if (child.pid == 0) {
@@ -255,6 +295,7 @@ DetachedChild start_detached(const ExecImage& image, const DetachedOptions& opti
     for (const int fd : options.inherited) fcntl(fd, F_SETFD, 0);
     image.exec_in_child();
   }
+  track(child.pid, options.end_with);
   return child;
 }
 
@@ -274,6 +315,7 @@ TerminalChild start_in_terminal(const ExecImage& image, const TerminalOptions& o
   TerminalChild child;
   child.started = Clock::now();
   int master = -1;
+  const HeldSignals held;
   child.pid = forkpty(&master, nullptr, nullptr, &size);
   if (child.pid < 0) throw_errno("forkpty");
   if (child.pid == 0) {
@@ -298,6 +340,7 @@ TerminalChild start_in_terminal(const ExecImage& image, const TerminalOptions& o
     }
     image.exec_in_child();
   }
+  track(child.pid, SIGKILL);
   child.master.reset(master);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   go.read_end.reset();

@@ -8,6 +8,7 @@
 #include <sys/types.h>  // pid_t
 
 #include <chrono>       // time limits
+#include <csignal>      // SIGKILL, how a tracked child is ended
 #include <functional>   // the call while the program runs
 #include <optional>     // "no input at all", a status not yet known
 #include <string>       // captured bytes, paths
@@ -38,8 +39,12 @@ struct PipedOptions {
   bool keep_input_open = false;
   // After this long the program's process group is killed.
   std::chrono::milliseconds limit{std::chrono::seconds{120}};
-  // Output still on its way after that kill is read for this long.
+  // The run ends when the program exits; its process group is then killed,
+  // and output still on its way (from the program or what it left behind)
+  // is read for this long, what is already in the pipes in any case.
   std::chrono::milliseconds read_after_kill{std::chrono::seconds{2}};
+  // Bytes kept of each output; the rest is read and counted as dropped.
+  std::size_t most_output = static_cast<std::size_t>(-1);
   // A session of its own: no controlling terminal (so /dev/tty cannot be
   // opened), and a process group that one kill reaches whole.
   bool own_session = true;
@@ -48,12 +53,13 @@ struct PipedOptions {
 };
 
 struct PipedRun {
-  std::string out, err;  // every byte written to stdout and stderr
+  std::string out, err;  // every byte written to stdout and stderr, up to most_output each
+  std::size_t dropped = 0;  // bytes beyond that
   Ending ending;
 };
 
-// Runs the program with its outputs captured. The run ends when both outputs
-// have closed and the program has exited, or at the limit. Throws
+// Runs the program with its outputs captured. The run ends when the program
+// has exited, or at the limit. Throws
 // std::system_error when no pipe or process can be made.
 PipedRun run_piped(const ExecImage& image, const PipedOptions& options);
 
@@ -95,6 +101,9 @@ struct DetachedOptions {
   // Descriptors of the caller that the program keeps under the same numbers
   // (close-on-exec is cleared in the child only), e.g. a pipe it reports on.
   std::vector<int> inherited{};
+  // What its process group gets when the caller is ended by a signal (see
+  // ending_signals.h): SIGKILL, or SIGTERM for a server that tidies up.
+  int end_with = SIGKILL;
 };
 
 // A program running on its own, with nothing of the caller's to serve.
@@ -111,6 +120,10 @@ DetachedChild start_detached(const ExecImage& image, const DetachedOptions& opti
 
 // Asks `pid` to end with SIGTERM and reaps it.
 void terminate_and_reap(pid_t pid);
+
+// Whether `pid` has ended, leaving it to be reaped (so that wait4 still
+// gives its figures).
+bool has_ended(pid_t pid);
 
 // The wait status of `pid` if it has ended (and is now reaped).
 std::optional<int> reap_if_ended(pid_t pid);

@@ -4,13 +4,16 @@
 #include <X11/Xlib.h>               // the connection, windows, images
 #include <X11/Xutil.h>              // XGetPixel, XDestroyImage
 #include <X11/extensions/XTest.h>   // synthetic pointer and key events
-#include <fcntl.h>     // O_CLOEXEC
-#include <poll.h>      // waiting for the server's display number
-#include <sys/stat.h>  // stat of a display's lock file
-#include <unistd.h>    // pipe2, read
+#include <poll.h>                   // waiting for the server to be ready
+#include <unistd.h>                 // getpid, close
+
+#include <cstdlib>                  // mkstemp
 
 #include <cerrno>        // EINTR
 #include <chrono>        // the server's start-up limit
+#include <csignal>       // SIGTERM for the server
+#include <filesystem>    // the server's log file
+#include <fstream>       // reading it
 #include <stdexcept>     // std::runtime_error
 #include <system_error>  // a server that cannot be started
 
@@ -80,53 +83,87 @@ void close_display(Connection display) {
 
 bool private_server_installed() { return process::find_program("Xvfb").has_value(); }
 
-PrivateServer::PrivateServer() {
-  // The server picks a free display number itself and writes it to a pipe
-  // once it takes connections. A number chosen here could be taken by another
-  // server starting at the same moment; the loser's connection would then
-  // reach the winner's server, and two users would share one display.
-  int ends[2] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("could not start Xvfb: no pipe");
-  const process::UniqueFd ready(ends[0]);
-  process::UniqueFd report(ends[1]);
-  const process::ExecImage image(
-      process::find_program("Xvfb").value_or("Xvfb"),
-      {"-displayfd", std::to_string(report.get()), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-      process::environment_with({}), process::ExecFailure::quiet);
+bool has_xtest(Connection display) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  return XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+}
+
+Rect screen_size(Connection display) {
+  const int screen = DefaultScreen(display);
+  return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+namespace {
+
+// The last line that holds anything in a file (what a server wrote before it
+// gave up), at most 300 bytes of it.
+std::string last_line_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string line, last;
+  while (std::getline(file, line)) {
+    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  }
+  return last.substr(0, 300);
+}
+
+}  // namespace
+
+PrivateServer::PrivateServer(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // What the server writes goes to a file of its own, to be shown when it
+  // does not come up.
+  std::string log = (std::filesystem::temp_directory_path() / "xvfb-log-XXXXXX").string();
+  const int log_fd = mkstemp(log.data());
+  if (log_fd >= 0) close(log_fd);
+  // The server picks a free display itself and writes its number to its
+  // standard output once it accepts connections: no other server's display
+  // is mistaken for it, and its readiness is seen at once.
+  process::Pipe ready = process::make_pipe();
+  const process::ExecImage image(process::find_program("Xvfb").value_or("Xvfb"),
+                                 {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                 process::environment_with({}), process::ExecFailure::quiet);
   process::DetachedOptions options;
-  options.inherited = {report.get()};
+  options.out.fd = ready.write_end.get();
+  if (log_fd >= 0) options.err.path = log;
+  options.end_with = SIGTERM;
+  std::string why;
   try {
     pid_ = process::start_detached(image, options).pid;
-  } catch (const std::system_error&) {
-    throw std::runtime_error("could not start Xvfb");
+  } catch (const std::system_error& e) {
+    why = std::string("could not start Xvfb: ") + e.what();
   }
-  report = process::UniqueFd{};  // the server's copy is the only writer left
-
-  // The number and a line end; nothing when the server ends first.
+  ready.write_end.reset();
   std::string number;
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (number.find('\n') == std::string::npos) {
-    const int left = process::poll_ms_until(give_up);
-    if (left == 0) break;
-    pollfd p{ready.get(), POLLIN, 0};
-    const int polled = poll(&p, 1, left);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) break;
-    char buffer[16];
-    const ssize_t n = read(ready.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(n));
+  bool ended = false;
+  while (pid_ > 0 && !ended && number.find('\n') == std::string::npos) {
+    pollfd readable{ready.read_end.get(), POLLIN, 0};
+    const int left_ms = process::poll_ms_until(deadline);
+    if (left_ms == 0) break;
+    if (poll(&readable, 1, left_ms) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = read(ready.read_end.get(), buffer, sizeof buffer);
+    if (n > 0) number.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) ended = true;
   }
-  if (number.find('\n') != std::string::npos) {
-    number.erase(number.find('\n'));
-    name_ = ":" + number;
+  const bool complete = number.find('\n') != std::string::npos && number.find_first_of("0123456789") == 0;
+  if (complete) {
+    name_ = ":" + number.substr(0, number.find_first_not_of("0123456789"));
     display_ = open_display(name_);
   }
-  if (display_ == nullptr) {
+  if (display_ == nullptr && pid_ > 0) {
+    if (why.empty()) {
+      const auto seconds = static_cast<long>(std::chrono::duration<double>(limit).count());
+      why = ended || complete ? "could not start Xvfb"
+                              : "Xvfb did not accept connections within " + std::to_string(seconds) + " s (--timeout)";
+    }
     process::kill_and_reap(pid_);
     pid_ = -1;
-    throw std::runtime_error("could not start Xvfb");
+  }
+  const std::string said = log_fd >= 0 ? last_line_of(log) : std::string();
+  if (log_fd >= 0) std::filesystem::remove(log);
+  if (display_ == nullptr) {
+    if (!said.empty()) why += "; it said: \"" + said + "\"";
+    throw std::runtime_error(why);
   }
 }
 

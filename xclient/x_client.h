@@ -7,6 +7,7 @@
 // (Xlib's Display) and a window its numeric id.
 #pragma once
 
+#include <chrono>       // the server's start-up limit
 #include <map>          // the glyphs by their ink
 #include <optional>     // a window that may not be there
 #include <string>       // captions, display names, text
@@ -35,12 +36,21 @@ void close_display(Connection display);
 // Whether an executable Xvfb lies on PATH.
 bool private_server_installed();
 
+// Whether the display has the XTEST extension, through which the clicks
+// and keys are sent.
+bool has_xtest(Connection display);
+// The size of the display's default screen.
+Rect screen_size(Connection display);
+
 // An Xvfb server on a free display that it picks itself (so two started at
 // once never share one), 1024 x 768 at 24 bits, without TCP,
-// stopped again by the destructor.
+// stopped again by the destructor. It must accept connections within
+// `limit`; when it does not, or ends at once on every display number, the
+// constructor throws std::runtime_error with what it wrote last. Its
+// process group is ended by SIGTERM when the caller is ended by a signal.
 class PrivateServer {
  public:
-  PrivateServer();  // throws std::runtime_error when no server could start
+  explicit PrivateServer(std::chrono::milliseconds limit = std::chrono::seconds(60));
   ~PrivateServer();
   PrivateServer(const PrivateServer&) = delete;
   PrivateServer& operator=(const PrivateServer&) = delete;

@@ -1,11 +1,14 @@
 #include "suite/cli/app.h"
 
+#include <sys/stat.h>  // the --programs folder
+
 #include <algorithm>  // std::find for --only, std::count_if for standard output
+#include <cerrno>     // the reason of an output error
 #include <chrono>     // the runs' durations, for the time left
 #include <cmath>      // std::ceil of the time left
+#include <cstring>    // strerror
 #include <iterator>   // std::begin of the output files
 #include <map>        // each program's runs
-#include <fstream>    // the export files
 #include <memory>     // the display of the windowed programs
 #include <random>     // a seed for the shuffled rounds
 #include <ostream>    // the report
@@ -14,8 +17,10 @@
 #include "suite/cli/options.h"
 #include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
+#include "process/ending_signals.h"
 #include "suite/output/csv.h"
 #include "suite/output/html.h"
+#include "suite/output/file_output.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -70,6 +75,8 @@ class Progress {
     if (const auto left = time_left()) line += ", ~" + *left + " left";
     line += " ...";
     err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
+    // A signal that ends the suite leaves the terminal's line clean.
+    if (redraw_ && !shown_) process::on_ending_write(2, "\r\x1b[K");
     shown_ = true;
   }
 
@@ -81,7 +88,10 @@ class Progress {
 
   void finish() {
     ended_run();
-    if (redraw_ && shown_) err_ << "\r\x1b[K" << std::flush;
+    if (redraw_ && shown_) {
+      err_ << "\r\x1b[K" << std::flush;
+      process::on_ending_write(-1, "");
+    }
     shown_ = false;
   }
 
@@ -128,11 +138,11 @@ class Progress {
 // The display for the windowed programs among `programs`; without one, they
 // leave the list and are skipped with the reason.
 std::unique_ptr<WindowDisplay> display_for(const std::string& choice, std::vector<ProgramInfo>& programs,
-                                           std::vector<SkippedProgram>& skipped) {
+                                           std::vector<SkippedProgram>& skipped, std::chrono::milliseconds limit) {
   const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
   if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
   std::string reason = "--display none";
-  std::unique_ptr<WindowDisplay> display = choice == "none" ? nullptr : WindowDisplay::find(choice, reason);
+  std::unique_ptr<WindowDisplay> display = choice == "none" ? nullptr : WindowDisplay::find(choice, reason, limit);
   if (display != nullptr) return display;
   for (const ProgramInfo& p : programs) {
     if (windowed(p)) skipped.push_back({p.name, reason});
@@ -173,6 +183,25 @@ bool save_run(const Options& options, const SuiteResults& results, const std::st
   return true;
 }
 
+// The files the options ask for, other than standard output.
+std::vector<std::string> output_paths(const Options& options) {
+  std::vector<std::string> paths;
+  for (const std::optional<std::string>* file : {&options.json_file, &options.csv_file, &options.svg_file,
+                                                  &options.markdown_file, &options.html_file}) {
+    if (file->has_value() && **file != standard_output_path) paths.push_back(**file);
+  }
+  return paths;
+}
+
+// Why the --programs folder cannot be used, or empty.
+std::string bad_programs_folder(const std::optional<std::string>& folder) {
+  if (!folder) return {};
+  struct stat info{};
+  if (stat(folder->c_str(), &info) != 0) return *folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return *folder + ": " + std::strerror(ENOTDIR);
+  return {};
+}
+
 }  // namespace
 
 int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -184,7 +213,12 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     return exit_usage;
   }
   if (options->help || options->version) {
-    out << (options->help ? usage_text() : version_text());
+    out << (options->help ? usage_text() : version_text()) << std::flush;
+    if (!out) {
+      err << command_name << ": cannot write the " << (options->help ? "help" : "version") << ": "
+          << std::strerror(errno) << "\n";
+      return exit_failed;
+    }
     return exit_ok;
   }
   // At most one output on standard output; when a file takes it, the table
@@ -203,6 +237,17 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
 
   if (!options->command.empty()) return run_store_command(*options, out, err);
 
+  // Every place the run will write to is checked before any program runs.
+  if (const std::string bad = bad_programs_folder(options->programs_folder); !bad.empty()) {
+    err << command_name << ": --programs: " << bad << "\n";
+    return exit_usage;
+  }
+  for (const std::string& path : output_paths(*options)) {
+    if (const std::string reason = unwritable_reason(path); !reason.empty()) {
+      err << command_name << ": cannot write " << reason << "\n";
+      return exit_usage;
+    }
+  }
   // The store is checked (made when missing) before any program runs, and
   // written again only once the run is over.
   if (!options->no_store) {
@@ -229,9 +274,11 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
       continue;
     }
     baselines.push_back(file);
+    errno = 0;
     const auto text = read_text_file(file);
     if (!text) {
-      err << command_name << ": --compare: cannot read " << file << "\n";
+      err << command_name << ": --compare: cannot read " << file
+          << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << "\n";
       return exit_usage;
     }
     std::optional<SuiteResults> read = results_from_json(*text, error);
@@ -262,7 +309,8 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   results.max_runs = settings.max_runs;
   std::vector<ProgramInfo> programs = chosen_programs(*options);
   const std::optional<LoadAverage> load_at_start = machine.load_average();
-  const std::unique_ptr<WindowDisplay> display = display_for(options->display, programs, results.skipped);
+  const std::unique_ptr<WindowDisplay> display =
+      display_for(options->display, programs, results.skipped, settings.time_limit);
   settings.display = display.get();
   {
     Progress progress(err, programs, settings.warmup + settings.repeat);
@@ -284,14 +332,20 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   // On a terminal the table fits its width; in a file or a pipe it is whole.
   const int table_fd = to_standard_output > 0 ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
+  errno = 0;
   table_stream << (options->markdown ? markdown_report(results, comparisons)
                                      : plain_report(results, comparisons, width))
                << std::flush;
+  bool written = static_cast<bool>(table_stream);
+  if (!written) {
+    // No write was tried when the stream was known to be bad from the start.
+    err << command_name << ": cannot write the table: "
+        << (errno != 0 ? std::strerror(errno) : "standard output is closed") << "\n";
+  }
 
   // The store keeps the very text that --json writes, so that a stored run
   // goes back out byte for byte.
   const std::string json = results_to_json(results);
-  bool written = true;
   if (options->json_file) written &= write_output_file(*options->json_file, json, out, err);
   if (options->csv_file) written &= write_output_file(*options->csv_file, csv_text(results), out, err);
   if (options->svg_file) written &= write_output_file(*options->svg_file, svg_chart(results), out, err);
@@ -311,6 +365,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
       }
     }
   }
+  if (results.programs.empty()) return exit_nothing_measured;
   return exit_ok;
 }
 

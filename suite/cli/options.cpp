@@ -568,7 +568,8 @@ std::string usage_text() {
   text += "\nExit status:\n" + entries_text({
                                    {"0", "every program asked for ran and passed"},
                                    {"1", "a program failed, or an output or the store could not be written"},
-                                   {"2", "bad use: options, an earlier file, the programs' folder, the store"},
+                                   {"2", "bad use, found before any program runs: options, an earlier file,"},
+                                   {"", "the programs' folder, an output path, the store"},
                                    {"3", "--fail-if-slower: slower than an earlier run compared with"},
                                    {"4", "nothing measured: every program asked for was skipped"},
                                },

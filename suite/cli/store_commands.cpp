@@ -9,6 +9,7 @@
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"       // the exit statuses
 #include "suite/cli/terminal.h"  // the width of the machines table
+#include "suite/output/file_output.h"  // files written whole or not at all
 #include "suite/output/html.h"  // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/store/store.h"
@@ -217,16 +218,14 @@ int run_store_command(const Options& options, std::ostream& out, std::ostream& e
 }
 
 bool write_output_file(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
-  if (path == "-") {
+  if (path == standard_output_path) {
     out << text << std::flush;
     if (!out) err << command_name << ": cannot write to standard output\n";
     return static_cast<bool>(out);
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    err << command_name << ": cannot write " << path << "\n";
+  // Into a new file beside the old one, renamed onto it only once whole.
+  if (const std::string reason = write_output_file(path, text); !reason.empty()) {
+    err << command_name << ": cannot write " << reason << "\n";
     return false;
   }
   return true;

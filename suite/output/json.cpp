@@ -92,8 +92,23 @@ std::vector<double> seconds(const std::vector<double>& ms) {
   return out;
 }
 
-// Nothing (null) for a program without runs, rather than a made-up 0.
+// Nothing (null) for a program without runs, rather than a made-up 0 that
+// would read as infinitely fast.
 double seconds_or_nothing(const ProgramResult& p, double ms) { return p.runs.empty() ? nothing : ms / 1000; }
+double or_nothing(const ProgramResult& p, double value) { return p.runs.empty() ? nothing : value; }
+
+// The largest time in a results file taken for true: some 115 days, far
+// past the longest --timeout.
+constexpr double most_read_ms = 1e10;
+
+std::string exit_code_list(const std::vector<std::optional<int>>& codes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    out += i ? ", " : "";
+    out += codes[i] ? std::to_string(*codes[i]) : std::string("null");
+  }
+  return out + "]";
+}
 
 // The comparisons with earlier files, one object a line's part.
 std::string compare_list(const std::vector<ComparisonRecord>& records) {
@@ -141,6 +156,19 @@ class Reader {
       return low;
     }
     return static_cast<long long>(value);
+  }
+  // A time in milliseconds of a size that can be true: at most most_read_ms.
+  double milliseconds(std::string_view name) {
+    const double value = number(name);
+    if (!(std::fabs(value) <= most_read_ms)) return out_of_range(name), 0;
+    return value;
+  }
+  std::vector<double> milliseconds_list(std::string_view name) {
+    std::vector<double> out = numbers(name);
+    for (double& value : out) {
+      if (!(std::fabs(value) <= most_read_ms)) out_of_range(name), value = 0;
+    }
+    return out;
   }
   bool boolean(std::string_view name) {
     const Json* value = get(name);
@@ -199,6 +227,9 @@ class Reader {
       return nullptr;
     }
     return &*found;
+  }
+  void out_of_range(std::string_view name) {
+    if (error_.empty()) error_ = where_ + ": \"" + std::string(name) + "\" holds a time beyond 1e10 ms";
   }
   void wrong(std::string_view name, std::string_view kind) {
     if (error_.empty()) error_ = where_ + ": \"" + std::string(name) + "\" is not " + std::string(kind);
@@ -288,6 +319,7 @@ const std::vector<Member<ProgramReading>>& program_members() {
       {"times", [](const P& p) { return number_list(seconds(p.result.times_ms())); }},
       {"user", [](const P& p) { return number(mean_of(seconds(p.result.user_ms()))); }},
       {"system", [](const P& p) { return number(mean_of(seconds(p.result.system_ms()))); }},
+      {"exit_codes", [](const P& p) { return exit_code_list(p.result.exit_codes); }},
       // The suite's own.
       {"program", [](const P& p) { return json_string(p.result.program.name); },
        [](Reader& r, P& p) { p.result.program.name = r.text("program"); }},
@@ -306,29 +338,29 @@ const std::vector<Member<ProgramReading>>& program_members() {
       {"printed", [](const P& p) { return string_list(p.result.printed()); },
        [](Reader& r, P& p) { p.printed = r.texts("printed"); }},
       {"times_ms", [](const P& p) { return number_list(p.result.times_ms()); },
-       [](Reader& r, P& p) { p.times_ms = r.numbers("times_ms"); }},
-      {"median_ms", [](const P& p) { return number(p.result.summary.median); },
-       [](Reader& r, P& p) { p.result.summary.median = r.number("median_ms"); }},
-      {"min_ms", [](const P& p) { return number(p.result.summary.minimum); },
-       [](Reader& r, P& p) { p.result.summary.minimum = r.number("min_ms"); }},
-      {"max_ms", [](const P& p) { return number(p.result.summary.maximum); },
-       [](Reader& r, P& p) { p.result.summary.maximum = r.number("max_ms"); }},
-      {"mad_ms", [](const P& p) { return number(p.result.summary.median_absolute_deviation); },
-       [](Reader& r, P& p) { p.result.summary.median_absolute_deviation = r.number("mad_ms"); }},
-      {"ns_per_unit", [](const P& p) { return number(p.result.nanoseconds_per_unit()); }},
+       [](Reader& r, P& p) { p.times_ms = r.milliseconds_list("times_ms"); }},
+      {"median_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.median)); },
+       [](Reader& r, P& p) { p.result.summary.median = r.milliseconds("median_ms"); }},
+      {"min_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.minimum)); },
+       [](Reader& r, P& p) { p.result.summary.minimum = r.milliseconds("min_ms"); }},
+      {"max_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.maximum)); },
+       [](Reader& r, P& p) { p.result.summary.maximum = r.milliseconds("max_ms"); }},
+      {"mad_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.median_absolute_deviation)); },
+       [](Reader& r, P& p) { p.result.summary.median_absolute_deviation = r.milliseconds("mad_ms"); }},
+      {"ns_per_unit", [](const P& p) { return number(or_nothing(p.result, p.result.nanoseconds_per_unit())); }},
       {"wall_ms", [](const P& p) { return number_list(p.result.wall_ms()); },
-       [](Reader& r, P& p) { p.wall_ms = r.numbers("wall_ms"); }, 2},
+       [](Reader& r, P& p) { p.wall_ms = r.milliseconds_list("wall_ms"); }, 2},
       {"user_ms", [](const P& p) { return number_list(p.result.user_ms()); },
-       [](Reader& r, P& p) { p.user_ms = r.numbers("user_ms"); }, 2},
+       [](Reader& r, P& p) { p.user_ms = r.milliseconds_list("user_ms"); }, 2},
       {"system_ms", [](const P& p) { return number_list(p.result.system_ms()); },
-       [](Reader& r, P& p) { p.system_ms = r.numbers("system_ms"); }, 2},
+       [](Reader& r, P& p) { p.system_ms = r.milliseconds_list("system_ms"); }, 2},
       {"cpu_median_ms", [](const P& p) { return number(p.result.has_usage() ? cpu_median_ms(p.result) : nothing); }},
       {"peak_rss_kib", [](const P& p) { return number_list(p.result.peak_rss_kib()); },
        [](Reader& r, P& p) { p.peak_rss_kib = r.numbers("peak_rss_kib"); }, 2},
       {"resolution", [](const P& p) { return json_string(p.result.resolution); },
        [](Reader& r, P& p) { p.result.resolution = r.text("resolution"); }},
       {"step_ms", [](const P& p) { return number(p.result.step_ms); },
-       [](Reader& r, P& p) { p.result.step_ms = r.number("step_ms"); }},
+       [](Reader& r, P& p) { p.result.step_ms = r.milliseconds("step_ms"); }},
       {"warnings", [](const P& p) { return string_list(p.result.warnings); },
        [](Reader& r, P& p) { p.result.warnings = r.texts("warnings"); }},
       {"median_ci_percent", [](const P& p) { return number(p.result.median_interval_percent.value_or(nothing)); },
@@ -438,6 +470,13 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     if (error.empty()) error = "not a results file: \"format\" is not \"" + std::string(results_format) + "\"";
     return std::nullopt;
   }
+  // A later version may mean something else by the same keys.
+  const long long version = top.has("version") ? top.whole("version", 1, 1'000'000) : 1;
+  if (error.empty() && version > results_version) {
+    error = "results file of version " + std::to_string(version) + ", newer than this suite reads (versions 1 to " +
+            std::to_string(results_version) + "): compare it with the suite that wrote it";
+    return std::nullopt;
+  }
   SuiteResults results;
   results.repeat = static_cast<int>(top.whole("repeat", 0, 1'000'000));
   if (const Json* context = top.object("context")) {
@@ -453,6 +492,12 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     Reader reader(programs[i], "results[" + std::to_string(i) + "]", error);
     ProgramReading program;
     read_members(program_members(), reader, program);
+    const std::string& name = program.result.program.name;
+    for (const ProgramResult& earlier : results.programs) {
+      if (error.empty() && earlier.program.name == name) {
+        error = "results[" + std::to_string(i) + "]: a second entry for \"" + name + "\"";
+      }
+    }
     results.programs.push_back(std::move(program).finish());
   }
   if (!error.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>  // NaN for a ratio to nothing
 
 #include "suite/results/statistics.h"
+#include "suite/reports/visible_text.h"  // the earlier file's texts, shown on a terminal
 
 namespace suite {
 
@@ -36,9 +37,11 @@ ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& 
 
 Comparison compare_results(SuiteResults& current, const SuiteResults& earlier, std::string file) {
   Comparison comparison;
-  comparison.file = std::move(file);
+  comparison.file = printable_text(file);
+  // What the earlier file says is shown as text, whatever bytes it holds.
   const RunContext& e = earlier.context;
-  comparison.earlier = e.cpu + ", " + e.compiler + " " + e.build_type + ", commit " + e.commit + ", " + e.date;
+  comparison.earlier = printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
+                       ", commit " + printable_text(e.commit) + ", " + printable_text(e.date);
   for (ProgramResult& now : current.programs) {
     for (const ProgramResult& then : earlier.programs) {
       const std::string& name = now.program.name;

@@ -44,6 +44,10 @@ struct ProgramResult {
   bool ok = false;
   std::string failure;          // the first failed run's reason
   std::vector<RunRecord> runs;  // the timed runs, none when it failed
+  // How each timed run ended, the failed one included: the exit status, or
+  // 128 + the signal; nothing for a run stopped at the time limit or never
+  // started.
+  std::vector<std::optional<int>> exit_codes;
   Summary summary;              // of the runs' milliseconds
   std::string resolution;       // the clock's steps, in words
   double step_ms = 0;

@@ -35,6 +35,10 @@ Reading judge_process(const ProgramInfo& program, const Observation& observation
     case ProcessResult::End::signalled:
       return failed("crashed: signal " + std::to_string(process.code) + " (" + strsignal(process.code) + ")" + errors);
     case ProcessResult::End::exited:
+      if (process.dropped > 0) {
+        return failed("wrote " + std::to_string(process.dropped) + " bytes more than the " +
+                      std::to_string(most_kept_output) + " that any report could need");
+      }
       if (process.code == 127 && process.output.empty()) {
         return failed("could not be executed (exit status 127)" + errors);
       }
@@ -62,6 +66,24 @@ Reading judge_run(const ProgramInfo& program, const Observation& observation, st
     reading.failure = clean_exit ? observation.trouble : observation.trouble + "; " + reading.failure;
   }
   return reading;
+}
+
+std::string impossible_time(const ProgramInfo& program, double printed_ms, double step_ms, double cpu_ms) {
+  char text[256];
+  const double longest_ms = printed_ms + step_ms;
+  if (program.work > 0 && longest_ms * 1e6 / static_cast<double>(program.work) < least_ns_per_unit) {
+    std::snprintf(text, sizeof text,
+                  "the time %g ms cannot be true: %lld %ss in it would take %.3g ns a %s, under a cycle of any processor",
+                  printed_ms, static_cast<long long>(program.work), program.work_unit.c_str(),
+                  printed_ms * 1e6 / static_cast<double>(program.work), program.work_unit.c_str());
+    return text;
+  }
+  if (longest_ms < least_share_of_cpu * (cpu_ms - cpu_ms_outside_the_timing)) {
+    std::snprintf(text, sizeof text, "the time %g ms cannot be true: the run used %.0f ms of CPU time", printed_ms,
+                  cpu_ms);
+    return text;
+  }
+  return {};
 }
 
 }  // namespace suite

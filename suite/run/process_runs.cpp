@@ -6,6 +6,7 @@
 
 #include <algorithm>     // std::any_of, std::max
 #include <cerrno>        // errno after failed calls
+#include <csignal>       // kill of what a program leaves behind
 #include <system_error>  // what the process harness throws when it cannot start a program
 
 #include "process/process.h"      // starting programs, with pipes or on a terminal
@@ -61,11 +62,13 @@ ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
   process::PipedOptions options;
   options.limit = limit;
   options.read_after_kill = std::chrono::milliseconds{0};
+  options.most_output = most_kept_output;
   if (peer != nullptr) options.while_running = [peer] { peer->on_running(); };
   try {
     process::PipedRun run = process::run_piped(image, options);
     result.output = std::move(run.out);
     result.errors = std::move(run.err);
+    result.dropped = run.dropped;
     record_ending(run.ending, result);
   } catch (const std::system_error& e) {
     result.start_error = e.what();
@@ -98,17 +101,27 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
     child.release();
     const auto deadline = child.started + limit;
     const int master = child.master.get();
+    // The program's end is its own exit: a child it left holding the
+    // terminal does not keep the run going. Its exit is looked for between
+    // reads; what it wrote before is read first.
+    bool exited = false;
     for (;;) {
       const int wait_ms = process::poll_ms_until(deadline);
       if (wait_ms == 0) break;  // wait_for_end stops it
       pollfd terminal{master, POLLIN, 0};
-      if (poll(&terminal, 1, wait_ms) < 0 && errno != EINTR) break;
-      if (terminal.revents == 0) continue;
+      if (poll(&terminal, 1, exited ? 0 : std::min(wait_ms, 50)) < 0 && errno != EINTR) break;
+      if (terminal.revents == 0) {
+        if (exited) break;
+        exited = process::has_ended(child.pid);
+        continue;
+      }
       std::string chunk;
       // Linux reports EIO on the master once the last holder of the terminal
       // has gone: the program has ended.
       if (!read_available(master, chunk)) break;
-      result.output += chunk;
+      const std::size_t kept = std::min(chunk.size(), most_kept_output - std::min(most_kept_output, result.output.size()));
+      result.output.append(chunk, 0, kept);
+      result.dropped += chunk.size() - kept;
       const std::string answer = peer.on_output(chunk);
       for (std::size_t sent = 0; sent < answer.size();) {
         const ssize_t n = write(master, answer.data() + sent, answer.size() - sent);
@@ -121,6 +134,7 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
     // running at the deadline would then read as ended by SIGHUP instead of
     // as timed out.
     record_ending(process::wait_for_end(child.pid, child.started, deadline), result);
+    kill(-child.pid, SIGKILL);  // what it left behind in its group
     child.master.reset();
   } catch (const std::system_error& e) {
     result.start_error = e.what();

@@ -26,6 +26,9 @@ struct ProcessResult {
   std::string output;       // standard output (pipe) or everything shown (terminal)
   std::string errors;       // standard error (pipe only)
   std::string start_error;  // why it did not start
+  // Bytes written beyond the most_kept_output of each stream, read and
+  // thrown away: no report of the programs comes near that.
+  std::size_t dropped = 0;
   // The kernel's account of the run, taken from outside the program: the
   // wall time from just before the start to the reaping of its exit on the
   // monotonic clock, and from wait4's resource usage the user and system
@@ -33,6 +36,9 @@ struct ProcessResult {
   // resident memory. All zero when it did not start.
   process::Usage usage{};
 };
+
+// The bytes of a program's output kept (of each stream when piped).
+inline constexpr std::size_t most_kept_output = 1 << 20;
 
 // Runs `path` with no arguments in a session of its own (so with no
 // controlling terminal), standard input from /dev/null and standard output and

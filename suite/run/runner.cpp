@@ -2,6 +2,7 @@
 
 #include <algorithm>  // std::none_of, std::sort, std::max
 #include <cstdio>     // std::snprintf of a percentage
+#include <optional>  // a run without an exit status
 
 #include "clocks/clocks.h"  // seconds since midnight, the windowed programs' clock
 #include "suite/reports/reports.h"
@@ -20,24 +21,43 @@ namespace {
 struct Run {
   Reading reading;
   process::Usage usage{};
+  std::optional<int> exit_code;  // as ProgramResult::exit_codes holds it
 };
+
+std::optional<int> exit_code_of(const ProcessResult& process) {
+  switch (process.end) {
+    case ProcessResult::End::exited: return process.code;
+    case ProcessResult::End::signalled: return 128 + process.code;
+    case ProcessResult::End::timed_out:
+    case ProcessResult::End::failed_to_start: break;
+  }
+  return std::nullopt;
+}
 
 Run run_once(const ProgramInfo& program, const RunSettings& settings, double& seconds_at_start) {
   const std::string path = settings.programs_folder + "/" + program.name;
   if (!is_executable_file(path)) {
-    return {failed("not found: " + path + " (build it, or point --programs at its folder)")};
+    return {failed("not found: " + path + " (build it, or point --programs at its folder)"), {}, std::nullopt};
   }
   seconds_at_start = clocks::seconds_since_midnight();
   Observation observation;
   switch (program.kind) {
     case ProgramKind::windowed:
-      if (settings.display == nullptr) return {failed("no display to run it on")};
+      if (settings.display == nullptr) return {failed("no display to run it on"), {}, std::nullopt};
       observation = run_windowed(program, path, settings.time_limit, *settings.display, settings.cpu);
       break;
     case ProgramKind::text_screen: observation = run_text_screen(program, path, settings.time_limit, settings.cpu); break;
     case ProgramKind::line_console: observation = run_line_console(path, settings.time_limit, settings.cpu); break;
   }
-  return {judge_run(program, observation, settings.time_limit), observation.process.usage};
+  Run run{judge_run(program, observation, settings.time_limit), observation.process.usage,
+          exit_code_of(observation.process)};
+  if (run.reading.ok) {
+    const double step_ms = clock_resolution(program.clock, seconds_at_start).step_ms;
+    const std::string impossible =
+        impossible_time(program, run.reading.milliseconds, step_ms, run.usage.user_ms + run.usage.system_ms);
+    if (!impossible.empty()) run.reading = failed(impossible);
+  }
+  return run;
 }
 
 // A percentage with one decimal: "2.5%".
@@ -97,6 +117,7 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
   const int run = static_cast<int>(p.result.runs.size()) + 1;
   if (progress) progress(program, run, runs, place, places);
   const Run timed = run_once(program, settings, p.seconds_at_start);
+  p.result.exit_codes.push_back(timed.exit_code);
   if (!timed.reading.ok) {
     p.result.ok = false;
     p.result.failure = runs > 1 ? "run " + std::to_string(run) + ": " + timed.reading.failure : timed.reading.failure;

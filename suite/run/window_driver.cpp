@@ -28,7 +28,7 @@ constexpr auto report_drawing_limit = 2s;
 // clicks Start, waits for the report, reads it and closes the window.
 class WindowDriver : public RunningPeer {
  public:
-  enum class Stage { looking, clicked, closing };
+  enum class Stage { looking, clicked, closing, unclickable };
 
   WindowDriver(const ProgramInfo& program, xclient::Connection display, const xclient::TextReader& reader)
       : program_(program),
@@ -43,13 +43,15 @@ class WindowDriver : public RunningPeer {
       case Stage::clicked:
         if (Clock::now() - last_look_ >= look_interval) look_for_the_report();
         break;
-      case Stage::closing: break;
+      case Stage::closing:
+      case Stage::unclickable: break;
     }
   }
 
   Stage stage() const { return stage_; }
   const std::vector<std::string>& lines() const { return lines_; }
   const std::string& error_message() const { return error_message_; }
+  const std::string& off_screen() const { return off_screen_; }
 
  private:
   void look_for_the_window() {
@@ -60,7 +62,18 @@ class WindowDriver : public RunningPeer {
     const xclient::Rect button = xclient::screen_rect(display_, start);
     if (button.width <= 0 || button.height <= 0) return;
     form_ = form;
-    xclient::click_at(display_, button.x + button.width / 2, button.y + button.height / 2);
+    const int x = button.x + button.width / 2, y = button.y + button.height / 2;
+    const xclient::Rect screen = xclient::screen_size(display_);
+    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) {
+      // A click there reaches nothing: the run fails now, not at the limit.
+      off_screen_ = "the Start button's middle (" + std::to_string(x) + ", " + std::to_string(y) +
+                    ") lies outside the " + std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                    " screen, so it cannot be clicked";
+      xclient::send_close(display_, form_);
+      stage_ = Stage::unclickable;
+      return;
+    }
+    xclient::click_at(display_, x, y);
     stage_ = Stage::clicked;
     last_look_ = Clock::now();
   }
@@ -115,11 +128,13 @@ class WindowDriver : public RunningPeer {
   Clock::time_point first_line_seen_{};
   std::vector<std::string> lines_;
   std::string error_message_;
+  std::string off_screen_;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, std::string& reason) {
+std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, std::string& reason,
+                                                   std::chrono::milliseconds limit) {
   std::unique_ptr<WindowDisplay> found(new WindowDisplay);
   const char* user_display = std::getenv("DISPLAY");
   const bool from_environment = choice == "auto" && user_display != nullptr && *user_display != '\0';
@@ -131,6 +146,10 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, st
                (from_environment ? " that DISPLAY names" : " that --display names");
       return nullptr;
     }
+    if (!xclient::has_xtest(found->connection_)) {
+      reason = "the X display \"" + found->name_ + "\" has no XTEST extension, so Start cannot be clicked";
+      return nullptr;
+    }
     return found;
   }
   const std::string why = choice == "private" ? "no display: --display private, and " : "no display: DISPLAY is not set and ";
@@ -139,13 +158,17 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, st
     return nullptr;
   }
   try {
-    found->server_ = std::make_unique<xclient::PrivateServer>();
+    found->server_ = std::make_unique<xclient::PrivateServer>(limit);
   } catch (const std::runtime_error& e) {
-    reason = why + e.what();
+    reason = why + visible_text(e.what());
     return nullptr;
   }
   found->name_ = found->server_->name();
   found->connection_ = found->server_->display();
+  if (!xclient::has_xtest(found->connection_)) {
+    reason = "the private Xvfb has no XTEST extension, so Start cannot be clicked";
+    return nullptr;
+  }
   return found;
 }
 
@@ -161,7 +184,9 @@ Observation run_windowed(const ProgramInfo& program, const std::string& path, st
   Observation observation;
   observation.process = run_piped_watched(path, limit, {"DISPLAY=" + display.name()}, driver, cpu);
   observation.report_lines = driver.lines();
-  if (!driver.error_message().empty()) {
+  if (!driver.off_screen().empty()) {
+    observation.trouble = driver.off_screen();
+  } else if (!driver.error_message().empty()) {
     observation.trouble = "showed the run-time error \"" + visible_text(driver.error_message()) + "\"";
   } else if (driver.stage() == WindowDriver::Stage::looking &&
              (observation.process.end == ProcessResult::End::exited ||
@@ -175,7 +200,10 @@ Observation run_windowed(const ProgramInfo& program, const std::string& path, st
       case WindowDriver::Stage::clicked:
         observation.trouble = "no report was drawn on the window after the click of Start";
         break;
-      case WindowDriver::Stage::closing: observation.trouble = "did not end when its window was closed"; break;
+      case WindowDriver::Stage::closing:
+      case WindowDriver::Stage::unclickable:
+        observation.trouble = "did not end when its window was closed";
+        break;
     }
   }
   return observation;

@@ -25,10 +25,12 @@ class WindowDisplay {
  public:
   // Where the windowed programs run: `choice` "auto" takes the user's
   // DISPLAY when it is set, otherwise a private Xvfb server when Xvfb is on
-  // PATH; "private" always such a server; anything else names the display.
-  // Nothing, with the reason in `reason`, when there is none or it cannot be
-  // opened.
-  static std::unique_ptr<WindowDisplay> find(const std::string& choice, std::string& reason);
+  // PATH, which must come up within `limit`; "private" always such a server;
+  // anything else names the display. Nothing, with the reason in `reason`,
+  // when there is none, when it cannot be opened, or when it has no XTEST
+  // extension to click with.
+  static std::unique_ptr<WindowDisplay> find(const std::string& choice, std::string& reason,
+                                             std::chrono::milliseconds limit);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;

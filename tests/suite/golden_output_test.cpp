@@ -240,7 +240,7 @@ void two_programs_misbehave(const FixtureFolder& fixtures) {
 
 void spread_runs(const FixtureFolder& fixtures) {
   fixtures.replace("fib_console_stream", suite_test::fib_stream_printing({100, 101, 99, 100, 300}));
-  fixtures.replace("fib_console_print", "printf ' 102334155\\r\\n 4 ms\\r\\n'\n");
+  fixtures.replace("fib_console_print", "printf ' 102334155\\r\\n 15 ms\\r\\n'\n");
 }
 
 TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {

@@ -197,10 +197,13 @@ TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   EXPECT_TRUE(text.ends_with("</html>\n"));
 
   const std::string unwritable = fixtures.path() + "/no such folder/out";
+  // Found before any program runs: bad use, with the system's reason.
   for (const char* option : {"--json", "--csv", "--svg", "--html"}) {
     const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
-    EXPECT_EQ(result.status, 1) << option;
-    EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + unwritable)) << option;
+    EXPECT_EQ(result.status, 2) << option;
+    EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + unwritable + ": No such file or directory"))
+        << option;
+    EXPECT_THAT(result.err, Not(HasSubstr("fib_console_stream ..."))) << option;
   }
 }
 

@@ -125,11 +125,12 @@ const bool data_home_set = setenv("XDG_DATA_HOME", data_home().c_str(), 1) == 0;
 std::vector<std::string> no_display_environment() { return {"DISPLAY", "PATH=" + tools_folder()}; }
 
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
-                          Display display) {
+                          Display display, const std::vector<std::string>& more_changes) {
   std::vector<std::string> changes;
   if (display == Display::private_server) changes = {"DISPLAY"};
   if (display == Display::none) changes = no_display_environment();
   changes.push_back(data_home_environment());
+  changes.insert(changes.end(), more_changes.begin(), more_changes.end());
   const process::ExecImage image(executable, arguments, process::environment_with(changes),
                                  process::ExecFailure::quiet);
   // The command runs in the test's session, as from the test's shell, with
@@ -147,8 +148,9 @@ CommandResult run_command(const std::string& executable, const std::vector<std::
 
 std::string command_path() { return std::string(BENCH_BIN_DIR) + "/" + BENCH_COMMAND_NAME; }
 
-CommandResult run_suite(const std::vector<std::string>& arguments, Display display) {
-  return run_command(command_path(), arguments, display);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display,
+                        const std::vector<std::string>& changes) {
+  return run_command(command_path(), arguments, display, changes);
 }
 
 }  // namespace suite_test

@@ -53,9 +53,10 @@ const std::string& data_home();
 std::string data_home_environment();
 
 // Runs an executable with these arguments, standard input from /dev/null,
-// with data_home() as its XDG_DATA_HOME.
+// with data_home() as its XDG_DATA_HOME; `changes` are applied to its
+// environment after those of `display`.
 CommandResult run_command(const std::string& executable, const std::vector<std::string>& arguments,
-                          Display display = Display::as_is);
+                          Display display = Display::as_is, const std::vector<std::string>& changes = {});
 
 // Display::none as environment changes for a child ("DISPLAY" removed, PATH
 // set), for test helpers that take those.
@@ -65,6 +66,7 @@ std::vector<std::string> no_display_environment();
 std::string command_path();
 
 // Runs the built command.
-CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is);
+CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is,
+                        const std::vector<std::string>& changes = {});
 
 }  // namespace suite_test

@@ -132,8 +132,8 @@ TEST(SuiteWindowed, DisplayOptionChoosesWhereTheyRun) {
   };
   const Case cases[] = {
       {server.name(), 1, "Tarvik_1: line 5 (the K line)"},
-      {"none", 0, "  Tarvik_1: --display none\n"},
-      {":987654", 0, "  Tarvik_1: cannot open the X display \":987654\" that --display names\n"},
+      {"none", 4, "  Tarvik_1: --display none\n"},
+      {":987654", 4, "  Tarvik_1: cannot open the X display \":987654\" that --display names\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = only;
@@ -148,13 +148,14 @@ TEST(SuiteWindowed, DisplayOptionChoosesWhereTheyRun) {
   std::vector<std::string> arguments = only;
   arguments.insert(arguments.end(), {"--display", "private"});
   const auto result = suite_test::run_suite(arguments, Display::none);
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
   EXPECT_THAT(result.out, HasSubstr("  Tarvik_1: no display: --display private, and Xvfb is not on PATH"));
 }
 
-TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith0) {
+// Nothing measured is no success for a script that checks the status: 4.
+TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith4) {
   const auto result = suite_test::run_suite({"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"}, Display::none);
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
   for (const char* name : {"Tarvik_1", "Tarvik_2", "Tarvik_3"}) {
     EXPECT_THAT(result.out, HasSubstr(std::string("  ") + name +
                                       ": no display: DISPLAY is not set and Xvfb is not on PATH"));
