@@ -122,6 +122,8 @@ def implicit_writes(x):
     return (x.mnem in IMPLICIT or x.mnem.startswith(("rep", "cmpxchg"))
             or (re.match(r"^i?(mul|div)[bwlq]?$", x.mnem) is not None and len(x.operands) == 1)
             or "%es:(%rdi)" in x.args or "%ds:(%rsi)" in x.args)
+
+
 SYMBOL = re.compile(r"^\s*([0-9a-f]+) <(.*?)(?:\+0x([0-9a-f]+))?>\s*$")
 BASED = re.compile(r"^(-?0x[0-9a-f]+|-?\d+)?\(%(\w+)\)$")
 
@@ -160,13 +162,14 @@ def transfer(x, known):
 
 
 def resolve_base_registers(insns):
+    """Names the references through a register holding a known address, as
+    objdump names a %rip-relative one ("# <name+0xoffset>"), and marks them based."""
     by_func = {}
     for x in insns:
         by_func.setdefault(x.func, []).append(x)
-    entered_from_outside = set()
-    for func, code in by_func.items():
-        own = {x.addr for x in code}
-        entered_from_outside |= {x.target for x in insns if x.func != func and x.target in own and x.mnem not in CALL}
+    owner = {x.addr: x.func for x in insns}
+    entered_from_outside = {x.target for x in insns
+                            if x.target in owner and owner[x.target] != x.func and x.mnem not in CALL}
     for func, code in by_func.items():
         at = {x.addr: k for k, x in enumerate(code)}
         before = [None] * len(code)  # None: not reached yet
