@@ -43,6 +43,7 @@ CALL = ("call", "callq", "bl")
 class Insn:
     def __init__(self, func, addr, mnem, args):
         self.func, self.addr, self.mnem, self.args = func, addr, mnem, args
+        self.based = False  # a program-wide variable reached through a register holding its address
         match = TARGET.match(args)
         self.target = int(match.group(1), 16) if match and (mnem.startswith("j") or mnem in CALL or mnem.startswith("b")) else None
 
@@ -75,6 +76,12 @@ class Insn:
 def disassemble(objdump, program):
     out = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-C", program], check=True,
                          capture_output=True, text=True).stdout
+    return parse(out)
+
+
+def parse(out):
+    """The instructions of a disassembly, references through a base register
+    named as objdump names the %rip-relative ones."""
     insns, func = [], ""
     for line in out.splitlines():
         match = FUNC.match(line)
@@ -84,7 +91,122 @@ def disassemble(objdump, program):
         match = LINE.match(line)
         if match:
             insns.append(Insn(func, int(match.group(1), 16), match.group(2), match.group(3)))
+    resolve_base_registers(insns)
     return insns
+
+
+# Position-independent code reaches a program-wide variable %rip-relative
+# (objdump names it: "# 111c4 <program_state<...>+0x4>") or through a register
+# loaded once with its address ("lea 0xd087(%rip),%rbx  # 11040 <...>", then
+# "0x4(%rbx)"). The second form gets the same name here, wherever the register
+# holds that address on every path: a forward analysis of each function, in
+# which a jump from another function, an indirect jump and a function's start
+# bring nothing known, a write to the register forgets it, and a call forgets
+# the registers a callee may change.
+REGISTERS = {
+    "rax": ("rax", "eax", "ax", "al", "ah"), "rbx": ("rbx", "ebx", "bx", "bl", "bh"),
+    "rcx": ("rcx", "ecx", "cx", "cl", "ch"), "rdx": ("rdx", "edx", "dx", "dl", "dh"),
+    "rsi": ("rsi", "esi", "si", "sil"), "rdi": ("rdi", "edi", "di", "dil"),
+    "rbp": ("rbp", "ebp", "bp", "bpl"), "rsp": ("rsp", "esp", "sp", "spl"),
+    **{f"r{n}": (f"r{n}", f"r{n}d", f"r{n}w", f"r{n}b") for n in range(8, 16)},
+}
+ALIAS = {name: full for full, names in REGISTERS.items() for name in names}
+CALLER_SAVED = {"rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11"}
+# Instructions that change registers they do not name as their destination.
+IMPLICIT = {"cltq", "cltd", "cqto", "cwtl", "cwtd", "cpuid", "rdtsc", "rdtscp", "syscall", "leave"}
+
+
+def implicit_writes(x):
+    """Whether x changes registers that it does not name: one-operand multiplies
+    and divisions, sign extensions of %rax, the string instructions, ..."""
+    return (x.mnem in IMPLICIT or x.mnem.startswith(("rep", "cmpxchg"))
+            or (re.match(r"^i?(mul|div)[bwlq]?$", x.mnem) is not None and len(x.operands) == 1)
+            or "%es:(%rdi)" in x.args or "%ds:(%rsi)" in x.args)
+
+
+SYMBOL = re.compile(r"^\s*([0-9a-f]+) <(.*?)(?:\+0x([0-9a-f]+))?>\s*$")
+BASED = re.compile(r"^(-?0x[0-9a-f]+|-?\d+)?\(%(\w+)\)$")
+
+
+def written(x):
+    """The registers (full names) an instruction may change."""
+    if x.mnem in CALL:
+        return set(CALLER_SAVED)
+    ops = x.operands
+    regs = {ALIAS[op[1:]] for op in ops if op.startswith("%") and op[1:] in ALIAS}
+    if implicit_writes(x):
+        return set(REGISTERS)
+    if not ops or not ops[-1].startswith("%") or ops[-1][1:] not in ALIAS:
+        return set()
+    if x.mnem.startswith(("cmp", "test", "bt", "ucomi", "comi", "push")) and not x.mnem.startswith("cmov"):
+        return set()
+    return {ALIAS[ops[-1][1:]]} | (regs if x.mnem.startswith(("xchg", "xadd")) else set())
+
+
+def transfer(x, known):
+    """The registers holding a known address after x, from those before it."""
+    after = {r: v for r, v in known.items() if r not in written(x)}
+    ops = x.operands
+    if x.mnem in ("lea", "leaq") and len(ops) == 2 and ops[1][1:] in REGISTERS:
+        target = ops[1][1:]
+        symbol = SYMBOL.match(x.comment)
+        based = BASED.match(ops[0])
+        if ops[0].endswith("(%rip)") and symbol:
+            after[target] = (symbol.group(2), int(symbol.group(3) or "0", 16))
+        elif based and based.group(2) in known:
+            name, offset = known[based.group(2)]
+            after[target] = (name, offset + int(based.group(1) or "0", 0))
+    elif x.mnem in ("mov", "movq") and len(ops) == 2 and ops[0][1:] in known and ops[1][1:] in REGISTERS:
+        after[ops[1][1:]] = known[ops[0][1:]]
+    return after
+
+
+def resolve_base_registers(insns):
+    """Names the references through a register holding a known address, as
+    objdump names a %rip-relative one ("# <name+0xoffset>"), and marks them based."""
+    by_func = {}
+    for x in insns:
+        by_func.setdefault(x.func, []).append(x)
+    owner = {x.addr: x.func for x in insns}
+    entered_from_outside = {x.target for x in insns
+                            if x.target in owner and owner[x.target] != x.func and x.mnem not in CALL}
+    for func, code in by_func.items():
+        at = {x.addr: k for k, x in enumerate(code)}
+        before = [None] * len(code)  # None: not reached yet
+        before[0] = {}
+        for k, x in enumerate(code):
+            if x.addr in entered_from_outside:
+                before[k] = {}
+        work = [k for k, v in enumerate(before) if v is not None]
+        while work:
+            k = work.pop()
+            x = code[k]
+            after = transfer(x, before[k])
+            succ = []
+            ends = x.mnem in ("jmp", "jmpq", "ret", "retq", "ud2", "hlt", "notrack")
+            if not ends and k + 1 < len(code):
+                succ.append(k + 1)
+            if x.target is not None and x.mnem not in CALL and x.target in at:
+                succ.append(at[x.target])
+            if "*" in x.args and x.mnem in ("jmp", "jmpq", "notrack"):
+                succ = list(range(len(code)))  # anywhere: nothing is known there
+                after = {}
+            for j in succ:
+                met = after if before[j] is None else {r: v for r, v in before[j].items() if after.get(r) == v}
+                if met != before[j]:
+                    before[j] = met
+                    work.append(j)
+        for k, x in enumerate(code):
+            known = before[k] or {}
+            for op in x.operands:
+                based = BASED.match(op)
+                if based and based.group(2) in known and "#" not in x.args:
+                    name, offset = known[based.group(2)]
+                    offset += int(based.group(1) or "0", 0)
+                    if offset >= 0:
+                        x.args += f"\t# <{name}+0x{offset:x}>" if offset else f"\t# <{name}>"
+                        x.based = True
+                    break
 
 
 def loops(insns):
@@ -157,7 +279,7 @@ def check_counter(program, insns):
                  if x.target is not None and x.mnem not in CALL and call.addr < x.target <= x.addr]
         for x in after:
             ops = x.operands
-            if not (len(ops) >= 2 and (state_field(x, 4) or state_field(x, 8)) and "(%rip)" in ops[0]):
+            if not (len(ops) >= 2 and (state_field(x, 4) or state_field(x, 8)) and "(" in ops[0]):
                 continue
             between = bool(stores) and stores[0] < x.addr < stores[-1]
             looped = any(t <= x.addr <= b for t, b in inner)
@@ -173,7 +295,7 @@ def check_x87(program, insns):
             # 80-bit loads and stores (fldt, fstpt) are constants kept on the
             # stack; K and A are 32-bit integers or singles.
             if re.match(r"^(fild|fistp|fist|flds|fldl|fsts|fstps|fstpl|fstl)", x.mnem) \
-               and re.search(r"%r[sb]p\)", x.args):
+               and re.search(r"%r[sb]p\)", x.args) and not x.based:
                 problems.append(f"K or A goes through the stack: {x}")
     return problems
 
@@ -209,9 +331,10 @@ def is_look(x):
 
 def is_store(x):
     ops = x.operands
-    return (len(ops) >= 2 and "(" in ops[-1] and not re.search(r"%r[bs]p\)", ops[-1])
+    stack = lambda op: re.search(r"%r[bs]p\)", op) and not x.based
+    return (len(ops) >= 2 and "(" in ops[-1] and not stack(ops[-1])
             and re.match(r"^(mov|fst|fist)", x.mnem) is not None) or \
-           (len(ops) == 1 and re.match(r"^(fstp|fistp)", x.mnem) and "(" in ops[0] and not re.search(r"%r[bs]p\)", ops[0]))
+           (len(ops) == 1 and re.match(r"^(fstp|fistp)", x.mnem) and "(" in ops[0] and not stack(ops[0]))
 
 
 def follow(code, start):
