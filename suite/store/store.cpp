@@ -131,9 +131,17 @@ Found inspect(Database& db, const std::string& path) {
   std::int64_t application = 0;
   std::int64_t tables = 0;
   try {
-    application = db.integer("PRAGMA application_id");
-    found.version = static_cast<int>(db.integer("PRAGMA user_version"));
-    tables = db.integer("SELECT count(*) FROM sqlite_schema");
+    // One statement, so one snapshot: read apart, another suite making the
+    // store could commit in between, and a half-read new store would look
+    // like someone else's.
+    Statement read = db.prepare(
+        "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
+        "(SELECT count(*) FROM sqlite_schema)");
+    if (read.step()) {
+      application = read.integer(0);
+      found.version = static_cast<int>(read.integer(1));
+      tables = read.integer(2);
+    }
   } catch (const DatabaseError& e) {
     throw DatabaseError(path + " is not a results store, or is damaged (" + e.what() + ")");
   }
