@@ -11,6 +11,7 @@
 #include <chrono>      // the deadlines of the waits for a sign
 #include <filesystem>  // the store's folder
 #include <fstream>     // results files
+#include <optional>    // the suites' ends
 #include <sstream>     // reading files
 #include <thread>      // the pause between looks for a sign
 
@@ -568,20 +569,42 @@ TEST(StoreFaults, TwoSuitesSavingAtOnceBothLand) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
   // Each run waits until both suites are running it, so that they end, and
-  // save, together.
+  // save, together. Once one suite has ended the other has nobody left to
+  // wait for ("alone"): a suite that ended without running its program then
+  // fails the test instead of leaving the other waiting for ever.
   const std::string meeting = (folder / "here").string();
+  const auto alone = folder / "alone";
   fixtures.replace("fib_console_stream", ": >'" + meeting + ".'$PPID\nwhile set -- '" + meeting +
-                                             "'.*; [ $# -lt 2 ]; do sleep 0.01; done\n" +
+                                             "'.*; [ $# -lt 2 ] && [ ! -e '" + alone.string() +
+                                             "' ]; do sleep 0.01; done\n" +
                                              suite_test::good_fixture("fib_console_stream"));
+  const char* const names[] = {"one", "two"};
   std::vector<process::DetachedChild> suites;
-  for (const char* name : {"one", "two"}) suites.push_back(start_suite(quick_run(fixtures, store), folder / name));
-  for (const process::DetachedChild& s : suites) {
-    const auto status = process::wait_until_ended(s.pid, std::chrono::steady_clock::now() + std::chrono::minutes(2));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(shell_status(*status), 0);
+  for (const char* name : names) suites.push_back(start_suite(quick_run(fixtures, store), folder / name));
+  std::vector<std::optional<int>> statuses(suites.size());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto any_ended = [&] {
+    bool ended = false;
+    for (std::size_t i = 0; i < suites.size(); ++i) {
+      if (!statuses[i]) statuses[i] = process::reap_if_ended(suites[i].pid);
+      ended = ended || statuses[i].has_value();
+    }
+    return ended;
+  };
+  while (!any_ended() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_THAT(read_file(folder / "one.err"), HasSubstr("saved as @"));
-  EXPECT_THAT(read_file(folder / "two.err"), HasSubstr("saved as @"));
+  write_file(alone, "");
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    if (!statuses[i]) statuses[i] = process::wait_until_ended(suites[i].pid, deadline);
+    if (!statuses[i]) process::kill_and_reap(suites[i].pid);
+  }
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    const std::string err = read_file(folder / (std::string(names[i]) + ".err"));
+    ASSERT_TRUE(statuses[i].has_value()) << names[i] << ": " << err;
+    EXPECT_EQ(shell_status(*statuses[i]), 0) << names[i] << ": " << err;
+    EXPECT_THAT(err, HasSubstr("saved as @")) << names[i];
+  }
   EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), 2);
   expect_whole_runs(store);
 }
