@@ -609,6 +609,51 @@ TEST(StoreFaults, TwoSuitesSavingAtOnceBothLand) {
   expect_whole_runs(store);
 }
 
+TEST(StoreFaults, AStoreHeldByAnotherWriterIsWaitedForAWhileThenReported) {
+  const FixtureFolder fixtures;
+  // Another writer holds the store and never lets go while the suite runs.
+  // The suite waits for it a while, then says so. A store that is there
+  // already is only read before the run, so the run goes and only its save
+  // is lost; a store still to be made is not, and nothing runs.
+  struct Case {
+    bool made_before;
+    int status;
+    std::string error;
+    long long runs_after;
+  };
+  const Case cases[] = {
+      {true, 1, "suite: the run was not saved: cannot save in the results store ", 1},
+      {false, 2, "suite: cannot open the results store ", 0},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    const auto store = folder / "results.sqlite";
+    if (c.made_before) {
+      ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+    } else {
+      write_file(store, "");  // an empty database, for the holder to hold
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+    const auto json = folder / "run.json";
+    const auto held = run_suite(quick_run(fixtures, store, {"--json", json.string()}));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(held.status, c.status) << held.err;
+    EXPECT_THAT(held.err, HasSubstr(c.error + store.string() + ": ")) << c.made_before;
+    EXPECT_THAT(held.err, HasSubstr("database is locked")) << c.made_before;
+    // The table and the results file are out whenever the run went.
+    EXPECT_EQ(held.out.find("fib_console_stream") != std::string::npos, c.made_before) << held.out;
+    EXPECT_EQ(std::filesystem::exists(json), c.made_before);
+    // Once it is let go, the store takes the next run.
+    const auto after = run_suite(quick_run(fixtures, store));
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), c.runs_after + 1) << c.made_before;
+    expect_whole_runs(store);
+  }
+}
+
 TEST(StoreFaults, AKilledSuiteLeavesNoPartOfItsRun) {
   const FixtureFolder fixtures;
   const TempFolder folder;
