@@ -140,8 +140,8 @@ Found inspect(Database& db, const std::string& path) {
     // store could commit in between, and a half-read new store would look
     // like someone else's.
     Statement read = db.prepare(
-        "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM pragma_user_version), "
-        "(SELECT count(*) FROM sqlite_schema)");
+        "SELECT (SELECT application_id FROM pragma_application_id), "
+        "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)");
     if (read.step()) {
       application = read.integer(0);
       found.version = static_cast<int>(read.integer(1));

@@ -635,7 +635,8 @@ TEST(StoreFaults, AStoreHeldByAnotherWriterIsWaitedForAWhileThenReported) {
     }
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open_v2(store.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(holder);
     const auto json = folder / "run.json";
     const auto held = run_suite(quick_run(fixtures, store, {"--json", json.string()}));
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
