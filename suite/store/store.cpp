@@ -120,6 +120,11 @@ bool is_writable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0 && stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) != 0;
 }
 
+// A file that is not a store this suite can use; the message names it.
+struct Unusable : DatabaseError {
+  using DatabaseError::DatabaseError;
+};
+
 // What the file at `path` holds, read without writing anything.
 struct Found {
   int version = 0;   // 0: an empty database
@@ -131,19 +136,27 @@ Found inspect(Database& db, const std::string& path) {
   std::int64_t application = 0;
   std::int64_t tables = 0;
   try {
-    application = db.integer("PRAGMA application_id");
-    found.version = static_cast<int>(db.integer("PRAGMA user_version"));
-    tables = db.integer("SELECT count(*) FROM sqlite_schema");
+    // One statement, so one snapshot: read apart, another suite making the
+    // store could commit in between, and a half-read new store would look
+    // like someone else's.
+    Statement read = db.prepare(
+        "SELECT (SELECT application_id FROM pragma_application_id), "
+        "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)");
+    if (read.step()) {
+      application = read.integer(0);
+      found.version = static_cast<int>(read.integer(1));
+      tables = read.integer(2);
+    }
   } catch (const DatabaseError& e) {
-    throw DatabaseError(path + " is not a results store, or is damaged (" + e.what() + ")");
+    throw Unusable(path + " is not a results store, or is damaged (" + e.what() + ")");
   }
   if (application == 0 && found.version == 0 && tables == 0) return found;
   if (application != store_application_id || found.version < 1) {
-    throw DatabaseError(path + " is not a results store of this suite");
+    throw Unusable(path + " is not a results store of this suite");
   }
   if (found.version > schema_version) {
-    throw DatabaseError(path + " was written by a newer suite (store version " + std::to_string(found.version) +
-                        "; this suite reads up to " + std::to_string(schema_version) + ")");
+    throw Unusable(path + " was written by a newer suite (store version " + std::to_string(found.version) +
+                   "; this suite reads up to " + std::to_string(schema_version) + ")");
   }
   found.ours = true;
   return found;
@@ -157,7 +170,7 @@ void check_whole(Database& db, const std::string& path) {
   } catch (const DatabaseError& e) {
     verdict = e.what();
   }
-  if (verdict != "ok") throw DatabaseError(path + " is damaged (" + verdict + ")");
+  if (verdict != "ok") throw Unusable(path + " is damaged (" + verdict + ")");
 }
 
 void migrate_1_to_2(Database& db) {
@@ -254,7 +267,9 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
         return nullptr;
       }
       if (found.ours) check_whole(*db, path);
-      bring_up(*db, path);
+      // Only a new store or one of an earlier schema takes the write lock
+      // here: a suite starting while another saves need not wait for it.
+      if (found.version < schema_version) bring_up(*db, path);
       // Readers and a writer at once, and a run killed halfway leaves the
       // log to be rolled back on the next opening.
       db->execute("PRAGMA journal_mode = WAL");
@@ -262,8 +277,11 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     }
     db->execute("PRAGMA foreign_keys = ON");
     return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(db)));
-  } catch (const DatabaseError& e) {
+  } catch (const Unusable& e) {
     error = e.what();
+    return nullptr;
+  } catch (const DatabaseError& e) {
+    error = "cannot open the results store " + path + ": " + e.what();
     return nullptr;
   }
 }

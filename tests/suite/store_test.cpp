@@ -11,6 +11,7 @@
 #include <chrono>      // the deadlines of the waits for a sign
 #include <filesystem>  // the store's folder
 #include <fstream>     // results files
+#include <optional>    // the suites' ends
 #include <sstream>     // reading files
 #include <thread>      // the pause between looks for a sign
 
@@ -581,22 +582,90 @@ TEST(StoreFaults, TwoSuitesSavingAtOnceBothLand) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
   // Each run waits until both suites are running it, so that they end, and
-  // save, together.
+  // save, together. Once one suite has ended the other has nobody left to
+  // wait for ("alone"): a suite that ended without running its program then
+  // fails the test instead of leaving the other waiting for ever.
   const std::string meeting = (folder / "here").string();
+  const auto alone = folder / "alone";
   fixtures.replace("fib_console_stream", ": >'" + meeting + ".'$PPID\nwhile set -- '" + meeting +
-                                             "'.*; [ $# -lt 2 ]; do sleep 0.01; done\n" +
+                                             "'.*; [ $# -lt 2 ] && [ ! -e '" + alone.string() +
+                                             "' ]; do sleep 0.01; done\n" +
                                              suite_test::good_fixture("fib_console_stream"));
+  const char* const names[] = {"one", "two"};
   std::vector<process::DetachedChild> suites;
-  for (const char* name : {"one", "two"}) suites.push_back(start_suite(quick_run(fixtures, store), folder / name));
-  for (const process::DetachedChild& s : suites) {
-    const auto status = process::wait_until_ended(s.pid, std::chrono::steady_clock::now() + std::chrono::minutes(2));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(shell_status(*status), 0);
+  for (const char* name : names) suites.push_back(start_suite(quick_run(fixtures, store), folder / name));
+  std::vector<std::optional<int>> statuses(suites.size());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto any_ended = [&] {
+    bool ended = false;
+    for (std::size_t i = 0; i < suites.size(); ++i) {
+      if (!statuses[i]) statuses[i] = process::reap_if_ended(suites[i].pid);
+      ended = ended || statuses[i].has_value();
+    }
+    return ended;
+  };
+  while (!any_ended() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_THAT(read_file(folder / "one.err"), HasSubstr("saved as @"));
-  EXPECT_THAT(read_file(folder / "two.err"), HasSubstr("saved as @"));
+  write_file(alone, "");
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    if (!statuses[i]) statuses[i] = process::wait_until_ended(suites[i].pid, deadline);
+    if (!statuses[i]) process::kill_and_reap(suites[i].pid);
+  }
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    const std::string err = read_file(folder / (std::string(names[i]) + ".err"));
+    ASSERT_TRUE(statuses[i].has_value()) << names[i] << ": " << err;
+    EXPECT_EQ(shell_status(*statuses[i]), 0) << names[i] << ": " << err;
+    EXPECT_THAT(err, HasSubstr("saved as @")) << names[i];
+  }
   EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), 2);
   expect_whole_runs(store);
+}
+
+TEST(StoreFaults, AStoreHeldByAnotherWriterIsWaitedForAWhileThenReported) {
+  const FixtureFolder fixtures;
+  // Another writer holds the store and never lets go while the suite runs.
+  // The suite waits for it a while, then says so. A store that is there
+  // already is only read before the run, so the run goes and only its save
+  // is lost; a store still to be made is not, and nothing runs.
+  struct Case {
+    bool made_before;
+    int status;
+    std::string error;
+    long long runs_after;
+  };
+  const Case cases[] = {
+      {true, 1, "suite: the run was not saved: cannot save in the results store ", 1},
+      {false, 2, "suite: cannot open the results store ", 0},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    const auto store = folder / "results.sqlite";
+    if (c.made_before) {
+      ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+    } else {
+      write_file(store, "");  // an empty database, for the holder to hold
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(holder);
+    const auto json = folder / "run.json";
+    const auto held = run_suite(quick_run(fixtures, store, {"--json", json.string()}));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(held.status, c.status) << held.err;
+    EXPECT_THAT(held.err, HasSubstr(c.error + store.string() + ": ")) << c.made_before;
+    EXPECT_THAT(held.err, HasSubstr("database is locked")) << c.made_before;
+    // The table and the results file are out whenever the run went.
+    EXPECT_EQ(held.out.find("fib_console_stream") != std::string::npos, c.made_before) << held.out;
+    EXPECT_EQ(std::filesystem::exists(json), c.made_before);
+    // Once it is let go, the store takes the next run.
+    const auto after = run_suite(quick_run(fixtures, store));
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), c.runs_after + 1) << c.made_before;
+    expect_whole_runs(store);
+  }
 }
 
 TEST(StoreFaults, AKilledSuiteLeavesNoPartOfItsRun) {
