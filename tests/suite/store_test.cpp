@@ -635,8 +635,8 @@ TEST(StoreFaults, AStoreHeldByAnotherWriterIsWaitedForAWhileThenReported) {
     long long runs_after;
   };
   const Case cases[] = {
-      {true, 1, "suite: the run was not saved: cannot save in the results store ", 1},
-      {false, 2, "suite: cannot open the results store ", 0},
+      {true, 1, "cpubench: the run was not saved: cannot save in the results store ", 1},
+      {false, 2, "cpubench: cannot open the results store ", 0},
   };
   for (const Case& c : cases) {
     const TempFolder folder;
