@@ -30,8 +30,8 @@ std::int64_t nanoseconds_since_midnight(const LocalMoment& m) {
 
 std::uint32_t tick_count_ms() {
   const timespec now = read(CLOCK_BOOTTIME);
-  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000U +
-                  static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000U;
+  const auto ms =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000U + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000U;
   return static_cast<std::uint32_t>(ms);  // modulo 2^32
 }
 

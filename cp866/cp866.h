@@ -14,7 +14,7 @@ namespace cp866 {
 
 // The Russian words of the programs' reports, as their code page 866 bytes.
 inline constexpr std::string_view start_word = "\x8D\x80\x97\x80\x8B\x8E";  // НАЧАЛО
-inline constexpr std::string_view end_word = "\x8A\x8E\x8D\x85\x96";         // КОНЕЦ
+inline constexpr std::string_view end_word = "\x8A\x8E\x8D\x85\x96";        // КОНЕЦ
 
 // Texts joined when the program is compiled, so that a label made of a word
 // and its ASCII tail is one constant, written as one piece:
@@ -25,7 +25,9 @@ class Joined {
   static constexpr auto bytes = [] {
     std::array<char, (parts.size() + ... + 0)> out{};
     std::size_t at = 0;
-    ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)), at += parts.size()), ...);
+    ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)),
+      at += parts.size()),
+     ...);
     return out;
   }();
 

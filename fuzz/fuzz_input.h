@@ -9,12 +9,12 @@
 // decoded as the programs see them.
 #pragma once
 
-#include <algorithm>  // std::max
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::uint8_t
-#include <string>   // the prompt's cells
+#include <algorithm>    // std::max
+#include <cstddef>      // std::size_t
+#include <cstdint>      // std::uint8_t
+#include <string>       // the prompt's cells
 #include <string_view>  // the fuzz data as bytes
-#include <vector>   // keys
+#include <vector>       // keys
 
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
@@ -34,9 +34,7 @@ class Data {
   // A number from `low` to `high` taken from the next byte.
   int in_range(int low, int high) { return low + byte() % (high - low + 1); }
   // What is left, as bytes.
-  std::string_view rest() const {
-    return {reinterpret_cast<const char*>(data_ + at_), size_ - at_};
-  }
+  std::string_view rest() const { return {reinterpret_cast<const char*>(data_ + at_), size_ - at_}; }
 
  private:
   const std::uint8_t* data_;
@@ -124,7 +122,8 @@ class CheckedScreen : public text_screen::MemoryScreen {
   // The cell where the cursor stood when the last key was read, counted on
   // the screen as it is now (scrolling since then moved it up).
   long cell_at_last_read() const {
-    return cell_number(cursor_at_last_read_) - static_cast<long>(model().scrolls() - scrolls_at_last_read_) * columns();
+    return cell_number(cursor_at_last_read_) -
+           static_cast<long>(model().scrolls() - scrolls_at_last_read_) * columns();
   }
   text_screen::CursorPosition cursor_at_last_read() const { return cursor_at_last_read_; }
   // The key the last read gave.

@@ -2,7 +2,7 @@
 // line, the verdict must be consistent with the grammar's longest number, an
 // accepted value must be the typed number correctly rounded to single
 // precision, and only a number beyond single precision may overflow.
-#include <cmath>    // std::isinf
+#include <cmath>  // std::isinf
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   terminal::KeyReader waiting(again, utf8);
   const int first = line_console::wait_for_any_key(waiting);
   if (first != (expected.empty() ? terminal::key::end_of_input : expected.front())) __builtin_trap();
-  if (first != terminal::key::end_of_input && waiting.read_key(std::chrono::milliseconds(0)) != terminal::key::end_of_input) {
+  if (first != terminal::key::end_of_input &&
+      waiting.read_key(std::chrono::milliseconds(0)) != terminal::key::end_of_input) {
     __builtin_trap();
   }
   close(again);

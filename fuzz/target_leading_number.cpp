@@ -2,7 +2,7 @@
 // after blanks, tabs and line feeds, 0 when there is none. The value must be
 // that number correctly rounded to single precision (infinite beyond it),
 // never NaN, and nothing after the number may change it.
-#include <cmath>    // std::isnan
+#include <cmath>  // std::isnan
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -76,7 +76,8 @@ class LineTerminal {
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') __builtin_trap();
     std::size_t i = at + 2;
     std::size_t n = 0;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') n = n * 10 + static_cast<std::size_t>(bytes[i++] - '0');
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+      n = n * 10 + static_cast<std::size_t>(bytes[i++] - '0');
     if (i >= bytes.size() || n == 0) __builtin_trap();
     wrap_pending_ = false;
     switch (bytes[i]) {
@@ -108,7 +109,8 @@ class LineTerminal {
   bool wrap_pending_ = false;
 };
 
-void check_screen(const LineTerminal& terminal, const line_console::LineLayout& layout, const line_console::LoopConsoleEdit& edit) {
+void check_screen(const LineTerminal& terminal, const line_console::LineLayout& layout,
+                  const line_console::LoopConsoleEdit& edit) {
   for (std::size_t i = 0; i < layout.start_column; ++i) {
     if (terminal.cell(i) != '>') __builtin_trap();
   }

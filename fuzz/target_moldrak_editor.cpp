@@ -7,7 +7,7 @@
 #include <algorithm>  // std::max
 #include <cstddef>
 #include <cstdint>
-#include <string>     // the line read
+#include <string>  // the line read
 
 #include "fuzz/fuzz_input.h"
 #include "text_screen/moldrak_editor.h"

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A typed line may hold commas; only the first field counts.
   const std::int32_t reply = line_console::reply_value(bytes);
   const std::size_t comma = bytes.find(',');
-  if (comma != std::string_view::npos && line_console::reply_value(bytes.substr(0, comma)) != reply) __builtin_trap();
+  if (comma != std::string_view::npos && line_console::reply_value(bytes.substr(0, comma)) != reply)
+    __builtin_trap();
   static_cast<void>(line_console::reply_value(line));
   return 0;
 }

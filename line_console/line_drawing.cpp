@@ -7,9 +7,7 @@ namespace line_console {
 namespace {
 
 // ESC [ n <final>, for a move of n > 0.
-std::string csi_move(std::size_t n, char final) {
-  return "\x1b[" + std::to_string(n) + final;
-}
+std::string csi_move(std::size_t n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 }  // namespace
 

@@ -8,9 +8,9 @@
 #include <cerrno>    // EINTR, EAGAIN
 #include <optional>  // the terminal the editing is drawn on
 
+#include "cp866/cp866.h"
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
-#include "cp866/cp866.h"
 #include "terminal/keys.h"
 #include "terminal/terminal.h"
 

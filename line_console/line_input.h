@@ -14,9 +14,9 @@
 // length of the line.
 #pragma once
 
-#include <chrono>       // the key check interval
-#include <cstddef>      // std::size_t
-#include <string>       // the line read
+#include <chrono>   // the key check interval
+#include <cstddef>  // std::size_t
+#include <string>   // the line read
 
 #include "terminal/output.h"
 

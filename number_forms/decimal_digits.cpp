@@ -33,7 +33,8 @@ DecimalDigits digits_of(Real magnitude, int count) {
   char buffer[most_digits + 16];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, count - 1);
-  if (result.ec != std::errc{}) return {std::string(static_cast<std::size_t>(count), '0'), 0};  // cannot happen
+  if (result.ec != std::errc{})
+    return {std::string(static_cast<std::size_t>(count), '0'), 0};  // cannot happen
   return from_scientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 

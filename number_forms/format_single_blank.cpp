@@ -49,8 +49,8 @@ std::string format_single_blank(float value) {
   const std::string sign = value >= 0 ? " " : "-";  // -0 counts as >= 0
   if (std::isinf(value)) return sign + "inf";
   const DecimalDigits d = seven_digits_of(std::fabs(static_cast<double>(value)));
-  const bool plain = d.digits == "0" ||
-                     (d.exponent >= lowest_plain_exponent && d.exponent <= highest_plain_exponent);
+  const bool plain =
+      d.digits == "0" || (d.exponent >= lowest_plain_exponent && d.exponent <= highest_plain_exponent);
   return sign + (plain ? plain_form(d) : exponent_form(d));
 }
 

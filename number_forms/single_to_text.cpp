@@ -26,7 +26,9 @@ std::string fixed_form(const DecimalDigits& d) {
   const int n = static_cast<int>(d.digits.size());
   const int p = point_of(d);
   if (p <= 0) return "." + std::string(static_cast<std::size_t>(-p), '0') + d.digits;
-  if (p < n) return d.digits.substr(0, static_cast<std::size_t>(p)) + "." + d.digits.substr(static_cast<std::size_t>(p));
+  if (p < n)
+    return d.digits.substr(0, static_cast<std::size_t>(p)) + "." +
+           d.digits.substr(static_cast<std::size_t>(p));
   return d.digits + std::string(static_cast<std::size_t>(p - n), '0');
 }
 
@@ -35,7 +37,8 @@ std::string exponent_form(const DecimalDigits& d, std::size_t least_exponent_dig
   if (d.digits.size() > 1) text += "." + d.digits.substr(1);
   const int exponent = d.exponent;
   std::string magnitude = std::to_string(std::abs(exponent));
-  if (magnitude.size() < least_exponent_digits) magnitude.insert(0, least_exponent_digits - magnitude.size(), '0');
+  if (magnitude.size() < least_exponent_digits)
+    magnitude.insert(0, least_exponent_digits - magnitude.size(), '0');
   return text + "E" + (exponent >= 0 ? "+" : "-") + magnitude;
 }
 

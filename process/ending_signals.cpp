@@ -1,9 +1,9 @@
 #include "process/ending_signals.h"
 
-#include <signal.h>  // sigaction, sigprocmask, kill
+#include <signal.h>    // sigaction, sigprocmask, kill
 #include <sys/wait.h>  // waitpid
-#include <time.h>    // nanosleep
-#include <unistd.h>  // write, getpid
+#include <time.h>      // nanosleep
+#include <unistd.h>    // write, getpid
 
 #include <algorithm>  // std::min
 #include <array>      // the slots
@@ -64,7 +64,7 @@ void end_everything(int signal) {
     const ssize_t ignored = write(fd, ending_bytes, ending_size.load());
     static_cast<void>(ignored);
   }
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal, &fallback, nullptr);
@@ -78,7 +78,7 @@ void end_everything(int signal) {
 
 void end_children_on_signals() {
   handler_owner = getpid();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = end_everything;
   // The other ending signals wait while one is handled.
   action.sa_mask = ending_set();

@@ -1,9 +1,9 @@
 #include "process/exec_image.h"
 
-#include <csignal>   // signal, sigprocmask
-#include <cstddef>   // std::size_t
 #include <sched.h>   // sched_setaffinity
 #include <unistd.h>  // execvpe, write, _exit
+#include <csignal>   // signal, sigprocmask
+#include <cstddef>   // std::size_t
 
 extern char** environ;  // the caller's own environment, the base of the child's
 
@@ -12,7 +12,8 @@ namespace process {
 ExecImage::ExecImage(const std::string& path, const std::vector<std::string>& args,
                      std::vector<std::string> environment, ExecFailure on_failure)
     : failure_message_(on_failure == ExecFailure::say_why ? "cannot start " + path + "\n" : std::string{}),
-      pin_failure_message_(on_failure == ExecFailure::say_why ? "cannot pin " + path + " to its CPU\n" : std::string{}) {
+      pin_failure_message_(on_failure == ExecFailure::say_why ? "cannot pin " + path + " to its CPU\n"
+                                                              : std::string{}) {
   strings_.reserve(1 + args.size() + environment.size());
   strings_.push_back(path);
   strings_.insert(strings_.end(), args.begin(), args.end());

@@ -12,8 +12,9 @@ std::optional<std::string> find_program(const std::string& name, const std::stri
     const std::size_t end = std::min(path.find(':', start), path.size());
     const std::string folder = end > start ? path.substr(start, end - start) : ".";
     const std::string candidate = folder + "/" + name;
-    struct stat info{};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     start = end + 1;

@@ -1,13 +1,13 @@
 #include "process/process.h"
 
-#include <fcntl.h>          // open, fcntl, O_* flags
-#include <poll.h>           // poll on the streams and the exit notice
-#include <pty.h>            // forkpty
-#include <sys/resource.h>   // struct rusage from wait4
-#include <sys/syscall.h>    // SYS_pidfd_open
-#include <sys/wait.h>       // wait4, waitpid and the status macros
-#include <termios.h>        // struct winsize for forkpty
-#include <unistd.h>         // fork, setsid, dup2, read, write
+#include <fcntl.h>         // open, fcntl, O_* flags
+#include <poll.h>          // poll on the streams and the exit notice
+#include <pty.h>           // forkpty
+#include <sys/resource.h>  // struct rusage from wait4
+#include <sys/syscall.h>   // SYS_pidfd_open
+#include <sys/wait.h>      // wait4, waitpid and the status macros
+#include <termios.h>       // struct winsize for forkpty
+#include <unistd.h>        // fork, setsid, dup2, read, write
 
 #include <algorithm>     // std::clamp, std::min
 #include <array>         // read buffer, poll sets
@@ -136,10 +136,8 @@ Exchanged exchange(ChildStreams& s, PipedRun& run, Clock::time_point deadline,
     // Input kept open after all of it is written is not watched any more.
     const int feeding = s.written < s.input.size() ? s.in.get() : -1;
     const int watching = pid > 0 ? notice.get() : -1;
-    std::array<pollfd, 4> fds{{{s.out.get(), POLLIN, 0},
-                               {s.err.get(), POLLIN, 0},
-                               {feeding, POLLOUT, 0},
-                               {watching, POLLIN, 0}}};
+    std::array<pollfd, 4> fds{
+        {{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}, {feeding, POLLOUT, 0}, {watching, POLLIN, 0}}};
     const bool glance = while_running || (pid > 0 && !notice.is_open());
     const int ready = poll(fds.data(), fds.size(), glance ? std::min(wait_ms, 20) : wait_ms);
     if (ready < 0) {
@@ -244,8 +242,12 @@ PipedRun run_piped(const ExecImage& image, const PipedOptions& options) {
     }
     track(pid, SIGKILL);
   }
-  ChildStreams streams{std::move(in.write_end), std::move(out.read_end), std::move(err.read_end),
-                       options.input.value_or(std::string{}), 0, options.keep_input_open};
+  ChildStreams streams{std::move(in.write_end),
+                       std::move(out.read_end),
+                       std::move(err.read_end),
+                       options.input.value_or(std::string{}),
+                       0,
+                       options.keep_input_open};
   in.read_end.reset();
   out.write_end.reset();
   err.write_end.reset();

@@ -7,12 +7,12 @@
 
 #include <sys/types.h>  // pid_t
 
-#include <chrono>       // time limits
-#include <csignal>      // SIGKILL, how a tracked child is ended
-#include <functional>   // the call while the program runs
-#include <optional>     // "no input at all", a status not yet known
-#include <string>       // captured bytes, paths
-#include <vector>       // descriptors the child keeps
+#include <chrono>      // time limits
+#include <csignal>     // SIGKILL, how a tracked child is ended
+#include <functional>  // the call while the program runs
+#include <optional>    // "no input at all", a status not yet known
+#include <string>      // captured bytes, paths
+#include <vector>      // descriptors the child keeps
 
 #include "process/exec_image.h"
 #include "process/unique_fd.h"
@@ -21,7 +21,6 @@
 namespace process {
 
 using Clock = std::chrono::steady_clock;
-
 
 // How a program ended.
 struct Ending {
@@ -53,7 +52,7 @@ struct PipedOptions {
 };
 
 struct PipedRun {
-  std::string out, err;  // every byte written to stdout and stderr, up to most_output each
+  std::string out, err;     // every byte written to stdout and stderr, up to most_output each
   std::size_t dropped = 0;  // bytes beyond that
   Ending ending;
 };
@@ -76,8 +75,8 @@ struct TerminalOptions {
 // release(), so that the caller can look at the terminal as it was first.
 struct TerminalChild {
   pid_t pid = -1;
-  UniqueFd master;  // the caller's end of the terminal, closed on exec
-  UniqueFd go;      // written by release()
+  UniqueFd master;              // the caller's end of the terminal, closed on exec
+  UniqueFd go;                  // written by release()
   Clock::time_point started{};  // just before the fork
   void release();
 };

@@ -298,8 +298,7 @@ int Screen::csi_param(std::size_t index, int fallback) const {
   }
   int value = 0;
   bool any_digit = false;
-  for (std::size_t i = start; i < csi_params_.size() && csi_params_[i] >= '0' && csi_params_[i] <= '9';
-       ++i) {
+  for (std::size_t i = start; i < csi_params_.size() && csi_params_[i] >= '0' && csi_params_[i] <= '9'; ++i) {
     value = std::min(value * 10 + (csi_params_[i] - '0'), 100'000);  // no overflow on junk
     any_digit = true;
   }
@@ -309,14 +308,30 @@ int Screen::csi_param(std::size_t index, int fallback) const {
 void Screen::csi_final(char32_t c) {
   const int n = std::max(csi_param(0, 1), 1);  // a count of 0 means 1
   switch (c) {
-    case 'A': move_to(row_ - n, col_); break;
-    case 'B': move_to(row_ + n, col_); break;
-    case 'C': move_to(row_, col_ + n); break;
-    case 'D': move_to(row_, col_ - n); break;
-    case 'E': move_to(row_ + n, 0); break;
-    case 'F': move_to(row_ - n, 0); break;
-    case 'G': move_to(row_, n - 1); break;
-    case 'd': move_to(n - 1, col_); break;
+    case 'A':
+      move_to(row_ - n, col_);
+      break;
+    case 'B':
+      move_to(row_ + n, col_);
+      break;
+    case 'C':
+      move_to(row_, col_ + n);
+      break;
+    case 'D':
+      move_to(row_, col_ - n);
+      break;
+    case 'E':
+      move_to(row_ + n, 0);
+      break;
+    case 'F':
+      move_to(row_ - n, 0);
+      break;
+    case 'G':
+      move_to(row_, n - 1);
+      break;
+    case 'd':
+      move_to(n - 1, col_);
+      break;
     case 'H':
     case 'f':
       move_to(n - 1, std::max(csi_param(1, 1), 1) - 1);
@@ -416,11 +431,13 @@ void Screen::erase(int row, int from_col, int to_col) {
 }
 
 char32_t& Screen::cell(int row, int col) {
-  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
+  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                static_cast<std::size_t>(col)];
 }
 
 char32_t Screen::cell(int row, int col) const {
-  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
+  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                static_cast<std::size_t>(col)];
 }
 
 }  // namespace screen_model

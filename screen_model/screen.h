@@ -3,10 +3,10 @@
 // see, whatever mix of CR LF, cursor moves and clearing produced it.
 //
 // Understood: UTF-8 (a byte that is not valid UTF-8 shows as U+FFFD; every
-// character is one cell wide), or code page 866 bytes (see Bytes); printable characters at the cursor, with the
-// usual pending wrap at the right edge and scrolling at the bottom; CR; LF,
-// VT and FF (down one row, same column); BS; TAB (stops every 8 columns);
-// BEL (counted). ESC 7 / ESC 8 save and restore the cursor. CSI sequences:
+// character is one cell wide), or code page 866 bytes (see Bytes); printable characters at the cursor, with
+// the usual pending wrap at the right edge and scrolling at the bottom; CR; LF, VT and FF (down one row, same
+// column); BS; TAB (stops every 8 columns); BEL (counted). ESC 7 / ESC 8 save and restore the cursor. CSI
+// sequences:
 //   ESC [ n A / B / C / D    cursor up / down / right / left n (default 1)
 //   ESC [ n E / F            down / up n rows, to column 1
 //   ESC [ n G                to column n
@@ -112,8 +112,8 @@ class Screen {
 
   // Escape sequence parser state.
   Parse parse_ = Parse::ground;
-  std::string csi_params_;     // parameter bytes of the CSI sequence so far
-  bool csi_private_ = false;   // a private marker or intermediate byte: skip it
+  std::string csi_params_;    // parameter bytes of the CSI sequence so far
+  bool csi_private_ = false;  // a private marker or intermediate byte: skip it
 };
 
 }  // namespace screen_model

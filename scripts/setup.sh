@@ -13,6 +13,7 @@ packages=(
   valgrind gdb                         # call counts and call arguments of the workloads
   python3                              # reads the loops' object code back (scripts/check_loop_work.py)
   clang libclang-rt-dev                # the second compiler, fuzzing and the sanitizer runtime
+  clang-format                         # the layout check of the C++ files
   g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation
   git
   dpkg-dev file groff-base man-db      # the Debian package and its dependencies; the man page

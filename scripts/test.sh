@@ -2,6 +2,7 @@
 # Builds everything and runs every test, one workflow preset of
 # CMakePresets.json per build (cmake --workflow --preset NAME runs any one of
 # them alone):
+#   (first)       every C++ file laid out as .clang-format says
 #   gcc           the normal build with the whole test suite (call counts
 #                 under callgrind included)
 #   package       the Debian package's build, with the hardening flags: the
@@ -36,6 +37,8 @@ workflow() {
     sed -u -e '/^-- /d' -e '/^Preset \(CMake\|environment\) variables:$/d' -e '/^  [A-Za-z_][A-Za-z0-9_]*\(:[A-Z]*\)\?=".*"$/d' | cat -s
 }
 
+stage "layout of the C++ files (.clang-format)"
+bash scripts/check_format.sh
 stage "normal build (gcc)"
 workflow gcc
 stage "package build (package)"

@@ -194,7 +194,8 @@ std::optional<int> KeyDecoder::next() {
   return k;
 }
 
-int poll_timeout_until(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now) {
+int poll_timeout_until(std::chrono::steady_clock::time_point deadline,
+                       std::chrono::steady_clock::time_point now) {
   if (deadline <= now) return 0;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
   return left < std::numeric_limits<int>::max() ? static_cast<int>(left) : std::numeric_limits<int>::max();

@@ -16,11 +16,11 @@
 // nothing of it is left behind as characters.
 #pragma once
 
-#include <chrono>    // timeouts
-#include <cstdint>   // std::uint8_t
-#include <deque>     // decoded keys waiting to be taken
-#include <optional>  // next key, if any
-#include <string>    // bytes of a pending sequence
+#include <chrono>       // timeouts
+#include <cstdint>      // std::uint8_t
+#include <deque>        // decoded keys waiting to be taken
+#include <optional>     // next key, if any
+#include <string>       // bytes of a pending sequence
 #include <string_view>  // bytes handed over by another reader
 
 namespace terminal {
@@ -36,7 +36,7 @@ constexpr int insert = 1006;
 constexpr int delete_key = 1007;  // the Delete key
 constexpr int page_up = 1008;
 constexpr int page_down = 1009;
-constexpr int f1 = 1011;  // f1 + n - 1 for Fn, up to F12
+constexpr int f1 = 1011;       // f1 + n - 1 for Fn, up to F12
 constexpr int unknown = 1099;  // a special key this decoder does not name
 
 // Not keys: what KeyReader::read_key returns when none came.
@@ -83,7 +83,8 @@ class KeyDecoder {
 // milliseconds rounded up, so that a wait is never cut short: a check every
 // 25 ms polls for 25, also when some microseconds have passed since the
 // deadline was set. 0 once the deadline has passed.
-int poll_timeout_until(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now);
+int poll_timeout_until(std::chrono::steady_clock::time_point deadline,
+                       std::chrono::steady_clock::time_point now);
 
 class KeyReader {
  public:

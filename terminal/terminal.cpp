@@ -22,7 +22,7 @@ void restore_at_exit() { restore_terminal_now(); }
 // Takes the signal's default action now (dying or stopping), from inside its
 // own handler: the default is put back and the signal unblocked first.
 void raise_with_default_action(int sig) {
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(sig, &fallback, nullptr);
@@ -50,7 +50,7 @@ void stop_on_tstp(int) {
 }  // namespace
 
 void install_signal_handler(int sig, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
@@ -69,7 +69,7 @@ void install_terminal_restore_handlers() {
     exit_hook = true;
   }
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(sig, nullptr, &current);
     // A signal the shell told us to ignore (a background job) stays ignored,
     // and one the program handles itself keeps its handler, also when this

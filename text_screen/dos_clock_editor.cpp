@@ -13,7 +13,9 @@ constexpr int ctrl_s = 0x13;
 // Linux terminal sends for the Backspace key.
 bool is_printable(int k) { return k >= 0x20 && k <= 0xFF && k != terminal::key::backspace_del; }
 
-bool is_remove_last(int k) { return k == terminal::key::backspace || k == terminal::key::backspace_del || k == ctrl_s; }
+bool is_remove_last(int k) {
+  return k == terminal::key::backspace || k == terminal::key::backspace_del || k == ctrl_s;
+}
 
 bool is_remove_all(int k) { return k == terminal::key::escape || k == ctrl_a; }
 

@@ -5,8 +5,8 @@
 // Enter ends the line and leaves the cursor where it stands.
 #pragma once
 
-#include <cstddef>   // std::size_t
-#include <string>    // the line
+#include <cstddef>  // std::size_t
+#include <string>   // the line
 
 #include "text_screen/text_screen.h"
 
@@ -14,10 +14,10 @@ namespace text_screen {
 
 // One line being edited.
 struct MoldrakEdit {
-  std::string text;          // the characters collected so far
-  std::size_t at = 0;        // index in text where the next character goes
-  bool inserting = true;     // Ins toggles: insert before, or overwrite at
-  CursorPosition origin;     // the screen cell of text[0] (may scroll away)
+  std::string text;           // the characters collected so far
+  std::size_t at = 0;         // index in text where the next character goes
+  bool inserting = true;      // Ins toggles: insert before, or overwrite at
+  CursorPosition origin;      // the screen cell of text[0] (may scroll away)
   std::size_t longest = 255;  // characters beyond this are refused with a beep
 };
 

@@ -21,7 +21,7 @@
 #include <optional>  // a cursor report, if one came
 #include <string>    // output collected for one write
 
-#include "cp866/cp866.h"     // UTF-8 forms of code page 866 bytes
+#include "cp866/cp866.h"        // UTF-8 forms of code page 866 bytes
 #include "terminal/keys.h"      // KeyReader and the key codes
 #include "terminal/output.h"    // write_all, ConsoleOutput
 #include "terminal/terminal.h"  // RawMode, install_signal_handler
@@ -46,7 +46,7 @@ void note_resize(int) { size_changed = 1; }
 // signal wakes a waiting poll(), so the screen sees the mark or the new size
 // at once.
 void install_break_watch() {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(SIGINT, nullptr, &current);
   // A background job started with SIGINT ignored keeps ignoring it.
   if (current.sa_handler != SIG_IGN) terminal::install_signal_handler(SIGINT, mark_break);
@@ -65,10 +65,9 @@ ScreenSize screen_size_of(int fd) {
 
 // What a text-mode screen shows for the bytes below 0x20 and for 0x7F.
 constexpr std::array<char16_t, 32> control_glyphs = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 constexpr char16_t glyph_7f = 0x2302;
 
@@ -77,7 +76,8 @@ constexpr char16_t glyph_7f = 0x2302;
 void append_glyph(std::string& out, unsigned char byte, bool utf8) {
   const bool control = byte < 0x20 || byte == 0x7F;
   if (utf8) {
-    cp866::append_utf8(out, control ? (byte == 0x7F ? glyph_7f : control_glyphs[byte]) : cp866::cp866_to_unicode(byte));
+    cp866::append_utf8(
+        out, control ? (byte == 0x7F ? glyph_7f : control_glyphs[byte]) : cp866::cp866_to_unicode(byte));
   } else if (control) {
     out += byte == 0 ? ' ' : '?';
   } else {

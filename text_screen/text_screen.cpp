@@ -8,7 +8,8 @@ namespace text_screen {
 
 ScreenModel::ScreenModel(int columns, int rows, CursorPosition start)
     : columns_(std::max(columns, 1)),
-      cells_(static_cast<std::size_t>(std::max(rows, 1)), std::string(static_cast<std::size_t>(columns_), ' ')) {
+      cells_(static_cast<std::size_t>(std::max(rows, 1)),
+             std::string(static_cast<std::size_t>(columns_), ' ')) {
   move_cursor(start);
 }
 

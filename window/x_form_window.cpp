@@ -1,10 +1,10 @@
 #include "window/x_form_window.h"
 
-#include <X11/Xlib.h>      // the connection, windows, drawing and events
-#include <X11/Xproto.h>    // X_SetInputFocus: the request whose failure is harmless
-#include <X11/Xresource.h> // the Xft.dpi resource
-#include <X11/Xutil.h>     // size hints, WM hints, class hints
-#include <X11/keysym.h>    // XK_Return, XK_space, XK_Escape
+#include <X11/Xlib.h>       // the connection, windows, drawing and events
+#include <X11/Xproto.h>     // X_SetInputFocus: the request whose failure is harmless
+#include <X11/Xresource.h>  // the Xft.dpi resource
+#include <X11/Xutil.h>      // size hints, WM hints, class hints
+#include <X11/keysym.h>     // XK_Return, XK_space, XK_Escape
 
 #include <algorithm>  // std::max
 #include <cstdio>     // std::fprintf of the lost display's message
@@ -90,16 +90,16 @@ struct PushButton {
   Window window = None;
   GC gc = nullptr;
   std::string caption;
-  bool pressed = false;      // the left mouse button or Space is down on it
+  bool pressed = false;  // the left mouse button or Space is down on it
   bool has_focus = false;
 
   void create(const Connection& c, Window parent, const PixelRect& r, std::string_view text) {
     caption = text;
     window = XCreateSimpleWindow(c.display, parent, r.x, r.y, static_cast<unsigned>(r.width),
                                  static_cast<unsigned>(r.height), 0, c.black, c.face);
-    XSelectInput(c.display, window,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                     KeyReleaseMask | FocusChangeMask);
+    XSelectInput(
+        c.display, window,
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
     gc = XCreateGC(c.display, window, 0, nullptr);
     XSetFont(c.display, gc, c.font->fid);
   }
@@ -132,12 +132,10 @@ struct PushButton {
     const int text_x = (static_cast<int>(width) - text_width(c.font, caption)) / 2 + shift;
     const int text_y = (static_cast<int>(height) - line) / 2 + c.font->ascent + shift;
     XSetForeground(c.display, gc, c.black);
-    XDrawString(c.display, window, gc, text_x, text_y, caption.data(),
-                static_cast<int>(caption.size()));
+    XDrawString(c.display, window, gc, text_x, text_y, caption.data(), static_cast<int>(caption.size()));
     if (has_focus) {
       XSetLineAttributes(c.display, gc, 0, LineOnOffDash, CapButt, JoinMiter);
-      XDrawRectangle(c.display, window, gc, 3, 3, static_cast<unsigned>(w - 6),
-                     static_cast<unsigned>(h - 6));
+      XDrawRectangle(c.display, window, gc, 3, 3, static_cast<unsigned>(w - 6), static_cast<unsigned>(h - 6));
       XSetLineAttributes(c.display, gc, 0, LineSolid, CapButt, JoinMiter);
     }
   }
@@ -206,8 +204,8 @@ struct PushButton {
 Window create_top_level(const Connection& c, const PixelRect& r, std::string_view caption,
                         unsigned long background) {
   Window window = XCreateSimpleWindow(c.display, RootWindow(c.display, c.screen), r.x, r.y,
-                                      static_cast<unsigned>(r.width),
-                                      static_cast<unsigned>(r.height), 0, c.black, background);
+                                      static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0,
+                                      c.black, background);
   XSizeHints* size = XAllocSizeHints();
   size->flags = USPosition | USSize | PWinGravity;
   size->win_gravity = StaticGravity;
@@ -238,9 +236,8 @@ Window create_top_level(const Connection& c, const PixelRect& r, std::string_vie
 }
 
 bool is_close_request(const Connection& c, const XEvent& e, Window window) {
-  return e.type == ClientMessage && e.xclient.window == window &&
-         e.xclient.message_type == c.wm_protocols && e.xclient.format == 32 &&
-         static_cast<Atom>(e.xclient.data.l[0]) == c.wm_delete_window;
+  return e.type == ClientMessage && e.xclient.window == window && e.xclient.message_type == c.wm_protocols &&
+         e.xclient.format == 32 && static_cast<Atom>(e.xclient.data.l[0]) == c.wm_delete_window;
 }
 
 std::string no_display_message() {
@@ -357,8 +354,7 @@ void XFormWindow::show_message(std::string_view text) {
       // way the program ends with the error.
       done = true;
     } else if (e.xany.window == ok.window) {
-      const bool escape =
-          e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == XK_Escape;
+      const bool escape = e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == XK_Escape;
       done = ok.clicked_by(c, e) || escape;
     } else if (e.xany.window == box) {
       if (e.type == Expose && e.xexpose.count == 0) {

@@ -7,11 +7,10 @@ XFontStruct* load_window_font(Display* display) {
   return XQueryFont(display, XGContextFromGC(DefaultGC(display, DefaultScreen(display))));
 }
 
-void draw_window_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x,
-                      int y, std::string_view text) {
+void draw_window_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
+                      std::string_view text) {
   // XDrawString, not XDrawImageString: the background stays as it is.
-  XDrawString(display, drawable, gc, x, y + font->ascent, text.data(),
-              static_cast<int>(text.size()));
+  XDrawString(display, drawable, gc, x, y + font->ascent, text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace window

@@ -14,7 +14,7 @@ XFontStruct* load_window_font(Display* display);
 
 // Draws text with its left edge at x and its top at y, painting only the
 // glyphs and leaving the background as it is.
-void draw_window_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x,
-                      int y, std::string_view text);
+void draw_window_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
+                      std::string_view text);
 
 }  // namespace window

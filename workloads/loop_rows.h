@@ -125,9 +125,7 @@ struct Int32Plain : NoChecks {
 
   static Number add_j(Number k, Number j) { return k + j; }
   static Widest exact_a(Widest k) { return k / unknown_value(Widest{2}) * 3 + 4 - 5; }
-  static Scaled scale(Number k) {
-    return static_cast<Scaled>(std::lrint(exact_a(static_cast<Widest>(k))));
-  }
+  static Scaled scale(Number k) { return static_cast<Scaled>(std::lrint(exact_a(static_cast<Widest>(k)))); }
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {
 #if BENCH_X87_DIRECT
@@ -227,9 +225,7 @@ struct SingleFirst : NoChecks {
   static constexpr float minus_one = -1.0F;
   static constexpr double limit = 90'000'000.0;
 
-  static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<Widest>(k) + j);
-  }
+  static Number add_j(Number k, Number j) { return static_cast<float>(static_cast<Widest>(k) + j); }
   static Widest exact_a(Widest k) { return k * three / unknown_value(Widest{two}) + minus_one; }
   static Scaled scale(Number k) { return static_cast<float>(exact_a(static_cast<Widest>(k))); }
   template <class State>
@@ -308,12 +304,8 @@ struct SingleSecond {
     *static_cast<volatile T*>(&field) = value;
   }
 
-  static Number add_j(Number k, Number j) {
-    return static_cast<float>(static_cast<Widest>(j) + k);
-  }
-  static Widest exact_a(Widest k) {
-    return k / unknown_value(Widest{two}) * three + four - five;
-  }
+  static Number add_j(Number k, Number j) { return static_cast<float>(static_cast<Widest>(j) + k); }
+  static Widest exact_a(Widest k) { return k / unknown_value(Widest{two}) * three + four - five; }
   static Scaled scale(Number k) { return static_cast<float>(exact_a(static_cast<Widest>(k))); }
   template <class State>
   BENCH_INLINE static void assign_scaled(State& s) {

@@ -20,8 +20,7 @@ const char* message_of(RunTimeErrorKind kind) {
 
 }  // namespace
 
-RunTimeError::RunTimeError(RunTimeErrorKind kind)
-    : std::runtime_error(message_of(kind)), kind_(kind) {}
+RunTimeError::RunTimeError(RunTimeErrorKind kind) : std::runtime_error(message_of(kind)), kind_(kind) {}
 
 void raise_run_time_error(RunTimeErrorKind kind) { throw RunTimeError(kind); }
 

@@ -1,13 +1,13 @@
 #include "xclient/x_client.h"
 
-#include <X11/Xatom.h>              // XA_WINDOW
-#include <X11/Xlib.h>               // the connection, windows, images
-#include <X11/Xutil.h>              // XGetPixel, XDestroyImage
-#include <X11/extensions/XTest.h>   // synthetic pointer and key events
-#include <poll.h>                   // waiting for the server to be ready
-#include <unistd.h>                 // getpid, close
+#include <X11/Xatom.h>             // XA_WINDOW
+#include <X11/Xlib.h>              // the connection, windows, images
+#include <X11/Xutil.h>             // XGetPixel, XDestroyImage
+#include <X11/extensions/XTest.h>  // synthetic pointer and key events
+#include <poll.h>                  // waiting for the server to be ready
+#include <unistd.h>                // getpid, close
 
-#include <cstdlib>                  // mkstemp
+#include <cstdlib>  // mkstemp
 
 #include <cerrno>        // EINTR
 #include <chrono>        // the server's start-up limit
@@ -153,8 +153,9 @@ PrivateServer::PrivateServer(std::chrono::milliseconds limit) {
   if (display_ == nullptr && pid_ > 0) {
     if (why.empty()) {
       const auto seconds = static_cast<long>(std::chrono::duration<double>(limit).count());
-      why = ended || complete ? "could not start Xvfb"
-                              : "Xvfb did not accept connections within " + std::to_string(seconds) + " s (--timeout)";
+      why = ended || complete
+                ? "could not start Xvfb"
+                : "Xvfb did not accept connections within " + std::to_string(seconds) + " s (--timeout)";
     }
     process::kill_and_reap(pid_);
     pid_ = -1;
@@ -268,7 +269,8 @@ TextReader::TextReader(Connection display) : display_(display) {
     XImage* image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     Cell cell;
     for (int y = 0; y < line_height_; ++y) {
-      for (int x = 0; x < cell_width_; ++x) cell.push_back(XGetPixel(image, x, y) != WhitePixel(display, screen));
+      for (int x = 0; x < cell_width_; ++x)
+        cell.push_back(XGetPixel(image, x, y) != WhitePixel(display, screen));
     }
     XDestroyImage(image);
     glyphs_.emplace(cell, c);

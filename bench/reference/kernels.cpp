@@ -8,12 +8,12 @@
 // Built a second time with REFERENCE_MULTIPLY, the kernels multiply by 0.5
 // where the work divides by 2 (the same values): the difference between the
 // two builds is what the division adds to a pass.
+#include <xmmintrin.h>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace {
 

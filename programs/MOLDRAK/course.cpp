@@ -4,8 +4,8 @@
 #include <string_view>  // the labels
 
 #include "clocks/timers.h"                // timer_hundredths_of, elapsed_seconds
+#include "cp866/cp866.h"                  // start_word, end_word
 #include "number_forms/single_to_text.h"  // the elapsed time's form
-#include "cp866/cp866.h"               // start_word, end_word
 #include "text_screen/moldrak_editor.h"   // read_moldrak_line
 #include "text_screen/number_entry.h"     // read_entry
 #include "text_screen/terminal_screen.h"  // write_item
@@ -56,7 +56,8 @@ int run_course(text_screen::TextScreen& screen, const TimeOfDaySource& time_of_d
   const float end = clocks::timer_hundredths_of(time_of_day());
   const float elapsed = clocks::elapsed_seconds(end, start);
   text_screen::write_item(screen, end_text, item_rule);
-  text_screen::write_item(screen, number_forms::single_to_text(elapsed, number_forms::SingleForm::first_build), item_rule);
+  text_screen::write_item(
+      screen, number_forms::single_to_text(elapsed, number_forms::SingleForm::first_build), item_rule);
   screen.line_end();
   closing_wait(screen);
   return 0;

@@ -1,6 +1,6 @@
 // MOLDRAK: times the single-precision loop with the seconds-since-midnight
 // timer of the time of day and prints the elapsed seconds on the text screen.
-#include "clocks/clocks.h"                // time_of_day
+#include "clocks/clocks.h"  // time_of_day
 #include "programs/MOLDRAK/course.h"
 #include "text_screen/terminal_screen.h"  // open_text_screen
 

@@ -11,8 +11,8 @@
 #include <string_view>  // fixed texts
 
 #include "clocks/clocks.h"
-#include "line_console/reply.h"
 #include "cp866/cp866.h"  // start_word, end_word
+#include "line_console/reply.h"
 #include "workloads/loop_workload.h"
 
 namespace loop_console {

@@ -13,7 +13,8 @@ int main() {
   // reads and echoes them; the terminal is put back at exit and on signals.
   const terminal::RawMode keyboard(/*standard input*/ 0);
   terminal::ConsoleOutput output(1);
-  loop_console::run_course<workloads::rows::loop_console_plain>(
-      clocks::tick_count_ms, output, [&output] { return line_console::read_closing_line(/*standard input*/ 0, output); });
+  loop_console::run_course<workloads::rows::loop_console_plain>(clocks::tick_count_ms, output, [&output] {
+    return line_console::read_closing_line(/*standard input*/ 0, output);
+  });
   return 0;
 }

@@ -14,6 +14,7 @@ int main() {
   const terminal::RawMode keyboard(/*standard input*/ 0);
   terminal::ConsoleOutput output(1);
   loop_console::run_course<workloads::rows::loop_console_whole_pass>(
-      clocks::tick_count_ms, output, [&output] { return line_console::read_closing_line(/*standard input*/ 0, output); });
+      clocks::tick_count_ms, output,
+      [&output] { return line_console::read_closing_line(/*standard input*/ 0, output); });
   return 0;
 }

@@ -75,7 +75,8 @@ int run_course(text_screen::TextScreen& screen, const TimeOfDaySource& time_of_d
   if (write_statement(screen, "Press Enter")) return exit_ctrl_break;
 
   // The closing wait: the typed line is thrown away.
-  if (text_screen::read_dos_clock_line(screen).end == text_screen::LineEnd::ctrl_break) return exit_ctrl_break;
+  if (text_screen::read_dos_clock_line(screen).end == text_screen::LineEnd::ctrl_break)
+    return exit_ctrl_break;
   return exit_completed;
 }
 

@@ -4,8 +4,8 @@
 #include <string_view>  // the labels
 
 #include "clocks/timers.h"                  // timer_ticks_of, to_single, elapsed_seconds
+#include "cp866/cp866.h"                    // start_word, end_word
 #include "number_forms/single_to_text.h"    // the elapsed time's form
-#include "cp866/cp866.h"                 // start_word, end_word
 #include "text_screen/dos_single_editor.h"  // read_dos_single_line
 #include "text_screen/number_entry.h"       // read_leading_number
 #include "text_screen/terminal_screen.h"    // write_item
@@ -62,7 +62,8 @@ int run_course(text_screen::TextScreen& screen, const TickSource& tick_count) {
   }
   if (break_found(screen)) return 0;
   text_screen::write_item(screen, end_text, item_rule);
-  text_screen::write_item(screen, number_forms::single_to_text(elapsed, number_forms::SingleForm::second_build), item_rule);
+  text_screen::write_item(
+      screen, number_forms::single_to_text(elapsed, number_forms::SingleForm::second_build), item_rule);
   screen.line_end();
   closing_wait(screen);
   return 0;

@@ -3,11 +3,11 @@
 #include <cstdio>     // the message of a failed check
 #include <exception>  // std::exception
 
-#include "clocks/clocks.h"                    // tick_count
+#include "clocks/clocks.h"  // tick_count
 #include "programs/loop_dos_single/course.h"
-#include "text_screen/terminal_screen.h"      // open_text_screen
-#include "workloads/loop_rows.h"              // the row whose stack check needs the floor
-#include "workloads/stack_room.h"             // the floor of the stack check
+#include "text_screen/terminal_screen.h"  // open_text_screen
+#include "workloads/loop_rows.h"          // the row whose stack check needs the floor
+#include "workloads/stack_room.h"         // the floor of the stack check
 
 int main() {
   // Room for the pass subroutine's call and whatever a signal handler needs.

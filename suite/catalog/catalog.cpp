@@ -4,8 +4,8 @@
 
 #include <algorithm>    // std::find_if, std::min, std::stable_sort
 #include <cctype>       // std::tolower for names in any case
-#include <utility>      // a near name with its distance
 #include <type_traits>  // std::is_same_v on the rows' widths
+#include <utility>      // a near name with its distance
 
 #include "workloads/loop_rows.h"
 
@@ -20,9 +20,12 @@ std::string width_name() {
 
 std::string pass_name(workloads::PassKind kind) {
   switch (kind) {
-    case workloads::PassKind::empty: return "empty";
-    case workloads::PassKind::counting: return "counting";
-    case workloads::PassKind::whole_pass: return "whole pass";
+    case workloads::PassKind::empty:
+      return "empty";
+    case workloads::PassKind::counting:
+      return "counting";
+    case workloads::PassKind::whole_pass:
+      return "whole pass";
   }
   return "?";
 }
@@ -43,8 +46,8 @@ std::string loop_build() {
 template <class Row>
 ProgramInfo loop_program(std::string name, ProgramKind kind, ReportForm form, ClockKind clock,
                          std::int64_t passes, std::int32_t a, std::string prompt = {}) {
-  ProgramInfo info{std::move(name), kind,   form, clock, "loop", loop_build<Row>(),
-                   passes,          "pass", std::move(prompt)};
+  ProgramInfo info{std::move(name),  kind, form, clock, "loop", loop_build<Row>(), passes, "pass",
+                   std::move(prompt)};
   info.expected_a = a;
   info.expected_k = workloads::loop_limit;
   info.expected_c = workloads::has_counter<Row> ? static_cast<std::int32_t>(passes) : 0;
@@ -52,9 +55,15 @@ ProgramInfo loop_program(std::string name, ProgramKind kind, ReportForm form, Cl
 }
 
 ProgramInfo fib_program(std::string name, ReportForm form, std::string build) {
-  return ProgramInfo{std::move(name),     ProgramKind::line_console, form, ClockKind::ms_clock,
-                     "fibonacci(40)",     std::move(build),          fibonacci_40_calls,
-                     "call",              {}};
+  return ProgramInfo{std::move(name),
+                     ProgramKind::line_console,
+                     form,
+                     ClockKind::ms_clock,
+                     "fibonacci(40)",
+                     std::move(build),
+                     fibonacci_40_calls,
+                     "call",
+                     {}};
 }
 
 std::vector<ProgramInfo> make_catalogue() {
@@ -71,26 +80,24 @@ std::vector<ProgramInfo> make_catalogue() {
   return {
       loop_program<rows::loop_console_plain>("loop_console_plain", K::line_console, F::loop_ms,
                                              C::tick_count_ms, int32_passes, int_a),
-      loop_program<rows::loop_console_counted>("loop_console_counted", K::line_console,
-                                               F::loop_ms, C::tick_count_ms, int32_passes, int_a),
-      loop_program<rows::loop_console_whole_pass>("loop_console_whole_pass", K::line_console,
-                                                  F::loop_ms, C::tick_count_ms, int32_passes,
-                                                  int_a),
+      loop_program<rows::loop_console_counted>("loop_console_counted", K::line_console, F::loop_ms,
+                                               C::tick_count_ms, int32_passes, int_a),
+      loop_program<rows::loop_console_whole_pass>("loop_console_whole_pass", K::line_console, F::loop_ms,
+                                                  C::tick_count_ms, int32_passes, int_a),
       fib_program("fib_console_stream", F::fib_stream, "n by value"),
       fib_program("fib_console_print", F::fib_print, "n by reference"),
-      loop_program<rows::MOLDRAK>("MOLDRAK", K::text_screen, F::seconds_fixed_exp,
-                                  C::time_of_day_single, single_passes, single_a, "? "),
+      loop_program<rows::MOLDRAK>("MOLDRAK", K::text_screen, F::seconds_fixed_exp, C::time_of_day_single,
+                                  single_passes, single_a, "? "),
       loop_program<rows::loop_dos_single>("loop_dos_single", K::text_screen, F::seconds_min_exp,
                                           C::timer_ticks_single, single_passes, single_a, "? "),
-      loop_program<rows::loop_dos_clock>("loop_dos_clock", K::text_screen, F::time_of_day,
-                                         C::time_of_day, left_over_5_passes, single_a,
-                                         "Press Enter"),
-      loop_program<rows::Tarvik_1>("Tarvik_1", K::windowed, F::window,
-                                   C::seconds_since_midnight_single, int32_passes, int_a),
-      loop_program<rows::Tarvik_2>("Tarvik_2", K::windowed, F::window,
-                                   C::seconds_since_midnight_single, int32_passes, int_a),
-      loop_program<rows::Tarvik_3>("Tarvik_3", K::windowed, F::window,
-                                   C::seconds_since_midnight_single, int32_passes, int_a),
+      loop_program<rows::loop_dos_clock>("loop_dos_clock", K::text_screen, F::time_of_day, C::time_of_day,
+                                         left_over_5_passes, single_a, "Press Enter"),
+      loop_program<rows::Tarvik_1>("Tarvik_1", K::windowed, F::window, C::seconds_since_midnight_single,
+                                   int32_passes, int_a),
+      loop_program<rows::Tarvik_2>("Tarvik_2", K::windowed, F::window, C::seconds_since_midnight_single,
+                                   int32_passes, int_a),
+      loop_program<rows::Tarvik_3>("Tarvik_3", K::windowed, F::window, C::seconds_since_midnight_single,
+                                   int32_passes, int_a),
   };
 }
 
@@ -151,7 +158,8 @@ std::vector<std::string> names_near(std::string_view name) {
     const std::string candidate = lower(p.name);
     const std::size_t distance = edit_distance(given, candidate);
     const bool part = given.size() >= 3 && candidate.find(given) != std::string::npos;
-    if (distance <= std::max<std::size_t>(2, given.size() / 4) || part) near.emplace_back(part ? 0 : distance, p.name);
+    if (distance <= std::max<std::size_t>(2, given.size() / 4) || part)
+      near.emplace_back(part ? 0 : distance, p.name);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;

@@ -19,22 +19,22 @@ enum class ProgramKind {
 
 // Which report a program prints, and so which parser reads it.
 enum class ReportForm {
-  loop_ms,           // loop_console_*: banner, "... Time =  N msec", A, K (and C)
-  fib_stream,        // two lines: the result and the milliseconds
-  fib_print,         // " result" and " N ms"
-  seconds_fixed_exp, // MOLDRAK: seconds in the seven-digit form, two-digit exponent
-  seconds_min_exp,   // loop_dos_single: the same with the shortest exponent
-  time_of_day,       // loop_dos_clock: both readings, T, a and k
-  window,            // windowed programs: start, finish, Time, A, K (and C), read off the window
+  loop_ms,            // loop_console_*: banner, "... Time =  N msec", A, K (and C)
+  fib_stream,         // two lines: the result and the milliseconds
+  fib_print,          // " result" and " N ms"
+  seconds_fixed_exp,  // MOLDRAK: seconds in the seven-digit form, two-digit exponent
+  seconds_min_exp,    // loop_dos_single: the same with the shortest exponent
+  time_of_day,        // loop_dos_clock: both readings, T, a and k
+  window,             // windowed programs: start, finish, Time, A, K (and C), read off the window
 };
 
 // The clock a program reads, which decides the resolution of its time.
 enum class ClockKind {
-  tick_count_ms,         // milliseconds since system start
-  ms_clock,              // the millisecond clock of the Fibonacci programs
-  time_of_day_single,    // time of day in hundredths, held as single-precision seconds
-  timer_ticks_single,    // 1,193,180 / 65,536 ticks per second, start held as single
-  time_of_day,           // time of day in hundredths, subtracted field by field
+  tick_count_ms,                  // milliseconds since system start
+  ms_clock,                       // the millisecond clock of the Fibonacci programs
+  time_of_day_single,             // time of day in hundredths, held as single-precision seconds
+  timer_ticks_single,             // 1,193,180 / 65,536 ticks per second, start held as single
+  time_of_day,                    // time of day in hundredths, subtracted field by field
   seconds_since_midnight_single,  // the windowed programs' clock
 };
 

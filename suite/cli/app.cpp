@@ -10,17 +10,17 @@
 #include <iterator>   // std::begin of the output files
 #include <map>        // each program's runs
 #include <memory>     // the display of the windowed programs
-#include <random>     // a seed for the shuffled rounds
 #include <ostream>    // the report
+#include <random>     // a seed for the shuffled rounds
 
+#include "process/ending_signals.h"
 #include "suite/catalog/build_info.h"
 #include "suite/cli/options.h"
 #include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
-#include "process/ending_signals.h"
 #include "suite/output/csv.h"
-#include "suite/output/html.h"
 #include "suite/output/file_output.h"
+#include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -42,7 +42,8 @@ std::vector<ProgramInfo> chosen_programs(const Options& options) {
     return catalogue();
   }
   for (const std::string& name : options.only) {
-    const bool seen = std::any_of(chosen.begin(), chosen.end(), [&](const ProgramInfo& p) { return p.name == name; });
+    const bool seen =
+        std::any_of(chosen.begin(), chosen.end(), [&](const ProgramInfo& p) { return p.name == name; });
     if (!seen) chosen.push_back(*find_program(name));
   }
   return chosen;
@@ -63,8 +64,8 @@ class Progress {
 
   void show(const ProgramInfo& program, int run, int runs, int place, int places) {
     ended_run();
-    std::string line = std::string(command_name) + ": [" + std::to_string(place) + "/" + std::to_string(places) +
-                       "] " + program.name;
+    std::string line = std::string(command_name) + ": [" + std::to_string(place) + "/" +
+                       std::to_string(places) + "] " + program.name;
     if (runs < 0) {
       line += ", warm-up " + std::to_string(-run) + " of " + std::to_string(-runs);
     } else if (runs > 1) {
@@ -138,11 +139,13 @@ class Progress {
 // The display for the windowed programs among `programs`; without one, they
 // leave the list and are skipped with the reason.
 std::unique_ptr<WindowDisplay> display_for(const std::string& choice, std::vector<ProgramInfo>& programs,
-                                           std::vector<SkippedProgram>& skipped, std::chrono::milliseconds limit) {
+                                           std::vector<SkippedProgram>& skipped,
+                                           std::chrono::milliseconds limit) {
   const auto windowed = [](const ProgramInfo& p) { return p.kind == ProgramKind::windowed; };
   if (std::none_of(programs.begin(), programs.end(), windowed)) return nullptr;
   std::string reason = "--display none";
-  std::unique_ptr<WindowDisplay> display = choice == "none" ? nullptr : WindowDisplay::find(choice, reason, limit);
+  std::unique_ptr<WindowDisplay> display =
+      choice == "none" ? nullptr : WindowDisplay::find(choice, reason, limit);
   if (display != nullptr) return display;
   for (const ProgramInfo& p : programs) {
     if (windowed(p)) skipped.push_back({p.name, reason});
@@ -173,8 +176,8 @@ bool save_run(const Options& options, const SuiteResults& results, const std::st
   std::unique_ptr<store::ResultsStore> opened =
       store::ResultsStore::open(path, store::ResultsStore::Access::write, error);
   bool added = false;
-  const std::optional<std::int64_t> id = opened ? opened->save(results, json, command, "run", added, error)
-                                                : std::nullopt;
+  const std::optional<std::int64_t> id =
+      opened ? opened->save(results, json, command, "run", added, error) : std::nullopt;
   if (!id) {
     err << command_name << ": the run was not saved: " << error << "\n";
     return false;
@@ -187,7 +190,7 @@ bool save_run(const Options& options, const SuiteResults& results, const std::st
 std::vector<std::string> output_paths(const Options& options) {
   std::vector<std::string> paths;
   for (const std::optional<std::string>* file : {&options.json_file, &options.csv_file, &options.svg_file,
-                                                  &options.markdown_file, &options.html_file}) {
+                                                 &options.markdown_file, &options.html_file}) {
     if (file->has_value() && **file != standard_output_path) paths.push_back(**file);
   }
   return paths;
@@ -196,7 +199,7 @@ std::vector<std::string> output_paths(const Options& options) {
 // Why the --programs folder cannot be used, or empty.
 std::string bad_programs_folder(const std::optional<std::string>& folder) {
   if (!folder) return {};
-  struct stat info{};
+  struct stat info {};
   if (stat(folder->c_str(), &info) != 0) return *folder + ": " + std::strerror(errno);
   if (!S_ISDIR(info.st_mode)) return *folder + ": " + std::strerror(ENOTDIR);
   return {};
@@ -223,8 +226,9 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   }
   // At most one output on standard output; when a file takes it, the table
   // goes to standard error.
-  const std::optional<std::string>* const files[] = {&options->json_file, &options->csv_file, &options->svg_file,
-                                                      &options->markdown_file, &options->html_file};
+  const std::optional<std::string>* const files[] = {&options->json_file, &options->csv_file,
+                                                     &options->svg_file, &options->markdown_file,
+                                                     &options->html_file};
   const auto to_standard_output = std::count_if(std::begin(files), std::end(files), [](const auto* file) {
     return file->has_value() && **file == standard_output_name;
   });
@@ -297,7 +301,8 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   }
   // Rounds are shuffled whenever there is more than one; the seed drawn
   // here is shown, so that the order can be repeated.
-  if (!settings.seed && (settings.repeat > 1 || settings.precision_percent)) settings.seed = std::random_device{}();
+  if (!settings.seed && (settings.repeat > 1 || settings.precision_percent))
+    settings.seed = std::random_device{}();
 
   SuiteResults results;
   results.context = std::move(here);
@@ -339,8 +344,9 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   bool written = static_cast<bool>(table_stream);
   if (!written) {
     // No write was tried when the stream was known to be bad from the start.
-    err << command_name << ": cannot write the table: "
-        << (errno != 0 ? std::strerror(errno) : "standard output is closed") << "\n";
+    err << command_name
+        << ": cannot write the table: " << (errno != 0 ? std::strerror(errno) : "standard output is closed")
+        << "\n";
   }
 
   // The store keeps the very text that --json writes, so that a stored run
@@ -353,8 +359,8 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     written &= write_output_file(*options->markdown_file, markdown_report(results, comparisons), out, err);
   }
   if (options->html_file) {
-    written &= write_output_file(*options->html_file, html_page(results, comparisons, earlier, verdicts_of(results)),
-                                 out, err);
+    written &= write_output_file(*options->html_file,
+                                 html_page(results, comparisons, earlier, verdicts_of(results)), out, err);
   }
   if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
   if (!results.all_ok() || !written) return exit_failed;

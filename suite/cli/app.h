@@ -4,8 +4,8 @@
 #include <functional>  // the machine readings
 #include <iosfwd>      // the output streams
 #include <optional>    // a reading that may be missing
-#include <string>  // the arguments
-#include <vector>  // the arguments
+#include <string>      // the arguments
+#include <vector>      // the arguments
 
 #include "suite/results/context.h"
 
@@ -14,9 +14,10 @@ namespace suite {
 // The exit statuses of the command. When several apply, the first of
 // exit_usage, exit_failed, exit_slower, exit_nothing_measured is given.
 enum ExitStatus : int {
-  exit_ok = 0,                // every requested program ran and passed
-  exit_failed = 1,            // a program failed, or an output or the store could not be written
-  exit_usage = 2,             // bad options or files (an unreadable --compare file, a bad --programs folder, an unusable store), or an output path found unwritable, found before any program ran
+  exit_ok = 0,      // every requested program ran and passed
+  exit_failed = 1,  // a program failed, or an output or the store could not be written
+  exit_usage = 2,  // bad options or files (an unreadable --compare file, a bad --programs folder, an unusable
+                   // store), or an output path found unwritable, found before any program ran
   exit_slower = 3,            // --fail-if-slower: slower than an earlier run
   exit_nothing_measured = 4,  // every requested program was skipped
 };

@@ -62,7 +62,8 @@ std::string term_markup(std::string_view term) {
 }
 
 bool is_heading(std::string_view line) {
-  return !line.empty() && line.front() != ' ' && line.back() == ':' && line.find(": ") == std::string_view::npos;
+  return !line.empty() && line.front() != ' ' && line.back() == ':' &&
+         line.find(": ") == std::string_view::npos;
 }
 
 std::string upper(std::string_view text) {
@@ -77,8 +78,8 @@ std::string section_name(std::string_view heading) { return upper(heading.substr
 }  // namespace
 
 std::string man_page(std::string_view help, const ManPageHeader& header) {
-  std::string page = ".TH " + upper(header.command) + " 1 \"\" \"" + escaped(header.source) +
-                     "\" \"User Commands\"\n";
+  std::string page =
+      ".TH " + upper(header.command) + " 1 \"\" \"" + escaped(header.source) + "\" \"User Commands\"\n";
   page += ".SH NAME\n" + escaped(header.command) + " \\- " + escaped(header.summary) + "\n";
 
   std::vector<std::string_view> lines = lines_of(help);

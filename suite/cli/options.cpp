@@ -59,8 +59,8 @@ auto count_into(int RunSettings::*target, int low) {
                        std::string& error) {
     const auto count = number_from<int>(values.front());
     if (!count || *count < low || *count > most_repeats) {
-      error = name + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(most_repeats) +
-              ", not \"" + values.front() + "\"";
+      error = name + " needs a whole number from " + std::to_string(low) + " to " +
+              std::to_string(most_repeats) + ", not \"" + values.front() + "\"";
       return false;
     }
     options.run.*target = *count;
@@ -70,8 +70,8 @@ auto count_into(int RunSettings::*target, int low) {
 
 // A percentage above `low` (or from it, when `low` is allowed) up to 1000.
 auto percent_into(std::optional<double>& (*target)(Options&), double low, bool low_allowed) {
-  return [target, low, low_allowed](Options& options, const std::string& name, const std::vector<std::string>& values,
-                                    std::string& error) {
+  return [target, low, low_allowed](Options& options, const std::string& name,
+                                    const std::vector<std::string>& values, std::string& error) {
     const auto percent = number_from<double>(values.front());
     if (!percent || !(low_allowed ? *percent >= low : *percent > low) || *percent > 1000) {
       error = name + " needs a percentage " + (low_allowed ? "from " : "above ") + fixed_number(low) +
@@ -84,13 +84,19 @@ auto percent_into(std::optional<double>& (*target)(Options&), double low, bool l
 }
 
 OptionDescriptor store_option() {
-  return {{"--store"}, Takes::value, "FILE",
-          {"the results store to use instead of", "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
+  return {{"--store"},
+          Takes::value,
+          "FILE",
+          {"the results store to use instead of",
+           "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
           file_into(&Options::store_file)};
 }
 
 OptionDescriptor help_option() {
-  return {{"-h", "--help"}, Takes::nothing, "", {"show this text"},
+  return {{"-h", "--help"},
+          Takes::nothing,
+          "",
+          {"show this text"},
           [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
             options.help = true;
             return true;
@@ -121,21 +127,29 @@ std::string near_names_hint(const std::string& name) {
 
 const std::vector<OptionDescriptor>& option_descriptors() {
   static const std::vector<OptionDescriptor> descriptors{
-      {{"--repeat"}, Takes::value, "N",
-       {"run each program N times (1-1000): median, min, max", "and MAD; in N rounds, each program once a round,",
-        "in a shuffled order"},
+      {{"--repeat"},
+       Takes::value,
+       "N",
+       {"run each program N times (1-1000): median, min, max",
+        "and MAD; in N rounds, each program once a round,", "in a shuffled order"},
        count_into(&RunSettings::repeat, 1)},
-      {{"--warmup"}, Takes::value, "N", {"run each program N times untimed first (0-1000,", "default 0)"},
+      {{"--warmup"},
+       Takes::value,
+       "N",
+       {"run each program N times untimed first (0-1000,", "default 0)"},
        count_into(&RunSettings::warmup, 0)},
-      {{"--only"}, Takes::plain_values, "NAME...",
+      {{"--only"},
+       Takes::plain_values,
+       "NAME...",
        {"run only these programs: names or globs (\"fib_*\"),", "in any case"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& patterns, std::string& error) {
+       [](Options& options, const std::string& name, const std::vector<std::string>& patterns,
+          std::string& error) {
          for (const std::string& pattern : patterns) {
            const std::vector<ProgramInfo> matching = programs_matching(pattern);
            if (matching.empty()) {
              const bool glob = pattern.find_first_of("*?[") != std::string::npos;
-             error = name + (glob ? ": no program matches \"" : ": no program is called \"") + pattern + "\"" +
-                     near_names_hint(pattern);
+             error = name + (glob ? ": no program matches \"" : ": no program is called \"") + pattern +
+                     "\"" + near_names_hint(pattern);
              return false;
            }
            for (const ProgramInfo& p : matching) options.only.push_back(p.name);
@@ -146,32 +160,53 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          }
          return true;
        }},
-      {{"--timeout"}, Takes::value, "S", {"stop a program still running after S seconds", "(default 120)"},
+      {{"--timeout"},
+       Takes::value,
+       "S",
+       {"stop a program still running after S seconds", "(default 120)"},
        [](Options& options, const std::string&, const std::vector<std::string>& values, std::string& error) {
          const auto seconds = number_from<double>(values.front());
          if (!seconds || !(*seconds > 0) || *seconds > 86400) {
-           error = "--timeout needs a number of seconds above 0 (at most 86400), not \"" + values.front() + "\"";
+           error =
+               "--timeout needs a number of seconds above 0 (at most 86400), not \"" + values.front() + "\"";
            return false;
          }
          options.run.time_limit = std::chrono::milliseconds(static_cast<long long>(*seconds * 1000));
          return true;
        }},
-      {{"--programs"}, Takes::value, "DIR",
+      {{"--programs"},
+       Takes::value,
+       "DIR",
        {"find the programs in DIR (default: the command's own",
-        "folder, or " + std::string(installed_programs_folder) + " from there",
-        "when installed)"},
+        "folder, or " + std::string(installed_programs_folder) + " from there", "when installed)"},
        file_into(&Options::programs_folder)},
-      {{"--json"}, Takes::value, "FILE", {"write the results as JSON (\"-\": to standard output)"},
+      {{"--json"},
+       Takes::value,
+       "FILE",
+       {"write the results as JSON (\"-\": to standard output)"},
        file_into(&Options::json_file)},
-      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\" too)"}, file_into(&Options::csv_file)},
-      {{"--svg"}, Takes::value, "FILE", {"write a bar chart of the medians as SVG (\"-\" too)"},
+      {{"--csv"},
+       Takes::value,
+       "FILE",
+       {"write the results as CSV (\"-\" too)"},
+       file_into(&Options::csv_file)},
+      {{"--svg"},
+       Takes::value,
+       "FILE",
+       {"write a bar chart of the medians as SVG (\"-\" too)"},
        file_into(&Options::svg_file)},
-      {{"--html"}, Takes::value, "FILE",
+      {{"--html"},
+       Takes::value,
+       "FILE",
        {"write a page with the results and every run plotted", "(HTML; \"-\" too)"},
        file_into(&Options::html_file)},
-      {{"--markdown"}, Takes::optional_value, "[FILE]",
-       {"print a Markdown table instead of the plain table,", "or with FILE write it to FILE beside the table"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+      {{"--markdown"},
+       Takes::optional_value,
+       "[FILE]",
+       {"print a Markdown table instead of the plain table,",
+        "or with FILE write it to FILE beside the table"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
          if (!values.empty() && values.front().empty()) {
            error = name + " needs a file name";
            return false;
@@ -183,12 +218,15 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          }
          return true;
        }},
-      {{"--compare"}, Takes::values, "FILE...",
+      {{"--compare"},
+       Takes::values,
+       "FILE...",
        {"show each median beside those of earlier --json",
         "files, one column each, with the ratio of this run",
         "to each, its 95% interval and the verdict of the U",
         "test; @ID names a stored run, last the newest stored", "run of this machine"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& files, std::string& error) {
+       [](Options& options, const std::string& name, const std::vector<std::string>& files,
+          std::string& error) {
          if (files.front().empty()) {
            error = name + " needs a file name";
            return false;
@@ -196,14 +234,19 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.compare_files.insert(options.compare_files.end(), files.begin(), files.end());
          return true;
        }},
-      {{"--fail-if-slower"}, Takes::value, "PCT",
+      {{"--fail-if-slower"},
+       Takes::value,
+       "PCT",
        {"with --compare: exit with status 3 when a program",
         "is slower than an earlier run and its ratio's 95%", "interval starts above 1 + PCT/100"},
        percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true)},
-      {{"--seed"}, Takes::value, "S",
+      {{"--seed"},
+       Takes::value,
+       "S",
        {"the seed (0-4294967295) of the shuffled order of the",
         "rounds; by default one is drawn, and shown to repeat", "the order"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
          const auto seed = number_from<std::uint32_t>(values.front());
          if (!seed) {
            error = name + " needs a whole number from 0 to 4294967295, not \"" + values.front() + "\"";
@@ -212,8 +255,12 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.run.seed = *seed;
          return true;
        }},
-      {{"--pin"}, Takes::value, "CPU", {"run every program on CPU alone (its number, from 0)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+      {{"--pin"},
+       Takes::value,
+       "CPU",
+       {"run every program on CPU alone (its number, from 0)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
          const auto cpu = number_from<int>(values.front());
          if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
            error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
@@ -222,21 +269,32 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.run.cpu = *cpu;
          return true;
        }},
-      {{"--precision"}, Takes::value, "PCT",
+      {{"--precision"},
+       Takes::value,
+       "PCT",
        {"run each program until its median's 95% interval is",
         "within +-PCT% of it (at least --repeat runs, at most", "--max-runs)"},
        percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
-      {{"--max-runs"}, Takes::value, "N", {"with --precision: stop after N runs (1-1000,", "default 100)"},
+      {{"--max-runs"},
+       Takes::value,
+       "N",
+       {"with --precision: stop after N runs (1-1000,", "default 100)"},
        count_into(&RunSettings::max_runs, 1)},
       store_option(),
-      {{"--no-store"}, Takes::nothing, "", {"keep nothing of this run in the results store"},
+      {{"--no-store"},
+       Takes::nothing,
+       "",
+       {"keep nothing of this run in the results store"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
          options.no_store = true;
          return true;
        }},
-      {{"--context"}, Takes::value, "KEY=VALUE",
+      {{"--context"},
+       Takes::value,
+       "KEY=VALUE",
        {"add KEY=VALUE to the run's context, shown with the", "table and kept in every file (repeatable)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
          const std::string& given = values.front();
          const auto equals = given.find('=');
          const std::string key = given.substr(0, equals);
@@ -244,26 +302,34 @@ const std::vector<OptionDescriptor>& option_descriptors() {
            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
          });
          if (equals == std::string::npos || !key_ok) {
-           error = name + " needs KEY=VALUE, the key of letters, digits, '_', '-' and '.', not \"" + given + "\"";
+           error =
+               name + " needs KEY=VALUE, the key of letters, digits, '_', '-' and '.', not \"" + given + "\"";
            return false;
          }
          std::erase_if(options.context, [&](const auto& pair) { return pair.first == key; });
          options.context.emplace_back(key, given.substr(equals + 1));
          return true;
        }},
-      {{"--display"}, Takes::value, "D",
+      {{"--display"},
+       Takes::value,
+       "D",
        {"where the windowed programs run: auto (DISPLAY, else",
         "a private Xvfb server; the default), private, none", "(skip them), or a display's name such as :1"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values, std::string& error) {
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
          const std::string& given = values.front();
-         if (given != "auto" && given != "private" && given != "none" && given.find(':') == std::string::npos) {
+         if (given != "auto" && given != "private" && given != "none" &&
+             given.find(':') == std::string::npos) {
            error = name + " needs auto, private, none or a display's name such as :1, not \"" + given + "\"";
            return false;
          }
          options.display = given;
          return true;
        }},
-      {{"--version"}, Takes::nothing, "", {"show the version, the commit and the compiler"},
+      {{"--version"},
+       Takes::nothing,
+       "",
+       {"show the version, the commit and the compiler"},
        [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
          options.version = true;
          return true;
@@ -276,25 +342,29 @@ const std::vector<OptionDescriptor>& option_descriptors() {
 const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
   static const std::vector<SubcommandDescriptor> subcommands{
       {"history",
-       {"list the stored runs, newest first, one line each", "starting with the run's id; with programs named,",
-        "each one's stored medians by machine and build,", "oldest first, with their trend and the change from",
-        "the last"},
+       {"list the stored runs, newest first, one line each",
+        "starting with the run's id; with programs named,", "each one's stored medians by machine and build,",
+        "oldest first, with their trend and the change from", "the last"},
        {store_option(),
-        {{"--html"}, Takes::value, "FILE",
+        {{"--html"},
+         Takes::value,
+         "FILE",
          {"also write each program's stored medians, by", "machine and build, as trend charts on one page"},
          file_into(&Options::html_file)},
         help_option()},
        {positionals("PROGRAM", false, {})}},
       {"import",
-       {"store results files (--json) of other machines or", "earlier runs; a file already stored is not added",
-        "again"},
+       {"store results files (--json) of other machines or",
+        "earlier runs; a file already stored is not added", "again"},
        {store_option(), help_option()},
        {positionals("FILE", true, {})}},
       {"export",
        {"write stored runs (ID or @ID) out as the results", "files that --json wrote for them, to standard",
         "output"},
        {store_option(),
-        {{"--json"}, Takes::value, "FILE",
+        {{"--json"},
+         Takes::value,
+         "FILE",
          {"write to FILE instead; with several runs, to", "FILE-ID.json for each"},
          file_into(&Options::json_file)},
         help_option()},
@@ -335,26 +405,33 @@ const std::string no_value(1, '\0');
 void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options) {
   const std::string& name = descriptor.names.back();
   const Takes takes = descriptor.takes;
-  CLI::Option* option = app.add_option(joined_names(descriptor.names), [&, takes, name](const CLI::results_t& given) {
-    refuse_unknown(root);
-    std::vector<std::string> values = given;
-    if (takes == Takes::nothing) {
-      // A switch comes back as "true"; any other value was given after "=".
-      if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
-      values.clear();
-    } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
-               values.front() == no_value) {
-      values.clear();  // given with no value at all
-    }
-    std::string error;
-    if (!descriptor.apply(options, name, values, error)) throw BadUse{error};
-    return true;
-  });
+  CLI::Option* option =
+      app.add_option(joined_names(descriptor.names), [&, takes, name](const CLI::results_t& given) {
+        refuse_unknown(root);
+        std::vector<std::string> values = given;
+        if (takes == Takes::nothing) {
+          // A switch comes back as "true"; any other value was given after "=".
+          if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
+          values.clear();
+        } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
+                   values.front() == no_value) {
+          values.clear();  // given with no value at all
+        }
+        std::string error;
+        if (!descriptor.apply(options, name, values, error)) throw BadUse{error};
+        return true;
+      });
   option->trigger_on_parse();
   switch (takes) {
-    case Takes::nothing: option->expected(0); break;
-    case Takes::value: option->expected(1); break;
-    case Takes::optional_value: option->expected(0, 1)->default_str(no_value); break;
+    case Takes::nothing:
+      option->expected(0);
+      break;
+    case Takes::value:
+      option->expected(1);
+      break;
+    case Takes::optional_value:
+      option->expected(0, 1)->default_str(no_value);
+      break;
     case Takes::values:
       option->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
       break;
@@ -364,7 +441,8 @@ void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& des
   }
 }
 
-void add_positional(CLI::App& app, const CLI::App& root, const PositionalDescriptor& descriptor, Options& options) {
+void add_positional(CLI::App& app, const CLI::App& root, const PositionalDescriptor& descriptor,
+                    Options& options) {
   CLI::Option* positional = app.add_option(descriptor.name, [&](const CLI::results_t& given) {
     refuse_unknown(root);
     std::string error;
@@ -382,9 +460,12 @@ std::vector<std::string> with_empty_values_apart(const std::vector<std::string>&
                                                  const std::vector<OptionDescriptor>& descriptors) {
   std::vector<std::string> out;
   for (const std::string& argument : arguments) {
-    const bool is_switch = std::any_of(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
-      return d.takes == Takes::nothing && std::find(d.names.begin(), d.names.end(), argument.substr(0, argument.size() - 1)) != d.names.end();
-    });
+    const bool is_switch =
+        std::any_of(descriptors.begin(), descriptors.end(), [&](const OptionDescriptor& d) {
+          return d.takes == Takes::nothing &&
+                 std::find(d.names.begin(), d.names.end(), argument.substr(0, argument.size() - 1)) !=
+                     d.names.end();
+        });
     if (argument.starts_with("--") && argument.size() > 3 && argument.ends_with('=') &&
         argument.find('=') == argument.size() - 1 && !is_switch) {
       out.push_back(argument.substr(0, argument.size() - 1));
@@ -406,7 +487,8 @@ std::string option_named_in(const std::string& message) {
 
 std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
                                           const std::vector<OptionDescriptor>& descriptors,
-                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error) {
+                                          const std::vector<SubcommandDescriptor>& subcommands,
+                                          std::string& error) {
   Options options;
   CLI::App app;
   // --help is one of the descriptors, written in the suite's own layout.
@@ -420,7 +502,8 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     sub->allow_extras();
     sub->preparse_callback([&options, &subcommand](std::size_t) { options.command = subcommand.name; });
     for (const OptionDescriptor& descriptor : subcommand.options) add_option(*sub, app, descriptor, options);
-    for (const PositionalDescriptor& positional : subcommand.positionals) add_positional(*sub, app, positional, options);
+    for (const PositionalDescriptor& positional : subcommand.positionals)
+      add_positional(*sub, app, positional, options);
   }
   std::vector<std::string> reversed = with_empty_values_apart(arguments, descriptors);
   std::reverse(reversed.begin(), reversed.end());
@@ -459,7 +542,8 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
 }
 
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
-  std::optional<Options> options = parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
+  std::optional<Options> options =
+      parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
   if (!options) return std::nullopt;
   // A subcommand comes first; the run's options do not reach it.
   if (!options->command.empty() && arguments.front() != options->command) {
@@ -532,40 +616,47 @@ std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommand
     }
   }
   for (const SubcommandDescriptor& subcommand : subcommands) {
-    if (!subcommand.options.empty()) text += "\nOptions of " + subcommand.name + ":\n" + options_text(subcommand.options);
+    if (!subcommand.options.empty())
+      text += "\nOptions of " + subcommand.name + ":\n" + options_text(subcommand.options);
   }
   return text;
 }
 
 std::string usage_text() {
   const std::string me = command_name;
-  std::string text =
-      "Usage: " + me + " [options]\n"
-      "       " + me + " COMMAND [options] [ARGUMENTS]\n"
-      "\n"
-      "Runs the benchmark programs one after another, checks each one's report\n"
-      "against its workload's known results, and prints their times. The windowed\n"
-      "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
-      "server that the suite starts and stops (see --display); the suite clicks\n"
-      "Start and reads the report off the window. Without either they are skipped,\n"
-      "which is no failure. Beside each printed time the suite shows the CPU time\n"
-      "(user + system) that the kernel counted for the run; the JSON and CSV files\n"
-      "also carry the wall time and the peak memory. On a terminal the table fits\n"
-      "its width and height. A file name \"-\" writes to standard output, and the\n"
-      "table then goes to standard error.\n"
-      "\n"
-      "Every run is saved in the results store, $XDG_DATA_HOME/" + std::string(package_name) + "/\n"
-      "results.sqlite (~/.local/share/... when XDG_DATA_HOME is unset), unless\n"
-      "--no-store; the commands below read it.\n"
-      "\n"
-      "With --compare each program's runs are tested against the earlier ones\n"
-      "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
-      "runs (3 a side can never show a difference, 4 a side can).\n"
-      "\n"
-      "Options:\n";
+  std::string text = "Usage: " + me +
+                     " [options]\n"
+                     "       " +
+                     me +
+                     " COMMAND [options] [ARGUMENTS]\n"
+                     "\n"
+                     "Runs the benchmark programs one after another, checks each one's report\n"
+                     "against its workload's known results, and prints their times. The windowed\n"
+                     "programs run on the display that DISPLAY names, or else on a private Xvfb\n"
+                     "server that the suite starts and stops (see --display); the suite clicks\n"
+                     "Start and reads the report off the window. Without either they are skipped,\n"
+                     "which is no failure. Beside each printed time the suite shows the CPU time\n"
+                     "(user + system) that the kernel counted for the run; the JSON and CSV files\n"
+                     "also carry the wall time and the peak memory. On a terminal the table fits\n"
+                     "its width and height. A file name \"-\" writes to standard output, and the\n"
+                     "table then goes to standard error.\n"
+                     "\n"
+                     "Every run is saved in the results store, $XDG_DATA_HOME/" +
+                     std::string(package_name) +
+                     "/\n"
+                     "results.sqlite (~/.local/share/... when XDG_DATA_HOME is unset), unless\n"
+                     "--no-store; the commands below read it.\n"
+                     "\n"
+                     "With --compare each program's runs are tested against the earlier ones\n"
+                     "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
+                     "runs (3 a side can never show a difference, 4 a side can).\n"
+                     "\n"
+                     "Options:\n";
   text += options_text(option_descriptors());
   text += subcommands_text(subcommand_descriptors());
-  text += "\nExit status:\n" + entries_text({
+  text +=
+      "\nExit status:\n" + entries_text(
+                               {
                                    {"0", "every program asked for ran and passed"},
                                    {"1", "a program failed, or an output or the store could not be written"},
                                    {"2", "bad use, found before any program runs: options, an earlier file,"},

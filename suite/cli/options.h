@@ -16,10 +16,10 @@ namespace suite {
 struct Options {
   bool help = false;
   bool version = false;
-  std::string command;                 // the subcommand, or "" for the run of the programs
-  std::vector<std::string> arguments;  // the subcommand's positional arguments
+  std::string command;                         // the subcommand, or "" for the run of the programs
+  std::vector<std::string> arguments;          // the subcommand's positional arguments
   std::optional<std::string> programs_folder;  // default: see programs_folder()
-  RunSettings run;  // repeat, warm-up and time limit; the folder and display are found later
+  RunSettings run;                // repeat, warm-up and time limit; the folder and display are found later
   std::vector<std::string> only;  // empty: every program the suite runs
   std::optional<std::string> json_file;
   std::optional<std::string> csv_file;
@@ -31,10 +31,10 @@ struct Options {
   std::optional<double> fail_if_slower;
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
-  bool markdown = false;                    // Markdown instead of the plain table
-  std::optional<std::string> markdown_file;  // Markdown into this file as well
+  bool markdown = false;                                     // Markdown instead of the plain table
+  std::optional<std::string> markdown_file;                  // Markdown into this file as well
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
-  std::string display = "auto";  // auto, private, none or a display's name
+  std::string display = "auto";                              // auto, private, none or a display's name
 };
 
 // A file name that means standard output.
@@ -44,25 +44,26 @@ inline constexpr const char* standard_output_name = "-";
 struct OptionDescriptor {
   // What follows the option's name.
   enum class Takes {
-    nothing,       // a switch: "--markdown"
-    value,         // one value, after "=" or as the next argument: "--repeat 5", "--repeat=5"
-    values,        // one value as above, then every argument up to the next option: "--compare a b"
-    plain_values,  // every argument up to the next option, and no "=": "--only a b"
+    nothing,         // a switch: "--markdown"
+    value,           // one value, after "=" or as the next argument: "--repeat 5", "--repeat=5"
+    values,          // one value as above, then every argument up to the next option: "--compare a b"
+    plain_values,    // every argument up to the next option, and no "=": "--only a b"
     optional_value,  // a value after "=" or as the next argument, or none: "--markdown [FILE]"
   };
   std::vector<std::string> names;  // "-h", "--help"
   Takes takes = Takes::nothing;
-  std::string value_name;          // "N", "FILE...", shown in --help
-  std::vector<std::string> help;   // the lines of its description in --help
+  std::string value_name;         // "N", "FILE...", shown in --help
+  std::vector<std::string> help;  // the lines of its description in --help
   // Applies the values given to the options; false with `error` set when
   // they are wrong. `name` is the name the option was given by.
-  std::function<bool(Options&, const std::string& name, const std::vector<std::string>& values, std::string& error)>
+  std::function<bool(Options&, const std::string& name, const std::vector<std::string>& values,
+                     std::string& error)>
       apply;
 };
 
 // A positional argument of a subcommand: "history [PROGRAM]".
 struct PositionalDescriptor {
-  std::string name;  // "PROGRAM", shown in --help
+  std::string name;   // "PROGRAM", shown in --help
   bool many = false;  // takes every remaining argument
   bool required = false;
   std::vector<std::string> help;
@@ -93,7 +94,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
 // order of the arguments.
 std::optional<Options> parse_command_line(const std::vector<std::string>& arguments,
                                           const std::vector<OptionDescriptor>& options,
-                                          const std::vector<SubcommandDescriptor>& subcommands, std::string& error);
+                                          const std::vector<SubcommandDescriptor>& subcommands,
+                                          std::string& error);
 
 // The text of --help.
 std::string usage_text();

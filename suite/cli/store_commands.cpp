@@ -7,10 +7,10 @@
 
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
-#include "suite/cli/app.h"       // the exit statuses
-#include "suite/cli/terminal.h"  // the width of the machines table
+#include "suite/cli/app.h"             // the exit statuses
+#include "suite/cli/terminal.h"        // the width of the machines table
 #include "suite/output/file_output.h"  // files written whole or not at all
-#include "suite/output/html.h"  // the trend charts of history --html
+#include "suite/output/html.h"         // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/store/store.h"
 #include "suite/store/views.h"
@@ -21,7 +21,8 @@ namespace {
 
 using store::ResultsStore;
 
-std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access, std::ostream& err) {
+std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access,
+                                         std::ostream& err) {
   std::string error;
   std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), access, error);
   if (opened == nullptr) err << command_name << ": " << error << "\n";
@@ -33,7 +34,8 @@ std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::A
 bool programs_named(const Options& options, std::vector<std::string>& names, std::ostream& err) {
   for (const std::string& name : options.arguments) {
     if (!find_program(name)) {
-      err << command_name << ": " << options.command << ": no program is called \"" << name << "\" (see --help for the list)\n";
+      err << command_name << ": " << options.command << ": no program is called \"" << name
+          << "\" (see --help for the list)\n";
       return false;
     }
     names.push_back(name);
@@ -100,7 +102,8 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
     if (options.html_file) append_trends(names[i], medians, trends);
   }
-  if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err)) return exit_failed;
+  if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err))
+    return exit_failed;
   return exit_ok;
 }
 
@@ -165,7 +168,8 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     std::string path = options.json_file.value_or("-");
     if (files.size() > 1 && path != "-") {
       const std::filesystem::path named(path);
-      path = (named.parent_path() / (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
+      path = (named.parent_path() /
+              (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
                  .string();
     }
     written &= write_output_file(path, files[i], out, err);
@@ -192,15 +196,21 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::string store_path(const Options& options) { return options.store_file.value_or(store::default_store_path()); }
+std::string store_path(const Options& options) {
+  return options.store_file.value_or(store::default_store_path());
+}
 
-bool names_stored_run(const std::string& name) { return name == "last" || store::run_id_from(name).has_value(); }
+bool names_stored_run(const std::string& name) {
+  return name == "last" || store::run_id_from(name).has_value();
+}
 
-std::optional<SuiteResults> stored_run(const Options& options, const std::string& name, const RunContext& here,
-                                       std::string& label, std::string& error) {
-  std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), ResultsStore::Access::read, error);
+std::optional<SuiteResults> stored_run(const Options& options, const std::string& name,
+                                       const RunContext& here, std::string& label, std::string& error) {
+  std::unique_ptr<ResultsStore> opened =
+      ResultsStore::open(store_path(options), ResultsStore::Access::read, error);
   if (opened == nullptr) return std::nullopt;
-  std::optional<std::int64_t> id = name == "last" ? opened->latest_run_of(here, error) : store::run_id_from(name);
+  std::optional<std::int64_t> id =
+      name == "last" ? opened->latest_run_of(here, error) : store::run_id_from(name);
   if (!id) return std::nullopt;
   const std::optional<std::string> file = opened->results_file(*id, error);
   if (!file) return std::nullopt;
@@ -217,7 +227,8 @@ int run_store_command(const Options& options, std::ostream& out, std::ostream& e
   return machines(options, out, err);
 }
 
-bool write_output_file(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
+bool write_output_file(const std::string& path, const std::string& text, std::ostream& out,
+                       std::ostream& err) {
   if (path == standard_output_path) {
     out << text << std::flush;
     if (!out) err << command_name << ": cannot write to standard output\n";

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: write_man_page OUTPUT 'PACKAGE VERSION'\n";
     return 2;
   }
-  const suite::ManPageHeader header{suite::command_name, "run, check and time the CPU benchmark programs", argv[2]};
+  const suite::ManPageHeader header{suite::command_name, "run, check and time the CPU benchmark programs",
+                                    argv[2]};
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file << suite::man_page(suite::manual_text(), header);
   file.close();

@@ -45,7 +45,7 @@ int new_file_beside(const std::string& path, std::string& temporary) {
 
 // A path that names something other than a regular file to be replaced.
 std::string not_a_file_reason(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
   return S_ISDIR(info.st_mode) ? system_reason(path, EISDIR) : path + ": not a regular file";
 }
@@ -75,7 +75,7 @@ std::string write_output_file(const std::string& path, const std::string& text) 
   if (fd < 0) return system_reason(path, errno);
   // The file gets the permissions a newly created one would (mkstemp makes
   // it private), or those of the file it replaces.
-  struct stat info{};
+  struct stat info {};
   mode_t mode = 0666;
   if (stat(path.c_str(), &info) == 0) {
     mode = info.st_mode & 07777;

@@ -89,8 +89,8 @@ std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
-         escaped_markup(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n" + mark_definitions +
-         body + "</body>\n</html>\n";
+         escaped_markup(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n" +
+         mark_definitions + body + "</body>\n</html>\n";
 }
 
 // A figure as a number for an attribute.
@@ -143,8 +143,8 @@ Axis axis_over(const std::vector<double>& values) {
 struct Strip {
   std::string label;
   std::vector<double> values;
-  std::string mark;          // "printed", "cpu" or "earlier"
-  double step_ms = 0;        // the clock's step, drawn when it shows at this scale
+  std::string mark;    // "printed", "cpu" or "earlier"
+  double step_ms = 0;  // the clock's step, drawn when it shows at this scale
 };
 
 constexpr int strip_height = 46;
@@ -154,8 +154,8 @@ constexpr double most_steps_drawn = 40;
 std::string strip_svg(const Strip& strip, const Axis& axis, int top) {
   const Summary s = summarize(strip.values);
   const int middle = top + 30;
-  std::string out = "<text class=\"row\" x=\"" + percent(axis.from) + "\" y=\"" + std::to_string(top + 12) + "\">" +
-                    escaped_markup(strip.label) + "</text>\n";
+  std::string out = "<text class=\"row\" x=\"" + percent(axis.from) + "\" y=\"" + std::to_string(top + 12) +
+                    "\">" + escaped_markup(strip.label) + "</text>\n";
   if (strip.values.empty()) return out;
   if (strip.step_ms > 0 && (axis.high - axis.low) / strip.step_ms <= most_steps_drawn) {
     for (double t = std::ceil(axis.low / strip.step_ms) * strip.step_ms; t <= axis.high; t += strip.step_ms) {
@@ -164,16 +164,17 @@ std::string strip_svg(const Strip& strip, const Axis& axis, int top) {
              "\" y2=\"" + std::to_string(middle + 12) + "\"/>\n";
     }
   }
-  out += "<line class=\"range\" x1=\"" + percent(axis.place(s.minimum)) + "\" x2=\"" + percent(axis.place(s.maximum)) +
-         "\" y1=\"" + std::to_string(middle) + "\" y2=\"" + std::to_string(middle) + "\"/>\n";
+  out += "<line class=\"range\" x1=\"" + percent(axis.place(s.minimum)) + "\" x2=\"" +
+         percent(axis.place(s.maximum)) + "\" y1=\"" + std::to_string(middle) + "\" y2=\"" +
+         std::to_string(middle) + "\"/>\n";
   const double band_low = axis.place(s.median - s.median_absolute_deviation);
   const double band_high = axis.place(s.median + s.median_absolute_deviation);
   out += "<rect class=\"band\" x=\"" + percent(band_low) + "\" width=\"" + percent(band_high - band_low) +
          "\" y=\"" + std::to_string(middle - 10) + "\" height=\"20\"/>\n";
   const std::string median_x = percent(axis.place(s.median));
-  out += "<line class=\"median\" x1=\"" + median_x + "\" x2=\"" + median_x + "\" y1=\"" + std::to_string(middle - 11) +
-         "\" y2=\"" + std::to_string(middle + 11) + "\"><title>median " + fixed(s.median, 1) + " ms, MAD " +
-         fixed(s.median_absolute_deviation, 1) + " ms</title></line>\n";
+  out += "<line class=\"median\" x1=\"" + median_x + "\" x2=\"" + median_x + "\" y1=\"" +
+         std::to_string(middle - 11) + "\" y2=\"" + std::to_string(middle + 11) + "\"><title>median " +
+         fixed(s.median, 1) + " ms, MAD " + fixed(s.median_absolute_deviation, 1) + " ms</title></line>\n";
   const std::vector<std::size_t> outliers = outlier_places(strip.values, s, strip.step_ms);
   // Runs at one place are spread up and down, so that each stays visible.
   std::map<long, int> at_place;
@@ -183,17 +184,18 @@ std::string strip_svg(const Strip& strip, const Axis& axis, int top) {
     const int shift = std::min(2, (k + 1) / 2) * 5 * (k % 2 == 1 ? -1 : 1);
     const std::string where = "x=\"" + percent(x) + "\" y=\"" + std::to_string(middle + shift) + "\"";
     const bool outlier = std::find(outliers.begin(), outliers.end(), i) != outliers.end();
-    const std::string title = "<title>run " + std::to_string(i + 1) + ": " + fixed(strip.values[i], 1) + " ms" +
-                              (outlier ? ", an outlier" : "") + "</title>";
-    out += "<use href=\"#mark-" + strip.mark + "\" class=\"m-" + strip.mark + "\" " + where + ">" + title + "</use>\n";
+    const std::string title = "<title>run " + std::to_string(i + 1) + ": " + fixed(strip.values[i], 1) +
+                              " ms" + (outlier ? ", an outlier" : "") + "</title>";
+    out += "<use href=\"#mark-" + strip.mark + "\" class=\"m-" + strip.mark + "\" " + where + ">" + title +
+           "</use>\n";
     if (outlier) out += "<use href=\"#mark-outlier\" class=\"m-outlier\" " + where + "/>\n";
   }
   return out;
 }
 
 std::string axis_svg(const Axis& axis, int top) {
-  std::string out = "<line class=\"axis\" x1=\"" + percent(axis.from) + "\" x2=\"" + percent(axis.to) + "\" y1=\"" +
-                    std::to_string(top) + "\" y2=\"" + std::to_string(top) + "\"/>\n";
+  std::string out = "<line class=\"axis\" x1=\"" + percent(axis.from) + "\" x2=\"" + percent(axis.to) +
+                    "\" y1=\"" + std::to_string(top) + "\" y2=\"" + std::to_string(top) + "\"/>\n";
   for (const double t : axis.ticks()) {
     const std::string x = percent(axis.place(t));
     out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + std::to_string(top) + "\" y2=\"" +
@@ -213,18 +215,20 @@ std::string runs_word(std::size_t count) { return std::to_string(count) + (count
 
 // A program's strip plot: this run's printed and CPU times, then each
 // earlier run's, all on one axis in milliseconds.
-std::string program_plot(const ProgramResult& p, std::size_t index, const std::vector<Comparison>& comparisons,
+std::string program_plot(const ProgramResult& p, std::size_t index,
+                         const std::vector<Comparison>& comparisons,
                          const std::vector<SuiteResults>& earlier) {
   std::vector<Strip> strips;
-  strips.push_back({"printed time, this run (" + runs_word(p.runs.size()) + ")", p.times_ms(), "printed", p.step_ms});
+  strips.push_back(
+      {"printed time, this run (" + runs_word(p.runs.size()) + ")", p.times_ms(), "printed", p.step_ms});
   if (p.has_usage()) strips.push_back({"CPU time (user + system), this run", cpu_ms(p), "cpu", 0});
   for (std::size_t i = 0; i < earlier.size(); ++i) {
     const ProgramResult* then = program_named(earlier[i], p.program.name);
     if (then == nullptr) continue;
     const std::string which = "[" + std::to_string(i + 1) + "] ";
     const std::string file = i < comparisons.size() ? comparisons[i].file : "";
-    strips.push_back({which + "printed time, " + file + " (" + runs_word(then->runs.size()) + ")", then->times_ms(),
-                      "earlier", then->step_ms});
+    strips.push_back({which + "printed time, " + file + " (" + runs_word(then->runs.size()) + ")",
+                      then->times_ms(), "earlier", then->step_ms});
     if (then->has_usage()) strips.push_back({which + "CPU time, " + file, cpu_ms(*then), "earlier", 0});
   }
   std::vector<double> all;
@@ -233,20 +237,21 @@ std::string program_plot(const ProgramResult& p, std::size_t index, const std::v
   const int height = static_cast<int>(strips.size()) * strip_height + 34;
   std::string svg = "<svg class=\"chart\" height=\"" + std::to_string(height) + "\" aria-label=\"" +
                     escaped_markup("the runs of " + p.program.name + " in milliseconds") + "\">\n";
-  for (std::size_t i = 0; i < strips.size(); ++i) svg += strip_svg(strips[i], axis, static_cast<int>(i) * strip_height);
+  for (std::size_t i = 0; i < strips.size(); ++i)
+    svg += strip_svg(strips[i], axis, static_cast<int>(i) * strip_height);
   svg += axis_svg(axis, static_cast<int>(strips.size()) * strip_height + 6) + "</svg>\n";
 
   std::string caption = "<span class=\"name\">" + escaped_markup(p.program.name) + "</span> (" +
-                        escaped_markup(p.program.build) + "): median " + fixed(p.summary.median, 1) + " ms, MAD " +
-                        fixed(p.summary.median_absolute_deviation, 1) + " ms";
+                        escaped_markup(p.program.build) + "): median " + fixed(p.summary.median, 1) +
+                        " ms, MAD " + fixed(p.summary.median_absolute_deviation, 1) + " ms";
   if (p.has_usage()) caption += ", CPU " + fixed(cpu_median_ms(p), 1) + " ms";
   caption += "; clock step " + escaped_markup(p.resolution);
   if (p.step_ms > 0 && (axis.high - axis.low) / p.step_ms <= most_steps_drawn) caption += " (dashed lines)";
   std::string outliers_text;
   const std::vector<double> times = p.times_ms();
   for (const std::size_t i : outlier_places(times, p.summary, p.step_ms)) {
-    outliers_text += (outliers_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
-                     fixed(times[i], 1) + " ms)";
+    outliers_text += (outliers_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) +
+                     " (" + fixed(times[i], 1) + " ms)";
   }
   if (p.has_usage()) {
     const std::vector<double> cpu = cpu_ms(p);
@@ -255,16 +260,19 @@ std::string program_plot(const ProgramResult& p, std::size_t index, const std::v
       cpu_text += (cpu_text.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " (" +
                   fixed(cpu[i], 1) + " ms)";
     }
-    if (!cpu_text.empty()) outliers_text += (outliers_text.empty() ? "in CPU time " : "; in CPU time ") + cpu_text;
+    if (!cpu_text.empty())
+      outliers_text += (outliers_text.empty() ? "in CPU time " : "; in CPU time ") + cpu_text;
   }
-  if (!outliers_text.empty()) caption += "<br><span class=\"outliers\">Outliers: " + outliers_text + "</span>";
+  if (!outliers_text.empty())
+    caption += "<br><span class=\"outliers\">Outliers: " + outliers_text + "</span>";
   return "<figure class=\"plot\" id=\"plot-" + std::to_string(index + 1) + "\" data-program=\"" +
-         escaped_markup(p.program.name) + "\">\n<figcaption>" + caption + "</figcaption>\n" + svg + "</figure>\n";
+         escaped_markup(p.program.name) + "\">\n<figcaption>" + caption + "</figcaption>\n" + svg +
+         "</figure>\n";
 }
 
 std::string legend_mark(const std::string& mark, const std::string& extra = {}) {
-  return "<svg width=\"20\" height=\"20\" aria-hidden=\"true\"><use href=\"#mark-" + mark + "\" class=\"m-" + mark +
-         "\" x=\"10\" y=\"10\"/>" + extra + "</svg> ";
+  return "<svg width=\"20\" height=\"20\" aria-hidden=\"true\"><use href=\"#mark-" + mark + "\" class=\"m-" +
+         mark + "\" x=\"10\" y=\"10\"/>" + extra + "</svg> ";
 }
 
 std::string legend() {
@@ -272,7 +280,8 @@ std::string legend() {
          legend_mark("cpu") + "a run's CPU time</li>\n<li>" + legend_mark("earlier") +
          "a run of an earlier results file</li>\n<li>" +
          legend_mark("printed", "<use href=\"#mark-outlier\" class=\"m-outlier\" x=\"10\" y=\"10\"/>") +
-         "an outlier</li>\n<li>bar: the median; band: the median &#177; MAD; line: the fastest to the slowest "
+         "an outlier</li>\n<li>bar: the median; band: the median &#177; MAD; line: the fastest to the "
+         "slowest "
          "run</li>\n</ul>\n";
 }
 
@@ -305,7 +314,8 @@ std::string results_table(const SuiteResults& results, const std::vector<Compari
   return out + "</tbody>\n</table>\n</div>\n";
 }
 
-std::string list_section(const std::string& id, const std::string& heading, const std::vector<std::string>& items) {
+std::string list_section(const std::string& id, const std::string& heading,
+                         const std::vector<std::string>& items) {
   if (items.empty()) return {};
   std::string out = "<section id=\"" + id + "\">\n<h2>" + heading + "</h2>\n<ul class=\"notes\">\n";
   for (const std::string& item : items) out += "<li>" + escaped_markup(item) + "</li>\n";
@@ -319,13 +329,15 @@ std::vector<std::string> only_earlier(const SuiteResults& results, const std::ve
   for (std::size_t i = 0; i < earlier.size(); ++i) {
     std::string names;
     for (const ProgramResult& then : earlier[i].programs) {
-      const bool here = std::any_of(results.programs.begin(), results.programs.end(),
-                                    [&](const ProgramResult& p) { return p.program.name == then.program.name; });
+      const bool here =
+          std::any_of(results.programs.begin(), results.programs.end(),
+                      [&](const ProgramResult& p) { return p.program.name == then.program.name; });
       if (!here) names += (names.empty() ? "" : ", ") + then.program.name;
     }
     if (!names.empty()) {
       const std::string file = i < comparisons.size() ? comparisons[i].file : "";
-      notes.push_back("[" + std::to_string(i + 1) + "] " + file + " also holds " + names + ", not run this time");
+      notes.push_back("[" + std::to_string(i + 1) + "] " + file + " also holds " + names +
+                      ", not run this time");
     }
   }
   return notes;
@@ -350,18 +362,20 @@ std::string figure_words(const std::string& figure) {
 std::string verdicts_html(const std::vector<Verdict>& verdicts) {
   if (verdicts.empty()) return {};
   std::string out =
-      "<section id=\"verdicts\">\n<h2>Verdicts</h2>\n<p>The ratio is this run's figure divided by the earlier "
-      "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<div class=\"table-wrap\">\n<table>\n"
+      "<section id=\"verdicts\">\n<h2>Verdicts</h2>\n<p>The ratio is this run's figure divided by the "
+      "earlier "
+      "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<div "
+      "class=\"table-wrap\">\n<table>\n"
       "<thead><tr><th scope=\"col\">program</th><th scope=\"col\">against</th><th scope=\"col\">figure</th>"
       "<th scope=\"col\" class=\"num\">ratio</th><th scope=\"col\" class=\"num\">95% interval</th>"
       "<th scope=\"col\" class=\"num\">p</th><th scope=\"col\">verdict</th></tr></thead>\n<tbody>\n";
   for (const Verdict& v : verdicts) {
     out += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(v.verdict) + "\"><th scope=\"row\">" +
            escaped_markup(v.program) + "</th><td>" + escaped_markup(v.baseline) + "</td><td>" +
-           figure_words(v.figure) + "</td><td class=\"num\">" + fixed(v.ratio, 3) + "&#215;</td><td class=\"num\">" +
-           fixed(v.ci_low, 3) + " &#8211; " + fixed(v.ci_high, 3) + "</td><td class=\"num\">" +
-           (v.p_value < 0.001 ? std::string("&lt; 0.001") : fixed(v.p_value, 3)) + "</td><td>" +
-           verdict_words(v.verdict) + "</td></tr>\n";
+           figure_words(v.figure) + "</td><td class=\"num\">" + fixed(v.ratio, 3) +
+           "&#215;</td><td class=\"num\">" + fixed(v.ci_low, 3) + " &#8211; " + fixed(v.ci_high, 3) +
+           "</td><td class=\"num\">" + (v.p_value < 0.001 ? std::string("&lt; 0.001") : fixed(v.p_value, 3)) +
+           "</td><td>" + verdict_words(v.verdict) + "</td></tr>\n";
   }
   return out + "</tbody>\n</table>\n</div>\n</section>\n";
 }
@@ -370,7 +384,8 @@ std::vector<Verdict> verdicts_of(const SuiteResults& results) {
   std::vector<Verdict> verdicts;
   for (const ProgramResult& p : results.programs) {
     for (const ComparisonRecord& c : p.compare) {
-      verdicts.push_back({p.program.name, c.baseline, c.figure, c.ratio, c.ci_low, c.ci_high, c.p_value, c.verdict});
+      verdicts.push_back(
+          {p.program.name, c.baseline, c.figure, c.ratio, c.ci_low, c.ci_high, c.p_value, c.verdict});
     }
   }
   return verdicts;
@@ -378,22 +393,27 @@ std::vector<Verdict> verdicts_of(const SuiteResults& results) {
 
 std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons,
                       const std::vector<SuiteResults>& earlier, const std::vector<Verdict>& verdicts) {
-  std::string body = "<header>\n<h1>Benchmark results</h1>\n<p>" + escaped_markup(results.context.date) + "; " +
-                     runs_word(static_cast<std::size_t>(results.repeat)) + " per program</p>\n</header>\n";
+  std::string body = "<header>\n<h1>Benchmark results</h1>\n<p>" + escaped_markup(results.context.date) +
+                     "; " + runs_word(static_cast<std::size_t>(results.repeat)) +
+                     " per program</p>\n</header>\n";
   body += "<section id=\"context\">\n<h2>Context</h2>\n<dl class=\"context\">\n";
   for (const ContextItem& item : context_items(results, comparisons)) {
     body += "<dt>" + escaped_markup(item.label) + "</dt><dd>" + escaped_markup(item.value) + "</dd>\n";
   }
   body += "</dl>\n</section>\n";
-  body += "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(results, comparisons) + "</section>\n";
+  body +=
+      "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(results, comparisons) + "</section>\n";
   body += verdicts_html(verdicts);
 
   std::vector<std::string> warnings = results.context.warnings;
-  for (const ProgramResult& p : results.programs) warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
+  for (const ProgramResult& p : results.programs)
+    warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
   body += list_section("warnings", "Warnings", warnings);
 
-  body += "<section id=\"runs\">\n<h2>Runs</h2>\n<p>Every run of each program, in milliseconds; each program has "
-          "an axis of its own.</p>\n" + legend();
+  body +=
+      "<section id=\"runs\">\n<h2>Runs</h2>\n<p>Every run of each program, in milliseconds; each program has "
+      "an axis of its own.</p>\n" +
+      legend();
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     const ProgramResult& p = results.programs[i];
     if (p.ok) body += program_plot(p, i, comparisons, earlier);
@@ -418,8 +438,9 @@ std::string html_page(const SuiteResults& results, const std::vector<Comparison>
 
 std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points) {
   std::string out = "<figure class=\"plot trend\" data-program=\"" + escaped_markup(program) +
-                    "\">\n<figcaption><span class=\"name\">" + escaped_markup(program) + "</span>: the median of " +
-                    runs_word(points.size()) + " stored, oldest first, ms</figcaption>\n";
+                    "\">\n<figcaption><span class=\"name\">" + escaped_markup(program) +
+                    "</span>: the median of " + runs_word(points.size()) +
+                    " stored, oldest first, ms</figcaption>\n";
   std::vector<double> medians;
   for (const TrendPoint& point : points) medians.push_back(point.median_ms);
   Axis y = axis_over(medians);
@@ -427,38 +448,44 @@ std::string trend_chart_html(const std::string& program, const std::vector<Trend
   y.to = 12;
   const double left = 12, right = 96;
   const auto x_of = [&](std::size_t i) {
-    return points.size() < 2 ? (left + right) / 2
-                             : left + static_cast<double>(i) / static_cast<double>(points.size() - 1) * (right - left);
+    return points.size() < 2
+               ? (left + right) / 2
+               : left + static_cast<double>(i) / static_cast<double>(points.size() - 1) * (right - left);
   };
-  out += "<svg class=\"chart\" height=\"180\" aria-label=\"" + escaped_markup("the medians of " + program) + "\">\n";
+  out += "<svg class=\"chart\" height=\"180\" aria-label=\"" + escaped_markup("the medians of " + program) +
+         "\">\n";
   for (const double t : y.ticks()) {
     const std::string at = number(y.place(t));
-    out += "<line class=\"step\" x1=\"" + percent(left) + "\" x2=\"" + percent(right) + "\" y1=\"" + at + "\" y2=\"" +
-           at + "\"/>\n<text x=\"" + percent(left - 1) + "\" y=\"" + number(y.place(t) + 4) +
+    out += "<line class=\"step\" x1=\"" + percent(left) + "\" x2=\"" + percent(right) + "\" y1=\"" + at +
+           "\" y2=\"" + at + "\"/>\n<text x=\"" + percent(left - 1) + "\" y=\"" + number(y.place(t) + 4) +
            "\" text-anchor=\"end\">" + fixed(t, y.decimals()) + "</text>\n";
   }
   for (std::size_t i = 1; i < points.size(); ++i) {
     out += "<line class=\"trend\" x1=\"" + percent(x_of(i - 1)) + "\" x2=\"" + percent(x_of(i)) + "\" y1=\"" +
-           number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) + "\"/>\n";
+           number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) +
+           "\"/>\n";
   }
   for (std::size_t i = 0; i < points.size(); ++i) {
     const TrendPoint& point = points[i];
     out += "<use href=\"#mark-printed\" class=\"m-printed\" x=\"" + percent(x_of(i)) + "\" y=\"" +
            number(y.place(point.median_ms)) + "\"><title>" +
-           escaped_markup(point.id + ", " + point.date + ": " + fixed(point.median_ms, 1) + " ms") + "</title></use>\n";
+           escaped_markup(point.id + ", " + point.date + ": " + fixed(point.median_ms, 1) + " ms") +
+           "</title></use>\n";
   }
   if (!points.empty()) {
     // The first and the last day under the chart; every date is in the table.
-    out += "<text x=\"" + percent(x_of(0)) + "\" y=\"172\"" + (points.size() > 1 ? "" : " text-anchor=\"middle\"") +
-           ">" + escaped_markup(points.front().date.substr(0, 10)) + "</text>\n";
+    out += "<text x=\"" + percent(x_of(0)) + "\" y=\"172\"" +
+           (points.size() > 1 ? "" : " text-anchor=\"middle\"") + ">" +
+           escaped_markup(points.front().date.substr(0, 10)) + "</text>\n";
     if (points.size() > 1) {
       out += "<text x=\"" + percent(right) + "\" y=\"172\" text-anchor=\"end\">" +
              escaped_markup(points.back().date.substr(0, 10)) + "</text>\n";
     }
   }
-  out += "</svg>\n<details><summary>The medians</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
-         "<th scope=\"col\">date</th><th scope=\"col\" class=\"num\">median ms</th><th scope=\"col\">run</th>"
-         "</tr></thead>\n<tbody>\n";
+  out +=
+      "</svg>\n<details><summary>The medians</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
+      "<th scope=\"col\">date</th><th scope=\"col\" class=\"num\">median ms</th><th scope=\"col\">run</th>"
+      "</tr></thead>\n<tbody>\n";
   for (const TrendPoint& point : points) {
     out += "<tr><td>" + escaped_markup(point.date) + "</td><td class=\"num\">" + fixed(point.median_ms, 1) +
            "</td><td>" + escaped_markup(point.id) + "</td></tr>\n";
@@ -467,8 +494,9 @@ std::string trend_chart_html(const std::string& program, const std::vector<Trend
 }
 
 std::string history_page(const std::vector<ProgramTrend>& trends) {
-  std::string body = "<header>\n<h1>Benchmark history</h1>\n<p>Each program's median time in the stored runs, "
-                     "oldest first.</p>\n</header>\n<section id=\"trends\">\n";
+  std::string body =
+      "<header>\n<h1>Benchmark history</h1>\n<p>Each program's median time in the stored runs, "
+      "oldest first.</p>\n</header>\n<section id=\"trends\">\n";
   for (const ProgramTrend& trend : trends) body += trend_chart_html(trend.program, trend.points);
   return page("Benchmark history", body + "</section>\n");
 }

@@ -7,8 +7,8 @@
 // script. Every text that comes from outside is escaped.
 #pragma once
 
-#include <string>   // the page
-#include <vector>   // programs, comparisons, points
+#include <string>  // the page
+#include <vector>  // programs, comparisons, points
 
 #include "suite/results/comparison.h"
 #include "suite/results/records.h"
@@ -34,7 +34,8 @@ struct Verdict {
 // order of `comparisons` (one each); `verdicts` the verdicts when the
 // comparison gave any.
 std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons = {},
-                      const std::vector<SuiteResults>& earlier = {}, const std::vector<Verdict>& verdicts = {});
+                      const std::vector<SuiteResults>& earlier = {},
+                      const std::vector<Verdict>& verdicts = {});
 
 // The section of the verdicts: a table with the ratio, its interval and p,
 // and each verdict as a symbol and a word (never by colour alone); nothing

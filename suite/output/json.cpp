@@ -25,13 +25,27 @@ std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escape[8];
@@ -148,10 +162,11 @@ class Reader {
   // A whole number from `low` to `high`; `low` when missing or wrong.
   long long whole(std::string_view name, long long low, long long high) {
     const double value = number(name);
-    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) || value != std::floor(value)) {
+    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) ||
+        value != std::floor(value)) {
       if (error_.empty()) {
-        error_ = where_ + ": \"" + std::string(name) + "\" is not a whole number from " + std::to_string(low) +
-                 " to " + std::to_string(high);
+        error_ = where_ + ": \"" + std::string(name) + "\" is not a whole number from " +
+                 std::to_string(low) + " to " + std::to_string(high);
       }
       return low;
     }
@@ -179,16 +194,20 @@ class Reader {
   std::vector<std::string> texts(std::string_view name) {
     std::vector<std::string> out;
     for (const Json& item : items(name)) {
-      if (item.is_string()) out.push_back(item.get<std::string>());
-      else wrong(name, "a list of strings");
+      if (item.is_string())
+        out.push_back(item.get<std::string>());
+      else
+        wrong(name, "a list of strings");
     }
     return out;
   }
   std::vector<double> numbers(std::string_view name) {
     std::vector<double> out;
     for (const Json& item : items(name)) {
-      if (item.is_number()) out.push_back(item.get<double>());
-      else wrong(name, "a list of numbers");
+      if (item.is_number())
+        out.push_back(item.get<double>());
+      else
+        wrong(name, "a list of numbers");
     }
     return out;
   }
@@ -236,8 +255,8 @@ class Reader {
   }
 };
 
-std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view name, const std::string& where,
-                                               std::string& error) {
+std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view name,
+                                                const std::string& where, std::string& error) {
   std::vector<ComparisonRecord> records;
   const Json& items = reader.items(name);
   for (std::size_t i = 0; i < items.size() && error.empty(); ++i) {
@@ -254,7 +273,8 @@ std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view
     // The interval's ends are null when the times gave none.
     const Json& ci = item.items("ci");
     const auto end = [](const Json& value) { return value.is_number() ? value.get<double>() : nothing; };
-    if (ci.size() == 2 && std::all_of(ci.begin(), ci.end(), [](const Json& v) { return v.is_number() || v.is_null(); })) {
+    if (ci.size() == 2 &&
+        std::all_of(ci.begin(), ci.end(), [](const Json& v) { return v.is_number() || v.is_null(); })) {
       c.ci_low = end(ci[0]);
       c.ci_high = end(ci[1]);
     } else if (error.empty()) {
@@ -345,16 +365,19 @@ const std::vector<Member<ProgramReading>>& program_members() {
        [](Reader& r, P& p) { p.result.summary.minimum = r.milliseconds("min_ms"); }},
       {"max_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.maximum)); },
        [](Reader& r, P& p) { p.result.summary.maximum = r.milliseconds("max_ms"); }},
-      {"mad_ms", [](const P& p) { return number(or_nothing(p.result, p.result.summary.median_absolute_deviation)); },
+      {"mad_ms",
+       [](const P& p) { return number(or_nothing(p.result, p.result.summary.median_absolute_deviation)); },
        [](Reader& r, P& p) { p.result.summary.median_absolute_deviation = r.milliseconds("mad_ms"); }},
-      {"ns_per_unit", [](const P& p) { return number(or_nothing(p.result, p.result.nanoseconds_per_unit())); }},
+      {"ns_per_unit",
+       [](const P& p) { return number(or_nothing(p.result, p.result.nanoseconds_per_unit())); }},
       {"wall_ms", [](const P& p) { return number_list(p.result.wall_ms()); },
        [](Reader& r, P& p) { p.wall_ms = r.milliseconds_list("wall_ms"); }, 2},
       {"user_ms", [](const P& p) { return number_list(p.result.user_ms()); },
        [](Reader& r, P& p) { p.user_ms = r.milliseconds_list("user_ms"); }, 2},
       {"system_ms", [](const P& p) { return number_list(p.result.system_ms()); },
        [](Reader& r, P& p) { p.system_ms = r.milliseconds_list("system_ms"); }, 2},
-      {"cpu_median_ms", [](const P& p) { return number(p.result.has_usage() ? cpu_median_ms(p.result) : nothing); }},
+      {"cpu_median_ms",
+       [](const P& p) { return number(p.result.has_usage() ? cpu_median_ms(p.result) : nothing); }},
       {"peak_rss_kib", [](const P& p) { return number_list(p.result.peak_rss_kib()); },
        [](Reader& r, P& p) { p.peak_rss_kib = r.numbers("peak_rss_kib"); }, 2},
       {"resolution", [](const P& p) { return json_string(p.result.resolution); },
@@ -363,7 +386,8 @@ const std::vector<Member<ProgramReading>>& program_members() {
        [](Reader& r, P& p) { p.result.step_ms = r.milliseconds("step_ms"); }},
       {"warnings", [](const P& p) { return string_list(p.result.warnings); },
        [](Reader& r, P& p) { p.result.warnings = r.texts("warnings"); }},
-      {"median_ci_percent", [](const P& p) { return number(p.result.median_interval_percent.value_or(nothing)); },
+      {"median_ci_percent",
+       [](const P& p) { return number(p.result.median_interval_percent.value_or(nothing)); },
        [](Reader& r, P& p) { p.result.median_interval_percent = r.optional_number("median_ci_percent"); }, 3},
       {"compare", [](const P& p) { return compare_list(p.result.compare); },
        [](Reader& r, P& p) { p.result.compare = read_compare_list(r, "compare", r.where(), r.error()); }, 3},
@@ -379,29 +403,36 @@ const std::vector<Member<RunContext>>& context_members() {
        [](Reader& r, C& c) { c.cores = static_cast<unsigned>(r.whole("cores", 0, 1'000'000)); }},
       {"compiler", [](const C& c) { return json_string(c.compiler); },
        [](Reader& r, C& c) { c.compiler = r.text("compiler"); }},
-      {"flags", [](const C& c) { return json_string(c.flags); }, [](Reader& r, C& c) { c.flags = r.text("flags"); }},
+      {"flags", [](const C& c) { return json_string(c.flags); },
+       [](Reader& r, C& c) { c.flags = r.text("flags"); }},
       {"build_type", [](const C& c) { return json_string(c.build_type); },
        [](Reader& r, C& c) { c.build_type = r.text("build_type"); }},
-      {"commit", [](const C& c) { return json_string(c.commit); }, [](Reader& r, C& c) { c.commit = r.text("commit"); }},
-      {"date", [](const C& c) { return json_string(c.date); }, [](Reader& r, C& c) { c.date = r.text("date"); }},
+      {"commit", [](const C& c) { return json_string(c.commit); },
+       [](Reader& r, C& c) { c.commit = r.text("commit"); }},
+      {"date", [](const C& c) { return json_string(c.date); },
+       [](Reader& r, C& c) { c.date = r.text("date"); }},
       {"governor", [](const C& c) { return json_string(c.governor); },
        [](Reader& r, C& c) { c.governor = r.text("governor"); }},
-      {"kernel", [](const C& c) { return json_string(c.kernel); }, [](Reader& r, C& c) { c.kernel = r.text("kernel"); },
-       2},
-      {"caches", [](const C& c) { return json_string(c.caches); }, [](Reader& r, C& c) { c.caches = r.text("caches"); },
-       2},
-      {"load", [](const C& c) { return json_string(c.load); }, [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
+      {"kernel", [](const C& c) { return json_string(c.kernel); },
+       [](Reader& r, C& c) { c.kernel = r.text("kernel"); }, 2},
+      {"caches", [](const C& c) { return json_string(c.caches); },
+       [](Reader& r, C& c) { c.caches = r.text("caches"); }, 2},
+      {"load", [](const C& c) { return json_string(c.load); },
+       [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
       {"seed", [](const C& c) { return c.seed ? std::to_string(*c.seed) : std::string("null"); },
        [](Reader& r, C& c) {
          if (r.optional_number("seed")) c.seed = static_cast<std::uint32_t>(r.whole("seed", 0, 4294967295LL));
        },
        3},
-      {"pinned_cpu", [](const C& c) { return c.pinned_cpu ? std::to_string(*c.pinned_cpu) : std::string("null"); },
+      {"pinned_cpu",
+       [](const C& c) { return c.pinned_cpu ? std::to_string(*c.pinned_cpu) : std::string("null"); },
        [](Reader& r, C& c) {
-         if (r.optional_number("pinned_cpu")) c.pinned_cpu = static_cast<int>(r.whole("pinned_cpu", 0, 1'000'000));
+         if (r.optional_number("pinned_cpu"))
+           c.pinned_cpu = static_cast<int>(r.whole("pinned_cpu", 0, 1'000'000));
        },
        3},
-      {"host", [](const C& c) { return json_string(c.host); }, [](Reader& r, C& c) { c.host = r.text("host"); }, 3},
+      {"host", [](const C& c) { return json_string(c.host); },
+       [](Reader& r, C& c) { c.host = r.text("host"); }, 3},
       {"warnings", [](const C& c) { return string_list(c.warnings); },
        [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
       {"added", [](const C& c) { return pairs_object(c.added); },
@@ -422,7 +453,8 @@ template <class Record>
 std::string members_json(const std::vector<Member<Record>>& members, const Record& record) {
   std::string out;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    out += "      " + json_string(members[i].name) + ": " + members[i].write(record) + (i + 1 < members.size() ? ",\n" : "\n");
+    out += "      " + json_string(members[i].name) + ": " + members[i].write(record) +
+           (i + 1 < members.size() ? ",\n" : "\n");
   }
   return out;
 }
@@ -439,9 +471,9 @@ void read_members(const std::vector<Member<Record>>& members, Reader& reader, Re
 }  // namespace
 
 std::string results_to_json(const SuiteResults& results) {
-  std::string out = "{\n  \"format\": " + json_string(results_format) + ",\n  \"version\": " +
-                    std::to_string(results_version) + ",\n  \"repeat\": " + std::to_string(results.repeat) +
-                    ",\n  \"context\": {\n";
+  std::string out = "{\n  \"format\": " + json_string(results_format) +
+                    ",\n  \"version\": " + std::to_string(results_version) +
+                    ",\n  \"repeat\": " + std::to_string(results.repeat) + ",\n  \"context\": {\n";
   out += members_json(context_members(), results.context);
   out += "  },\n  \"results\": [\n";
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
@@ -467,14 +499,16 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
   }
   Reader top(document, "results file", error);
   if (top.text("format") != results_format) {
-    if (error.empty()) error = "not a results file: \"format\" is not \"" + std::string(results_format) + "\"";
+    if (error.empty())
+      error = "not a results file: \"format\" is not \"" + std::string(results_format) + "\"";
     return std::nullopt;
   }
   // A later version may mean something else by the same keys.
   const long long version = top.has("version") ? top.whole("version", 1, 1'000'000) : 1;
   if (error.empty() && version > results_version) {
-    error = "results file of version " + std::to_string(version) + ", newer than this suite reads (versions 1 to " +
-            std::to_string(results_version) + "): compare it with the suite that wrote it";
+    error = "results file of version " + std::to_string(version) +
+            ", newer than this suite reads (versions 1 to " + std::to_string(results_version) +
+            "): compare it with the suite that wrote it";
     return std::nullopt;
   }
   SuiteResults results;

@@ -1,8 +1,8 @@
 #include "suite/output/layout.h"
 
 #include <algorithm>  // std::max, std::min, std::clamp, std::replace
-#include <cstdio>     // std::snprintf for numbers
 #include <cctype>     // std::isdigit, a figure before its unit
+#include <cstdio>     // std::snprintf for numbers
 #include <iterator>   // std::begin of the units
 #include <sstream>    // words of a line to wrap
 
@@ -16,7 +16,8 @@ std::string fixed(double value, int decimals) {
 
 std::string grouped(std::int64_t value) {
   std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
   return digits;
 }
 
@@ -25,12 +26,23 @@ std::string escaped_markup(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -87,8 +99,8 @@ namespace {
 
 // The words of a text, a figure kept with the unit after it ("1/512 s").
 std::vector<std::string> words_of(const std::string& text) {
-  static const char* const units[] = {"s", "s,", "s)", "s;", "ms", "ms,", "ms)", "ms;", "msec", "sec", "KiB", "MiB",
-                                      "GiB", "KiB,", "MiB,", "min", "min,"};
+  static const char* const units[] = {"s",   "s,",  "s)",  "s;",  "ms",   "ms,",  "ms)", "ms;", "msec",
+                                      "sec", "KiB", "MiB", "GiB", "KiB,", "MiB,", "min", "min,"};
   std::vector<std::string> words;
   std::istringstream stream(text);
   for (std::string word; stream >> word;) {

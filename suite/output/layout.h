@@ -3,11 +3,11 @@
 // that pictures a median.
 #pragma once
 
-#include <cstddef>  // widths
-#include <cstdint>  // counts
-#include <string>   // texts
+#include <cstddef>      // widths
+#include <cstdint>      // counts
+#include <string>       // texts
 #include <string_view>  // text to escape
-#include <vector>   // a column's cells
+#include <vector>       // a column's cells
 
 #include "suite/results/records.h"
 

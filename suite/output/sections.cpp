@@ -23,7 +23,9 @@ std::string comparison_cell(const Comparison& comparison, const std::string& pro
 std::string verdict_cell(const ProgramResult& p, const std::string& file) {
   for (const ComparisonRecord& c : p.compare) {
     if (c.baseline != file) continue;
-    const std::string verdict = c.verdict == "no difference" ? "no diff" : c.verdict == "too few runs" ? "too few" : c.verdict;
+    const std::string verdict = c.verdict == "no difference"  ? "no diff"
+                                : c.verdict == "too few runs" ? "too few"
+                                                              : c.verdict;
     const std::string interval = std::isfinite(c.ci_low) && std::isfinite(c.ci_high)
                                      ? fixed(c.ci_low, 2) + "-" + fixed(c.ci_high, 2)
                                      : std::string("-");
@@ -36,7 +38,8 @@ std::string verdict_cell(const ProgramResult& p, const std::string& file) {
 std::string plural(const std::string& unit) { return unit + (unit.ends_with('s') ? "es" : "s"); }
 
 std::string context_line(const std::string& label, const std::string& value, bool markdown) {
-  return markdown ? "- **" + label + "**: " + value + "\n" : padded(label.empty() ? label : label + ":", 10, false) + value + "\n";
+  return markdown ? "- **" + label + "**: " + value + "\n"
+                  : padded(label.empty() ? label : label + ":", 10, false) + value + "\n";
 }
 
 }  // namespace
@@ -64,11 +67,13 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   for (const ProgramResult& p : results.programs) {
     columns.back().legend_cells.push_back(grouped(p.program.work) + " " + plural(p.program.work_unit));
   }
-  add("printed", false, 0, [](const ProgramResult& p) { return p.ok ? p.median_printed() : std::string("FAILED"); });
+  add("printed", false, 0,
+      [](const ProgramResult& p) { return p.ok ? p.median_printed() : std::string("FAILED"); });
   add("CPU ms", true, 0, when_ok([](const ProgramResult& p) {
         return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
       }));
-  add(repeated ? "median ms" : "ms", true, 0, when_ok([](const ProgramResult& p) { return fixed(p.summary.median, 1); }));
+  add(repeated ? "median ms" : "ms", true, 0,
+      when_ok([](const ProgramResult& p) { return fixed(p.summary.median, 1); }));
   if (std::any_of(results.programs.begin(), results.programs.end(),
                   [](const ProgramResult& p) { return p.median_interval_percent.has_value(); })) {
     add("+-%", true, 7, when_ok([](const ProgramResult& p) {
@@ -77,9 +82,11 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   }
   if (repeated) {
     const auto add_spread = [&](const std::string& name, int rank, double Summary::*figure) {
-      add(name + " ms", true, rank, when_ok([figure](const ProgramResult& p) { return fixed(p.summary.*figure, 1); }));
+      add(name + " ms", true, rank,
+          when_ok([figure](const ProgramResult& p) { return fixed(p.summary.*figure, 1); }));
       for (const ProgramResult& p : results.programs) {
-        columns.back().legend_cells.push_back(p.ok ? name + " " + fixed(p.summary.*figure, 1) + " ms" : std::string());
+        columns.back().legend_cells.push_back(p.ok ? name + " " + fixed(p.summary.*figure, 1) + " ms"
+                                                   : std::string());
       }
     };
     add_spread("min", 7, &Summary::minimum);
@@ -88,12 +95,13 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   }
   add("ns/unit", true, 6, when_ok([](const ProgramResult& p) { return fixed(p.nanoseconds_per_unit(), 2); }));
   for (const ProgramResult& p : results.programs) {
-    columns.back().legend_cells.push_back(p.ok ? fixed(p.nanoseconds_per_unit(), 2) + " ns/" + p.program.work_unit
-                                               : std::string());
+    columns.back().legend_cells.push_back(
+        p.ok ? fixed(p.nanoseconds_per_unit(), 2) + " ns/" + p.program.work_unit : std::string());
   }
   add("clock step", false, 4, [](const ProgramResult& p) { return p.resolution; });
   for (const ProgramResult& p : results.programs) {
-    columns.back().legend_cells.push_back(p.resolution.empty() ? std::string() : "clock step " + p.resolution);
+    columns.back().legend_cells.push_back(p.resolution.empty() ? std::string()
+                                                               : "clock step " + p.resolution);
   }
   for (std::size_t i = 0; i < comparisons.size(); ++i) {
     const Comparison& comparison = comparisons[i];
@@ -108,13 +116,15 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
   return columns;
 }
 
-std::vector<ContextItem> context_items(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
+std::vector<ContextItem> context_items(const SuiteResults& results,
+                                       const std::vector<Comparison>& comparisons) {
   const RunContext& c = results.context;
   std::vector<ContextItem> items;
   items.push_back({"CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)"});
   if (!c.caches.empty()) items.push_back({"Caches", c.caches});
   if (!c.kernel.empty()) items.push_back({"Kernel", c.kernel});
-  items.push_back({"Compiler", c.compiler + ", " + c.build_type + " flags: " + (c.flags.empty() ? "none" : c.flags)});
+  items.push_back(
+      {"Compiler", c.compiler + ", " + c.build_type + " flags: " + (c.flags.empty() ? "none" : c.flags)});
   items.push_back({"Commit", c.commit});
   items.push_back({"Date", c.date});
   items.push_back({"Governor", c.governor.empty() ? "not shown by this system" : c.governor});
@@ -139,16 +149,18 @@ std::vector<ContextItem> context_items(const SuiteResults& results, const std::v
     items.push_back({"Compared", "[" + std::to_string(i + 1) + "] " + file + comparison.earlier});
   }
   if (!comparisons.empty()) {
-    items.push_back({"", "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
-                         "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
-                         "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
-                         "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
-                         "being coarse"});
+    items.push_back({"",
+                     "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
+                     "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
+                     "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
+                     "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
+                     "being coarse"});
   }
   return items;
 }
 
-std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown) {
+std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons,
+                         bool markdown) {
   std::string out;
   std::string previous;
   for (const ContextItem& item : context_items(results, comparisons)) {
@@ -178,7 +190,8 @@ bool any_single_clock(const SuiteResults& results) {
 
 std::string warnings_text(const SuiteResults& results, bool markdown) {
   std::vector<std::string> warnings = results.context.warnings;
-  for (const ProgramResult& p : results.programs) warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
+  for (const ProgramResult& p : results.programs)
+    warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
   if (warnings.empty()) return {};
   std::string out = "\nWarnings:\n";
   for (const std::string& w : warnings) out += (markdown ? "- " : "  ") + w + "\n";
@@ -215,7 +228,8 @@ std::string skipped_in_brief(const SuiteResults& results) {
   // The programs skipped for the same reason, on one line.
   std::vector<std::pair<std::string, std::string>> reasons;
   for (const SkippedProgram& s : results.skipped) {
-    const auto same = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.second == s.reason; });
+    const auto same =
+        std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.second == s.reason; });
     if (same == reasons.end()) {
       reasons.emplace_back(s.program, s.reason);
     } else {
@@ -230,7 +244,8 @@ std::string skipped_in_brief(const SuiteResults& results) {
 std::string skipped_note(const SuiteResults& results, bool markdown) {
   if (results.skipped.empty()) return {};
   std::string out = "\nSkipped (not a failure):\n";
-  for (const SkippedProgram& s : results.skipped) out += (markdown ? "- " : "  ") + s.program + ": " + s.reason + "\n";
+  for (const SkippedProgram& s : results.skipped)
+    out += (markdown ? "- " : "  ") + s.program + ": " + s.reason + "\n";
   return out;
 }
 

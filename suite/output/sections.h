@@ -22,7 +22,8 @@ struct ContextItem {
   std::string label;
   std::string value;
 };
-std::vector<ContextItem> context_items(const SuiteResults& results, const std::vector<Comparison>& comparisons);
+std::vector<ContextItem> context_items(const SuiteResults& results,
+                                       const std::vector<Comparison>& comparisons);
 
 // The note on the clocks' steps, and whether any program's clock is kept in
 // single precision (which is when the note is shown).
@@ -30,7 +31,8 @@ std::string clock_steps_note();
 bool any_single_clock(const SuiteResults& results);
 
 // The context, one "Label: value" line (or Markdown item) each.
-std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons, bool markdown);
+std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons,
+                         bool markdown);
 
 // The warnings, the failures, the note on clock steps and the skipped
 // programs, as the full table shows them.

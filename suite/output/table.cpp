@@ -41,24 +41,26 @@ std::string legend_text(const SuiteResults& results, const std::vector<Column>& 
     std::string fields;
     for (const Column& column : dropped) {
       if (!column.in_legend) continue;
-      const std::string cell =
-          column.legend_cells.empty() ? (column.cells[r].empty() ? "" : column.heading + " " + column.cells[r])
-                                      : column.legend_cells[r];
+      const std::string cell = column.legend_cells.empty()
+                                   ? (column.cells[r].empty() ? "" : column.heading + " " + column.cells[r])
+                                   : column.legend_cells[r];
       if (!cell.empty()) fields += (fields.empty() ? "" : ", ") + unbreakable(cell);
     }
     if (fields.empty()) continue;
-    legend += breakable(wrapped("  " + padded(results.programs[r].program.name, name_width, false) + "  " + fields,
-                                width, name_width + 4, name_width + 4));
+    legend +=
+        breakable(wrapped("  " + padded(results.programs[r].program.name, name_width, false) + "  " + fields,
+                          width, name_width + 4, name_width + 4));
   }
   const bool described_elsewhere = std::any_of(dropped.begin(), dropped.end(), [](const Column& c) {
     return c.heading == "workload" || c.heading.starts_with("build");
   });
   std::string out;
-  if (!legend.empty()) out += "\nColumns moved here to fit the terminal (redirected, the table shows them all):\n" + legend;
+  if (!legend.empty())
+    out += "\nColumns moved here to fit the terminal (redirected, the table shows them all):\n" + legend;
   if (described_elsewhere) {
-    out += (legend.empty() ? "\n" : "") + wrapped("Each program's workload and build: " + std::string(command_name) +
-                                                      " --help.",
-                                                  width, 0, 2);
+    out +=
+        (legend.empty() ? "\n" : "") +
+        wrapped("Each program's workload and build: " + std::string(command_name) + " --help.", width, 0, 2);
   }
   return out;
 }

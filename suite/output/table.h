@@ -16,7 +16,8 @@ namespace suite {
 // clock step, the work count, ns/unit, min and max...) move into a legend
 // below the table until every line fits, and long lines of text are wrapped;
 // with 0, the full table.
-std::string plain_report(const SuiteResults& results, const std::vector<Comparison>& comparisons, int width = 0);
+std::string plain_report(const SuiteResults& results, const std::vector<Comparison>& comparisons,
+                         int width = 0);
 
 // The narrowest width plain_report fits its table into.
 inline constexpr int narrowest_width = 80;

@@ -32,7 +32,8 @@ class LineChecker {
   void expect(std::string_view expected, std::string_view what) {
     const auto line = next(what);
     if (line && *line != expected) {
-      fail("line " + std::to_string(index_) + " (" + std::string(what) + "): expected \"" + visible_text(expected) + "\", got \"" + visible_text(*line) + "\"");
+      fail("line " + std::to_string(index_) + " (" + std::string(what) + "): expected \"" +
+           visible_text(expected) + "\", got \"" + visible_text(*line) + "\"");
     }
   }
 
@@ -72,7 +73,8 @@ class LineChecker {
 
 Reading timed(std::string printed, double milliseconds) {
   if (milliseconds < 0) {
-    return failed("the time is negative (" + printed + "): the run crossed midnight or the clock wrapped; run it again");
+    return failed("the time is negative (" + printed +
+                  "): the run crossed midnight or the clock wrapped; run it again");
   }
   return Reading{true, {}, std::move(printed), milliseconds};
 }
@@ -94,7 +96,8 @@ Reading loop_ms_report(const ProgramInfo& program, LineChecker& lines) {
   std::optional<std::int32_t> ms;
   if (time_text) {
     ms = read_plain_integer(*time_text);
-    if (!ms) lines.fail(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not a plain integer");
+    if (!ms)
+      lines.fail(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not a plain integer");
   }
   lines.expect(with_number("A= ", program.expected_a), "the A line");
   lines.expect(with_number("K= ", program.expected_k), "the K line");
@@ -108,7 +111,8 @@ Reading fib_stream_report(LineChecker& lines) {
   const auto time_text = lines.next("the time");
   if (lines.failed()) return failed(lines.problem());
   const auto ms = read_unsigned_integer(*time_text);
-  if (!ms) return failed(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not an unsigned integer");
+  if (!ms)
+    return failed(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not an unsigned integer");
   return finish(lines, timed(std::string(*time_text), *ms));
 }
 
@@ -117,7 +121,8 @@ Reading fib_print_report(LineChecker& lines) {
   const auto time_text = lines.between("", " ms", "the time line");
   if (lines.failed()) return failed(lines.problem());
   const auto ms = read_signed_blank(*time_text);
-  if (!ms) return failed(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not in the \"% d\" form");
+  if (!ms)
+    return failed(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not in the \"% d\" form");
   return finish(lines, timed(std::string(time_text->substr(1)) + " ms", *ms));
 }
 
@@ -129,7 +134,9 @@ Reading seconds_report(const ProgramInfo& program, LineChecker& lines) {
   std::optional<double> seconds;
   if (time_text) {
     seconds = read_single_text(*time_text, exponent);
-    if (!seconds) lines.fail(lines.where() + "the time \"" + visible_text(*time_text) + "\" is not in the seven-digit form");
+    if (!seconds)
+      lines.fail(lines.where() + "the time \"" + visible_text(*time_text) +
+                 "\" is not in the seven-digit form");
   }
   lines.expect("?", "the prompt \"? \"");
   if (lines.failed()) return failed(lines.problem());
@@ -169,7 +176,8 @@ std::optional<ClockText> read_clock_text(std::string_view text) {
 float elapsed_seconds(const ClockText& start, const ClockText& end) {
   const long double t = (static_cast<long double>(end.hours - start.hours) * 3600 +
                          static_cast<long double>(end.minutes - start.minutes) * 60) +
-                        end.seconds - start.seconds + static_cast<long double>(end.hundredths - start.hundredths) / 100;
+                        end.seconds - start.seconds +
+                        static_cast<long double>(end.hundredths - start.hundredths) / 100;
   return static_cast<float>(t);
 }
 
@@ -180,7 +188,9 @@ Reading time_of_day_report(LineChecker& lines) {
     const auto text = lines.between(labels[i], "", i == 0 ? "the start reading" : "the end reading");
     if (!text) break;
     readings[i] = read_clock_text(*text);
-    if (!readings[i]) lines.fail(lines.where() + "the reading \"" + visible_text(*text) + "\" is not \"H hour M minute S.C second\"");
+    if (!readings[i])
+      lines.fail(lines.where() + "the reading \"" + visible_text(*text) +
+                 "\" is not \"H hour M minute S.C second\"");
   }
   lines.expect("", "an empty line");
   lines.expect("", "an empty line");
@@ -222,7 +232,8 @@ Reading window_report(const ProgramInfo& program, LineChecker& lines) {
     if (!text) break;
     const auto value = read_single_blank(*text);
     if (!value) {
-      lines.fail(lines.where() + "\"" + visible_text(*text) + "\" is not a single-precision number in the \"% g\" form");
+      lines.fail(lines.where() + "\"" + visible_text(*text) +
+                 "\" is not a single-precision number in the \"% g\" form");
       break;
     }
     texts[i] = *text;
@@ -263,13 +274,19 @@ std::vector<std::string> console_lines(std::string_view output, std::string& pro
 Reading read_report(const ProgramInfo& program, const std::vector<std::string>& lines) {
   LineChecker checker(lines);
   switch (program.form) {
-    case ReportForm::loop_ms: return loop_ms_report(program, checker);
-    case ReportForm::fib_stream: return fib_stream_report(checker);
-    case ReportForm::fib_print: return fib_print_report(checker);
+    case ReportForm::loop_ms:
+      return loop_ms_report(program, checker);
+    case ReportForm::fib_stream:
+      return fib_stream_report(checker);
+    case ReportForm::fib_print:
+      return fib_print_report(checker);
     case ReportForm::seconds_fixed_exp:
-    case ReportForm::seconds_min_exp: return seconds_report(program, checker);
-    case ReportForm::time_of_day: return time_of_day_report(checker);
-    case ReportForm::window: return window_report(program, checker);
+    case ReportForm::seconds_min_exp:
+      return seconds_report(program, checker);
+    case ReportForm::time_of_day:
+      return time_of_day_report(checker);
+    case ReportForm::window:
+      return window_report(program, checker);
   }
   return failed("no reader for this report");
 }

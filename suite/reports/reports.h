@@ -8,8 +8,8 @@
 #include <string_view>  // captured bytes
 #include <vector>       // the lines
 
-#include "suite/catalog/catalog.h"
 #include "cp866/cp866.h"  // the Russian words
+#include "suite/catalog/catalog.h"
 
 namespace suite {
 
@@ -33,6 +33,6 @@ Reading read_report(const ProgramInfo& program, const std::vector<std::string>& 
 
 // The texts of the reports, as code page 866 bytes where they are Russian.
 inline constexpr std::string_view banner = cp866::start_word;  // НАЧАЛО
-inline constexpr std::string_view end_word = cp866::end_word;   // КОНЕЦ
+inline constexpr std::string_view end_word = cp866::end_word;  // КОНЕЦ
 
 }  // namespace suite

@@ -33,12 +33,14 @@ ClockResolution clock_resolution(ClockKind clock, double seconds_since_midnight)
   constexpr double tick_ms = 65536.0 / 1193180.0 * 1000;
   switch (clock) {
     case ClockKind::tick_count_ms:
-    case ClockKind::ms_clock: return {1, "1 ms"};
+    case ClockKind::ms_clock:
+      return {1, "1 ms"};
     case ClockKind::time_of_day_single:
       return {std::max(10.0, single * 1000), "1/100 s" + single_note};
     case ClockKind::timer_ticks_single:
       return {std::max(tick_ms, single * 1000), "1/18.2 s" + single_note};
-    case ClockKind::time_of_day: return {10, "1/100 s"};
+    case ClockKind::time_of_day:
+      return {10, "1/100 s"};
     case ClockKind::seconds_since_midnight_single:
       return {single * 1000, "single " + spacing_text(single)};
   }

@@ -3,8 +3,8 @@
 #include <cmath>   // std::isfinite
 #include <limits>  // NaN for a ratio to nothing
 
-#include "suite/results/statistics.h"
 #include "suite/reports/visible_text.h"  // the earlier file's texts, shown on a terminal
+#include "suite/results/statistics.h"
 
 namespace suite {
 
@@ -15,7 +15,8 @@ std::string comparison_verdict(std::size_t now_runs, std::size_t then_runs, doub
   return "no difference";
 }
 
-ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& then, const std::string& baseline) {
+ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& then,
+                                 const std::string& baseline) {
   ComparisonRecord record;
   record.baseline = baseline;
   const bool cpu = coarse_clock(now) && now.has_usage() && then.has_usage();
@@ -23,7 +24,8 @@ ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& 
   const std::vector<double> these = cpu ? cpu_ms(now) : now.times_ms();
   record.baseline_ms = cpu ? cpu_ms(then) : then.times_ms();
   const double earlier_median = median_of(record.baseline_ms);
-  record.ratio = earlier_median > 0 ? median_of(these) / earlier_median : std::numeric_limits<double>::quiet_NaN();
+  record.ratio =
+      earlier_median > 0 ? median_of(these) / earlier_median : std::numeric_limits<double>::quiet_NaN();
   const RatioInterval interval = ratio_interval(these, record.baseline_ms);
   record.ci_low = interval.low;
   record.ci_high = interval.high;
@@ -40,8 +42,9 @@ Comparison compare_results(SuiteResults& current, const SuiteResults& earlier, s
   comparison.file = printable_text(file);
   // What the earlier file says is shown as text, whatever bytes it holds.
   const RunContext& e = earlier.context;
-  comparison.earlier = printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
-                       ", commit " + printable_text(e.commit) + ", " + printable_text(e.date);
+  comparison.earlier = printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " +
+                       printable_text(e.build_type) + ", commit " + printable_text(e.commit) + ", " +
+                       printable_text(e.date);
   for (ProgramResult& now : current.programs) {
     for (const ProgramResult& then : earlier.programs) {
       const std::string& name = now.program.name;

@@ -28,7 +28,8 @@ std::string comparison_verdict(std::size_t now_runs, std::size_t then_runs, doub
 // This program's runs against its earlier result: the printed times, or the
 // CPU times when this run's printed clock is coarse and both runs were
 // measured from outside.
-ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& then, const std::string& baseline);
+ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& then,
+                                 const std::string& baseline);
 
 // Compares every program that passed in both runs, adding a record to its
 // `compare` list, and says what the earlier run was.

@@ -134,8 +134,10 @@ std::vector<CacheInfo> cpu_caches() {
       while (std::getline(ranges, range, ',')) {
         int low = 0, high = 0;
         const char* text = range.c_str();
-        if (std::sscanf(text, "%d-%d", &low, &high) == 2) count += high - low + 1;
-        else if (std::sscanf(text, "%d", &low) == 1) ++count;
+        if (std::sscanf(text, "%d-%d", &low, &high) == 2)
+          count += high - low + 1;
+        else if (std::sscanf(text, "%d", &low) == 1)
+          ++count;
       }
       cache.shared_by = std::max(count, 1);
     }
@@ -185,7 +187,8 @@ std::string cache_summary(const std::vector<CacheInfo>& caches, unsigned cpus) {
     if (!summary.empty()) summary += ", ";
     const bool mebibytes = cache.size_kib >= 1024 && cache.size_kib % 1024 == 0;
     summary += "L" + std::to_string(cache.level) + " " + cache.type + " " +
-               std::to_string(mebibytes ? cache.size_kib / 1024 : cache.size_kib) + (mebibytes ? " MiB" : " KiB");
+               std::to_string(mebibytes ? cache.size_kib / 1024 : cache.size_kib) +
+               (mebibytes ? " MiB" : " KiB");
     const unsigned shared = static_cast<unsigned>(std::max(cache.shared_by, 1));
     summary += " (x" + std::to_string(std::max(1U, cpus / shared)) + ")";
   }

@@ -21,14 +21,14 @@ struct RunContext {
   std::string date;        // when the suite ran
   std::string governor;    // the CPU frequency governors shown, or "" when none are
   std::vector<std::string> warnings;
-  std::string kernel{};    // "Linux 6.1.0-18-amd64 x86_64"
-  std::string caches{};    // "L1 Data 48 KiB (x1), ..."
-  std::string load{};      // the load averages at the start and the end
+  std::string kernel{};  // "Linux 6.1.0-18-amd64 x86_64"
+  std::string caches{};  // "L1 Data 48 KiB (x1), ..."
+  std::string load{};    // the load averages at the start and the end
   // The seed of the shuffled order of the rounds; nothing when the programs
   // ran in the suite's order (a single round).
   std::optional<std::uint32_t> seed{};
   std::optional<int> pinned_cpu{};  // the CPU every program ran on (--pin)
-  std::string host{};      // the machine's host name; empty in older results files
+  std::string host{};               // the machine's host name; empty in older results files
   // What the user added (--context KEY=VALUE), in the order given.
   std::vector<std::pair<std::string, std::string>> added{};
 };
@@ -68,9 +68,9 @@ std::string kernel_text();
 // The caches of the first CPU, one per cache index, as /sys shows them.
 struct CacheInfo {
   int level = 0;
-  std::string type;        // "Data", "Instruction", "Unified"
+  std::string type;  // "Data", "Instruction", "Unified"
   long size_kib = 0;
-  int shared_by = 1;       // CPUs sharing it
+  int shared_by = 1;  // CPUs sharing it
 };
 std::vector<CacheInfo> cpu_caches();
 

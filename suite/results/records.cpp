@@ -21,7 +21,8 @@ std::string ProgramResult::median_printed() const {
   if (runs.empty()) return {};
   std::size_t nearest = 0;
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    if (std::fabs(runs[i].milliseconds - summary.median) < std::fabs(runs[nearest].milliseconds - summary.median)) {
+    if (std::fabs(runs[i].milliseconds - summary.median) <
+        std::fabs(runs[nearest].milliseconds - summary.median)) {
       nearest = i;
     }
   }
@@ -29,7 +30,8 @@ std::string ProgramResult::median_printed() const {
 }
 
 bool ProgramResult::has_usage() const {
-  return !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const RunRecord& r) { return r.usage.has_value(); });
+  return !runs.empty() &&
+         std::all_of(runs.begin(), runs.end(), [](const RunRecord& r) { return r.usage.has_value(); });
 }
 
 std::vector<double> ProgramResult::times_ms() const {

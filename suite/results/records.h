@@ -15,8 +15,8 @@ namespace suite {
 
 // One timed run of a program.
 struct RunRecord {
-  std::string printed;       // the time as the program printed it, with its unit
-  double milliseconds = 0;   // that time in milliseconds
+  std::string printed;      // the time as the program printed it, with its unit
+  double milliseconds = 0;  // that time in milliseconds
   // The kernel's account of the run, measured from outside the program: wall
   // time start to exit, user and system CPU time, peak resident memory.
   // Missing in results files of the first version.
@@ -30,11 +30,11 @@ struct ComparisonRecord {
   // the user + system time measured from outside, for a program whose
   // printed clock is too coarse (see coarse_clock).
   std::string figure;
-  double ratio = 0;     // this median / the earlier median of the figure
-  double ci_low = 0;    // the 95% interval of the ratio (Hodges-Lehmann)
+  double ratio = 0;   // this median / the earlier median of the figure
+  double ci_low = 0;  // the 95% interval of the ratio (Hodges-Lehmann)
   double ci_high = 0;
-  double p_value = 1;   // two-sided Mann-Whitney U
-  std::string verdict;  // "faster", "slower", "no difference" or "too few runs"
+  double p_value = 1;               // two-sided Mann-Whitney U
+  std::string verdict;              // "faster", "slower", "no difference" or "too few runs"
   std::vector<double> baseline_ms;  // the earlier runs of the figure, ms
 };
 
@@ -48,8 +48,8 @@ struct ProgramResult {
   // 128 + the signal; nothing for a run stopped at the time limit or never
   // started.
   std::vector<std::optional<int>> exit_codes;
-  Summary summary;              // of the runs' milliseconds
-  std::string resolution;       // the clock's steps, in words
+  Summary summary;         // of the runs' milliseconds
+  std::string resolution;  // the clock's steps, in words
   double step_ms = 0;
   std::vector<std::string> warnings;
   // The 95% interval of the median, as the largest distance of its ends

@@ -93,7 +93,8 @@ std::vector<std::string> time_warnings(const ProgramResult& result) {
     std::snprintf(percent, sizeof percent, "%.0f%%", s.median_absolute_deviation / s.median * 100);
     warnings.push_back(result.program.name + ": the runs spread widely (MAD " +
                        milliseconds_text(s.median_absolute_deviation) + ", " + percent + " of the median " +
-                       milliseconds_text(s.median) + "); run it again on a quieter machine or with more runs");
+                       milliseconds_text(s.median) +
+                       "); run it again on a quieter machine or with more runs");
   }
   std::string outliers;
   for (const std::size_t i : outlier_places(times, s, step)) {
@@ -108,14 +109,15 @@ std::vector<std::string> time_warnings(const ProgramResult& result) {
   return warnings;
 }
 
-std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary, double step_ms) {
+std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary,
+                                        double step_ms) {
   std::vector<std::size_t> places;
   if (values.size() < 3) return places;
   const double step = std::max(step_ms, 0.0);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double distance = std::fabs(values[i] - summary.median);
-    if (distance > outlier_mads * summary.median_absolute_deviation && distance > outlier_fraction * summary.median &&
-        distance > 2 * step) {
+    if (distance > outlier_mads * summary.median_absolute_deviation &&
+        distance > outlier_fraction * summary.median && distance > 2 * step) {
       places.push_back(i);
     }
   }
@@ -160,7 +162,8 @@ PooledRanks pooled_ranks(const std::vector<double>& a, const std::vector<double>
 std::vector<long double> rank_sum_counts(const std::vector<long>& doubled, std::size_t count) {
   long total = 0;
   for (const long r : doubled) total += r;
-  std::vector<std::vector<long double>> ways(count + 1, std::vector<long double>(static_cast<std::size_t>(total) + 1));
+  std::vector<std::vector<long double>> ways(count + 1,
+                                             std::vector<long double>(static_cast<std::size_t>(total) + 1));
   ways[0][0] = 1;
   std::size_t seen = 0;
   for (const long rank : doubled) {
@@ -168,7 +171,8 @@ std::vector<long double> rank_sum_counts(const std::vector<long>& doubled, std::
     for (std::size_t k = std::min(count, seen); k >= 1; --k) {
       std::vector<long double>& with = ways[k];
       const std::vector<long double>& without = ways[k - 1];
-      for (long s = total; s >= rank; --s) with[static_cast<std::size_t>(s)] += without[static_cast<std::size_t>(s - rank)];
+      for (long s = total; s >= rank; --s)
+        with[static_cast<std::size_t>(s)] += without[static_cast<std::size_t>(s - rank)];
     }
   }
   return ways[count];
@@ -235,7 +239,8 @@ double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b
   double ties = 0;
   for (const std::size_t t : ranks.tie_sizes) ties += static_cast<double>(t * t * t - t);
   const double variance =
-      nm / 12 * (static_cast<double>(all + 1) - ties / (static_cast<double>(all) * static_cast<double>(all - 1)));
+      nm / 12 *
+      (static_cast<double>(all + 1) - ties / (static_cast<double>(all) * static_cast<double>(all - 1)));
   if (!(variance > 0)) return 1;
   const double z = std::max(0.0, std::fabs(u - nm / 2) - 0.5) / std::sqrt(variance);
   return std::min(1.0, 2 * normal_upper_tail(z));
@@ -288,7 +293,8 @@ std::optional<double> median_interval_percent(const std::vector<double>& values)
   // Beyond exact_test_runs runs, by the normal approximation.
   std::size_t k = 0;
   if (n > exact_test_runs) {
-    k = static_cast<std::size_t>(std::floor(static_cast<double>(n) / 2 + 0.5 - z_975 * std::sqrt(static_cast<double>(n)) / 2));
+    k = static_cast<std::size_t>(
+        std::floor(static_cast<double>(n) / 2 + 0.5 - z_975 * std::sqrt(static_cast<double>(n)) / 2));
   }
   double below = 0;  // P(B <= k - 1)
   for (std::size_t j = 0; n <= exact_test_runs && j < n; ++j) {

@@ -7,7 +7,7 @@
 #include <cstddef>   // counts and places of runs
 #include <optional>  // an interval that needs more runs
 #include <string>    // warnings
-#include <vector>  // the values of the runs
+#include <vector>    // the values of the runs
 
 namespace suite {
 
@@ -103,6 +103,7 @@ std::optional<double> median_interval_percent(const std::vector<double>& values)
 // The places (from 0) of the outliers among `values` by the rule above,
 // against their summary and a clock step (0 for none); none below three
 // values.
-std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary, double step_ms);
+std::vector<std::size_t> outlier_places(const std::vector<double>& values, const Summary& summary,
+                                        double step_ms);
 
 }  // namespace suite

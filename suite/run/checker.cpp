@@ -28,12 +28,14 @@ Reading judge_process(const ProgramInfo& program, const Observation& observation
   const ProcessResult& process = observation.process;
   const std::string errors = first_error_line(process.errors);
   switch (process.end) {
-    case ProcessResult::End::failed_to_start: return failed("could not start: " + process.start_error);
+    case ProcessResult::End::failed_to_start:
+      return failed("could not start: " + process.start_error);
     case ProcessResult::End::timed_out:
       return failed("still running after " + seconds_text(time_limit) +
-                         "; stopped (raise --timeout if the machine is slow)");
+                    "; stopped (raise --timeout if the machine is slow)");
     case ProcessResult::End::signalled:
-      return failed("crashed: signal " + std::to_string(process.code) + " (" + strsignal(process.code) + ")" + errors);
+      return failed("crashed: signal " + std::to_string(process.code) + " (" + strsignal(process.code) + ")" +
+                    errors);
     case ProcessResult::End::exited:
       if (process.dropped > 0) {
         return failed("wrote " + std::to_string(process.dropped) + " bytes more than the " +
@@ -56,7 +58,8 @@ Reading judge_process(const ProgramInfo& program, const Observation& observation
 
 }  // namespace
 
-Reading judge_run(const ProgramInfo& program, const Observation& observation, std::chrono::milliseconds time_limit) {
+Reading judge_run(const ProgramInfo& program, const Observation& observation,
+                  std::chrono::milliseconds time_limit) {
   Reading reading = judge_process(program, observation, time_limit);
   if (!reading.ok && !observation.trouble.empty()) {
     // After a clean exit the trouble is the whole story; the report that is
@@ -73,14 +76,15 @@ std::string impossible_time(const ProgramInfo& program, double printed_ms, doubl
   const double longest_ms = printed_ms + step_ms;
   if (program.work > 0 && longest_ms * 1e6 / static_cast<double>(program.work) < least_ns_per_unit) {
     std::snprintf(text, sizeof text,
-                  "the time %g ms cannot be true: %lld %ss in it would take %.3g ns a %s, under a cycle of any processor",
+                  "the time %g ms cannot be true: %lld %ss in it would take %.3g ns a %s, under a cycle of "
+                  "any processor",
                   printed_ms, static_cast<long long>(program.work), program.work_unit.c_str(),
                   printed_ms * 1e6 / static_cast<double>(program.work), program.work_unit.c_str());
     return text;
   }
   if (longest_ms < least_share_of_cpu * (cpu_ms - cpu_ms_outside_the_timing)) {
-    std::snprintf(text, sizeof text, "the time %g ms cannot be true: the run used %.0f ms of CPU time", printed_ms,
-                  cpu_ms);
+    std::snprintf(text, sizeof text, "the time %g ms cannot be true: the run used %.0f ms of CPU time",
+                  printed_ms, cpu_ms);
     return text;
   }
   return {};

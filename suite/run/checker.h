@@ -12,7 +12,8 @@
 
 namespace suite {
 
-Reading judge_run(const ProgramInfo& program, const Observation& observation, std::chrono::milliseconds time_limit);
+Reading judge_run(const ProgramInfo& program, const Observation& observation,
+                  std::chrono::milliseconds time_limit);
 
 // The bounds of a time that can be true. No processor runs above 10 GHz, and
 // a pass of a loop or a call takes at least one cycle: so at least 0.1 ns,

@@ -4,12 +4,13 @@
 
 #include <chrono>    // the time limit
 #include <optional>  // the CPU to run on
-#include <string>  // the path
+#include <string>    // the path
 
 #include "suite/run/observation.h"
 
 namespace suite {
 
-Observation run_line_console(const std::string& path, std::chrono::milliseconds limit, std::optional<int> cpu);
+Observation run_line_console(const std::string& path, std::chrono::milliseconds limit,
+                             std::optional<int> cpu);
 
 }  // namespace suite

@@ -1,8 +1,8 @@
 #include "suite/run/process_runs.h"
 
-#include <poll.h>           // poll on the terminal
-#include <sys/stat.h>       // stat: is it a regular file
-#include <unistd.h>         // read and write on the terminal, access, readlink
+#include <poll.h>      // poll on the terminal
+#include <sys/stat.h>  // stat: is it a regular file
+#include <unistd.h>    // read and write on the terminal, access, readlink
 
 #include <algorithm>     // std::any_of, std::max
 #include <cerrno>        // errno after failed calls
@@ -23,8 +23,8 @@ std::vector<std::string> child_environment(const std::vector<std::string>& added
   std::vector<std::string> changes = added;
   changes.emplace_back("LC_ALL=C");
   std::vector<std::string> entries = process::environment_with(changes);
-  const bool has_term =
-      std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return e.starts_with("TERM="); });
+  const bool has_term = std::any_of(entries.begin(), entries.end(),
+                                    [](const std::string& e) { return e.starts_with("TERM="); });
   if (!has_term) entries.emplace_back("TERM=xterm");
   return entries;
 }
@@ -37,7 +37,8 @@ void record_ending(const process::Ending& ending, ProcessResult& result) {
     return;
   }
   const process::Exit exit = process::decode_wait_status(ending.wait_status);
-  result.end = exit.kind == process::Exit::Kind::exited ? ProcessResult::End::exited : ProcessResult::End::signalled;
+  result.end =
+      exit.kind == process::Exit::Kind::exited ? ProcessResult::End::exited : ProcessResult::End::signalled;
   result.code = exit.code;
 }
 
@@ -88,8 +89,8 @@ ProcessResult run_piped_watched(const std::string& path, std::chrono::millisecon
   return piped(path, limit, environment, &peer, cpu);
 }
 
-ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
-                              TerminalPeer& peer, int rows, int cols, std::optional<int> cpu) {
+ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit, TerminalPeer& peer,
+                              int rows, int cols, std::optional<int> cpu) {
   ProcessResult result;
   process::ExecImage image(path, {}, child_environment(), process::ExecFailure::quiet);
   if (cpu) image.pin_to_cpu(*cpu);
@@ -119,7 +120,8 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
       // Linux reports EIO on the master once the last holder of the terminal
       // has gone: the program has ended.
       if (!read_available(master, chunk)) break;
-      const std::size_t kept = std::min(chunk.size(), most_kept_output - std::min(most_kept_output, result.output.size()));
+      const std::size_t kept =
+          std::min(chunk.size(), most_kept_output - std::min(most_kept_output, result.output.size()));
       result.output.append(chunk, 0, kept);
       result.dropped += chunk.size() - kept;
       const std::string answer = peer.on_output(chunk);
@@ -143,7 +145,7 @@ ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds
 }
 
 bool is_executable_file(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 

@@ -73,8 +73,8 @@ class TerminalPeer {
 // Runs `path` with no arguments as the session leader of a new
 // pseudo-terminal of rows x cols, so /dev/tty is that terminal; the peer sees
 // its output and types its answers. Kills it after `limit`.
-ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit,
-                              TerminalPeer& peer, int rows, int cols, std::optional<int> cpu);
+ProcessResult run_in_terminal(const std::string& path, std::chrono::milliseconds limit, TerminalPeer& peer,
+                              int rows, int cols, std::optional<int> cpu);
 
 // Both runs give the program LC_ALL=C, so programs that adapt their output to
 // a UTF-8 locale write their plain bytes.

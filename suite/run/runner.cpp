@@ -2,7 +2,7 @@
 
 #include <algorithm>  // std::none_of, std::sort, std::max
 #include <cstdio>     // std::snprintf of a percentage
-#include <optional>  // a run without an exit status
+#include <optional>   // a run without an exit status
 
 #include "clocks/clocks.h"  // seconds since midnight, the windowed programs' clock
 #include "suite/reports/reports.h"
@@ -26,10 +26,13 @@ struct Run {
 
 std::optional<int> exit_code_of(const ProcessResult& process) {
   switch (process.end) {
-    case ProcessResult::End::exited: return process.code;
-    case ProcessResult::End::signalled: return 128 + process.code;
+    case ProcessResult::End::exited:
+      return process.code;
+    case ProcessResult::End::signalled:
+      return 128 + process.code;
     case ProcessResult::End::timed_out:
-    case ProcessResult::End::failed_to_start: break;
+    case ProcessResult::End::failed_to_start:
+      break;
   }
   return std::nullopt;
 }
@@ -37,7 +40,8 @@ std::optional<int> exit_code_of(const ProcessResult& process) {
 Run run_once(const ProgramInfo& program, const RunSettings& settings, double& seconds_at_start) {
   const std::string path = settings.programs_folder + "/" + program.name;
   if (!is_executable_file(path)) {
-    return {failed("not found: " + path + " (build it, or point --programs at its folder)"), {}, std::nullopt};
+    return {
+        failed("not found: " + path + " (build it, or point --programs at its folder)"), {}, std::nullopt};
   }
   seconds_at_start = clocks::seconds_since_midnight();
   Observation observation;
@@ -46,8 +50,12 @@ Run run_once(const ProgramInfo& program, const RunSettings& settings, double& se
       if (settings.display == nullptr) return {failed("no display to run it on"), {}, std::nullopt};
       observation = run_windowed(program, path, settings.time_limit, *settings.display, settings.cpu);
       break;
-    case ProgramKind::text_screen: observation = run_text_screen(program, path, settings.time_limit, settings.cpu); break;
-    case ProgramKind::line_console: observation = run_line_console(path, settings.time_limit, settings.cpu); break;
+    case ProgramKind::text_screen:
+      observation = run_text_screen(program, path, settings.time_limit, settings.cpu);
+      break;
+    case ProgramKind::line_console:
+      observation = run_line_console(path, settings.time_limit, settings.cpu);
+      break;
   }
   Run run{judge_run(program, observation, settings.time_limit), observation.process.usage,
           exit_code_of(observation.process)};
@@ -120,7 +128,8 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
   p.result.exit_codes.push_back(timed.exit_code);
   if (!timed.reading.ok) {
     p.result.ok = false;
-    p.result.failure = runs > 1 ? "run " + std::to_string(run) + ": " + timed.reading.failure : timed.reading.failure;
+    p.result.failure =
+        runs > 1 ? "run " + std::to_string(run) + ": " + timed.reading.failure : timed.reading.failure;
     return;
   }
   p.result.runs.push_back({timed.reading.printed_time, timed.reading.milliseconds, timed.usage});
@@ -133,7 +142,8 @@ void finish(Standing& p, const RunSettings& settings) {
   result.step_ms = resolution.step_ms;
   if (result.ok) {
     result.summary = summarize(result.times_ms());
-    if (settings.precision_percent) result.median_interval_percent = median_interval_percent(result.times_ms());
+    if (settings.precision_percent)
+      result.median_interval_percent = median_interval_percent(result.times_ms());
   } else {
     result.runs.clear();
   }
@@ -143,9 +153,9 @@ void finish(Standing& p, const RunSettings& settings) {
     const std::string reached = result.median_interval_percent
                                     ? "is +-" + fixed_percent(*result.median_interval_percent)
                                     : "cannot be told from fewer than 6 runs";
-    result.warnings.push_back(result.program.name + ": stopped short after " + runs + ": the median's 95% interval " +
-                              reached + ", not within +-" + fixed_percent(*settings.precision_percent) +
-                              " (raise --max-runs)");
+    result.warnings.push_back(result.program.name + ": stopped short after " + runs +
+                              ": the median's 95% interval " + reached + ", not within +-" +
+                              fixed_percent(*settings.precision_percent) + " (raise --max-runs)");
   }
 }
 
@@ -160,7 +170,8 @@ std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs
   }
   std::mt19937 random(settings.seed.value_or(0));
   const int places = static_cast<int>(programs.size());
-  const int most = settings.precision_percent ? std::max(settings.max_runs, settings.repeat) : settings.repeat;
+  const int most =
+      settings.precision_percent ? std::max(settings.max_runs, settings.repeat) : settings.repeat;
   for (int round = 1; round <= most; ++round) {
     // A program takes its turn while it has not failed, in the rounds asked
     // for, and after them while its median is not yet known closely enough.

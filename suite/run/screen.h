@@ -36,7 +36,6 @@ class Screen {
   std::string answers_;  // what the queries of the bytes being fed ask back
 };
 
-
 // The terminal a text-screen program runs on: keeps the screen, answers its
 // queries, and types Enter once the program's prompt stands at the cursor.
 class ScreenPeer {

@@ -18,8 +18,8 @@ class PeerAdapter : public TerminalPeer {
 
 }  // namespace
 
-Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
-                            std::optional<int> cpu) {
+Observation run_text_screen(const ProgramInfo& program, const std::string& path,
+                            std::chrono::milliseconds limit, std::optional<int> cpu) {
   ScreenPeer screen(screen_rows, screen_cols, program.prompt);
   PeerAdapter peer(screen);
   Observation observation;

@@ -5,7 +5,7 @@
 
 #include <chrono>    // the time limit
 #include <optional>  // the CPU to run on
-#include <string>  // the path
+#include <string>    // the path
 
 #include "suite/catalog/catalog.h"
 #include "suite/run/observation.h"
@@ -16,7 +16,7 @@ namespace suite {
 inline constexpr int screen_rows = 25;
 inline constexpr int screen_cols = 80;
 
-Observation run_text_screen(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
-                            std::optional<int> cpu);
+Observation run_text_screen(const ProgramInfo& program, const std::string& path,
+                            std::chrono::milliseconds limit, std::optional<int> cpu);
 
 }  // namespace suite

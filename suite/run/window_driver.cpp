@@ -39,12 +39,15 @@ class WindowDriver : public RunningPeer {
 
   void on_running() override {
     switch (stage_) {
-      case Stage::looking: look_for_the_window(); break;
+      case Stage::looking:
+        look_for_the_window();
+        break;
       case Stage::clicked:
         if (Clock::now() - last_look_ >= look_interval) look_for_the_report();
         break;
       case Stage::closing:
-      case Stage::unclickable: break;
+      case Stage::unclickable:
+        break;
     }
   }
 
@@ -67,8 +70,8 @@ class WindowDriver : public RunningPeer {
     if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) {
       // A click there reaches nothing: the run fails now, not at the limit.
       off_screen_ = "the Start button's middle (" + std::to_string(x) + ", " + std::to_string(y) +
-                    ") lies outside the " + std::to_string(screen.width) + " x " + std::to_string(screen.height) +
-                    " screen, so it cannot be clicked";
+                    ") lies outside the " + std::to_string(screen.width) + " x " +
+                    std::to_string(screen.height) + " screen, so it cannot be clicked";
       xclient::send_close(display_, form_);
       stage_ = Stage::unclickable;
       return;
@@ -152,7 +155,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, st
     }
     return found;
   }
-  const std::string why = choice == "private" ? "no display: --display private, and " : "no display: DISPLAY is not set and ";
+  const std::string why =
+      choice == "private" ? "no display: --display private, and " : "no display: DISPLAY is not set and ";
   if (!xclient::private_server_installed()) {
     reason = why + "Xvfb is not on PATH (run in an X session, or install Xvfb)";
     return nullptr;

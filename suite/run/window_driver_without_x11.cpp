@@ -12,8 +12,9 @@ namespace suite {
 
 std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& /*choice*/, std::string& reason,
                                                    std::chrono::milliseconds /*limit*/) {
-  reason = "this suite was built without the X11 and XTest headers (install libx11-dev and libxtst-dev, "
-           "then build again)";
+  reason =
+      "this suite was built without the X11 and XTest headers (install libx11-dev and libxtst-dev, "
+      "then build again)";
   return nullptr;
 }
 

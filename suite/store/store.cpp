@@ -84,7 +84,8 @@ CREATE INDEX suite_runs_by_time ON suite_runs(ran_at, id);
 CREATE INDEX suite_runs_by_machine ON suite_runs(host, cpu, cores, ran_at);
 )sql";
 // Made after the digests of the runs already stored are filled in.
-constexpr const char* schema_2_digest_index = "CREATE UNIQUE INDEX suite_runs_by_digest ON suite_runs(digest)";
+constexpr const char* schema_2_digest_index =
+    "CREATE UNIQUE INDEX suite_runs_by_digest ON suite_runs(digest)";
 
 constexpr int busy_timeout_ms = 15000;
 
@@ -127,7 +128,7 @@ struct Unusable : DatabaseError {
 
 // What the file at `path` holds, read without writing anything.
 struct Found {
-  int version = 0;   // 0: an empty database
+  int version = 0;  // 0: an empty database
   bool ours = false;
 };
 
@@ -230,7 +231,8 @@ std::optional<std::int64_t> run_id_from(const std::string& text) {
   return id > 0 ? std::optional(id) : std::nullopt;
 }
 
-ResultsStore::ResultsStore(std::string path, std::unique_ptr<Database> db) : path_(std::move(path)), db_(std::move(db)) {}
+ResultsStore::ResultsStore(std::string path, std::unique_ptr<Database> db)
+    : path_(std::move(path)), db_(std::move(db)) {}
 
 ResultsStore::~ResultsStore() = default;
 
@@ -243,13 +245,15 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     error = path + " is not a results store (not a regular file)";
     return nullptr;
   }
-  if (!present && access == Access::read) return std::unique_ptr<ResultsStore>(new ResultsStore(path, nullptr));
+  if (!present && access == Access::read)
+    return std::unique_ptr<ResultsStore>(new ResultsStore(path, nullptr));
   const std::filesystem::path folder = std::filesystem::absolute(path, failed).parent_path();
   try {
     if (!present) {
       std::filesystem::create_directories(folder, failed);
       if (failed || !is_writable(folder.string())) {
-        error = "cannot make the results store " + path + ": its folder " + folder.string() + " cannot be written";
+        error = "cannot make the results store " + path + ": its folder " + folder.string() +
+                " cannot be written";
         return nullptr;
       }
     }
@@ -287,8 +291,8 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
 }
 
 std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, const std::string& json,
-                                               const std::string& options, const std::string& source, bool& added,
-                                               std::string& error) {
+                                               const std::string& options, const std::string& source,
+                                               bool& added, std::string& error) {
   added = false;
   error.clear();
   if (db_ == nullptr) {
@@ -304,28 +308,55 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
 
     const RunContext& c = results.context;
     db_->prepare(
-           "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, build_type, "
+           "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, "
+           "build_type, "
            "commit_id, repeat, results_json, host, ran_at, options, source, digest) "
            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(c.date).bind(c.cpu).bind(static_cast<std::int64_t>(c.cores)).bind(c.kernel).bind(c.caches)
-        .bind(c.governor).bind(c.load).bind(c.compiler).bind(c.flags).bind(c.build_type).bind(c.commit)
-        .bind(results.repeat).bind(json).bind(c.host).bind(seconds_of(c.date)).bind(options).bind(source)
+        .bind(c.date)
+        .bind(c.cpu)
+        .bind(static_cast<std::int64_t>(c.cores))
+        .bind(c.kernel)
+        .bind(c.caches)
+        .bind(c.governor)
+        .bind(c.load)
+        .bind(c.compiler)
+        .bind(c.flags)
+        .bind(c.build_type)
+        .bind(c.commit)
+        .bind(results.repeat)
+        .bind(json)
+        .bind(c.host)
+        .bind(seconds_of(c.date))
+        .bind(options)
+        .bind(source)
         .bind(digest)
         .run();
     const std::int64_t run_id = db_->last_insert_id();
 
     Statement program = db_->prepare(
-        "INSERT INTO program_results (run_id, position, program, workload, build, ok, failure, median_ms, min_ms, "
+        "INSERT INTO program_results (run_id, position, program, workload, build, ok, failure, median_ms, "
+        "min_ms, "
         "max_ms, mad_ms, resolution, step_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement run = db_->prepare(
-        "INSERT INTO program_runs (result_id, position, printed, ms, wall_ms, user_ms, system_ms, peak_rss_kib) "
+        "INSERT INTO program_runs (result_id, position, printed, ms, wall_ms, user_ms, system_ms, "
+        "peak_rss_kib) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t i = 0; i < results.programs.size(); ++i) {
       const ProgramResult& p = results.programs[i];
       const Summary& s = p.summary;
-      program.bind(run_id).bind(static_cast<std::int64_t>(i)).bind(p.program.name).bind(p.program.workload)
-          .bind(p.program.build).bind(p.ok ? 1 : 0).bind(p.failure).bind(s.median).bind(s.minimum)
-          .bind(s.maximum).bind(s.median_absolute_deviation).bind(p.resolution).bind(p.step_ms)
+      program.bind(run_id)
+          .bind(static_cast<std::int64_t>(i))
+          .bind(p.program.name)
+          .bind(p.program.workload)
+          .bind(p.program.build)
+          .bind(p.ok ? 1 : 0)
+          .bind(p.failure)
+          .bind(s.median)
+          .bind(s.minimum)
+          .bind(s.maximum)
+          .bind(s.median_absolute_deviation)
+          .bind(p.resolution)
+          .bind(p.step_ms)
           .run();
       const std::int64_t result_id = db_->last_insert_id();
       for (std::size_t r = 0; r < p.runs.size(); ++r) {
@@ -334,13 +365,19 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
           if (!record.usage) return std::nullopt;
           return static_cast<double>((*record.usage).*member);
         };
-        run.bind(result_id).bind(static_cast<std::int64_t>(r)).bind(record.printed).bind(record.milliseconds)
-            .bind(figure(&process::Usage::wall_ms)).bind(figure(&process::Usage::user_ms))
-            .bind(figure(&process::Usage::system_ms)).bind(figure(&process::Usage::peak_rss_kib))
+        run.bind(result_id)
+            .bind(static_cast<std::int64_t>(r))
+            .bind(record.printed)
+            .bind(record.milliseconds)
+            .bind(figure(&process::Usage::wall_ms))
+            .bind(figure(&process::Usage::user_ms))
+            .bind(figure(&process::Usage::system_ms))
+            .bind(figure(&process::Usage::peak_rss_kib))
             .run();
       }
     }
-    Statement skipped = db_->prepare("INSERT INTO skipped_programs (run_id, program, reason) VALUES (?, ?, ?)");
+    Statement skipped =
+        db_->prepare("INSERT INTO skipped_programs (run_id, program, reason) VALUES (?, ?, ?)");
     for (const SkippedProgram& s : results.skipped) skipped.bind(run_id).bind(s.program).bind(s.reason).run();
     transaction.commit();
     added = true;
@@ -391,7 +428,8 @@ std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& contex
   try {
     if (db_ != nullptr) {
       Statement read = db_->prepare(
-          "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? ORDER BY ran_at DESC, id DESC LIMIT 1");
+          "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? ORDER BY ran_at DESC, id DESC "
+          "LIMIT 1");
       read.bind(context.host).bind(context.cpu).bind(static_cast<std::int64_t>(context.cores));
       if (read.step()) return read.integer(0);
     }
@@ -407,7 +445,8 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
   if (db_ == nullptr) return medians;
   try {
     Statement read = db_->prepare(
-        "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, p.id "
+        "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, "
+        "p.id "
         "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.program = ? "
         "ORDER BY r.ran_at, r.id");
     Statement times = db_->prepare("SELECT ms FROM program_runs WHERE result_id = ? ORDER BY position");
@@ -438,7 +477,9 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
     Statement read = db_->prepare(
         "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id FROM ("
         "  SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, p.program, p.median_ms, r.id AS run_id, "
-        "    row_number() OVER (PARTITION BY " + machine_key_sql() + ", r.compiler, r.build_type, p.program "
+        "    row_number() OVER (PARTITION BY " +
+        machine_key_sql() +
+        ", r.compiler, r.build_type, p.program "
         "                       ORDER BY r.ran_at DESC, r.id DESC) AS newest "
         "  FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.ok = 1"
         ") WHERE newest = 1");

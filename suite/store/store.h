@@ -80,8 +80,9 @@ class ResultsStore {
   // already stored (the same results file) is not added again: its id is
   // returned with `added` false. Nothing, with `error`, when it cannot be
   // written; the store is then as it was.
-  std::optional<std::int64_t> save(const SuiteResults& results, const std::string& json, const std::string& options,
-                                   const std::string& source, bool& added, std::string& error);
+  std::optional<std::int64_t> save(const SuiteResults& results, const std::string& json,
+                                   const std::string& options, const std::string& source, bool& added,
+                                   std::string& error);
 
   // Every stored run, newest first.
   std::vector<StoredRun> runs(std::string& error);

@@ -86,7 +86,8 @@ std::string program_history_text(const std::string& program, const std::vector<S
     for (const StoredMedian* m : runs) {
       if (m->ok) trend.push_back(m->median_ms);
     }
-    if (trend.size() > most_in_trend) trend.erase(trend.begin(), trend.end() - static_cast<long>(most_in_trend));
+    if (trend.size() > most_in_trend)
+      trend.erase(trend.begin(), trend.end() - static_cast<long>(most_in_trend));
     text += "  " + key + "\n  trend " + sparkline(trend) + "\n";
     std::vector<std::vector<std::string>> rows{{"run", "date", "runs", "median ms", "change", "verdict"}};
     const StoredMedian* previous = nullptr;
@@ -125,7 +126,8 @@ std::string machines_text(const std::vector<MachineMedian>& medians, const std::
   int number = 0;
   for (const auto& [machine, cells] : columns) {
     const std::string label = "[" + std::to_string(++number) + "] ";
-    std::string line = wrapped(label + machine.first + ", " + machine.second, width, label.size(), label.size());
+    std::string line =
+        wrapped(label + machine.first + ", " + machine.second, width, label.size(), label.size());
     text += line.ends_with('\n') ? line : line + "\n";
   }
   text += "\n";
@@ -148,7 +150,8 @@ std::string machines_text(const std::vector<MachineMedian>& medians, const std::
   for (std::size_t first = 0; first < widths.size();) {
     std::size_t last = first + 1;
     std::size_t used = name_width + 2 + widths[first];
-    while (last < widths.size() && (width == 0 || used + 2 + widths[last] <= width)) used += 2 + widths[last++];
+    while (last < widths.size() && (width == 0 || used + 2 + widths[last] <= width))
+      used += 2 + widths[last++];
     if (first > 0) text += "\n";
     std::string heading = padded("program", name_width, false);
     for (std::size_t c = first; c < last; ++c) {

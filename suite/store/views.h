@@ -5,7 +5,7 @@
 #include <cstddef>     // widths
 #include <functional>  // the verdict on a change
 #include <string>      // the texts
-#include <vector>   // rows
+#include <vector>      // rows
 
 #include "suite/store/store.h"
 
@@ -21,7 +21,8 @@ std::string sparkline(const std::vector<double>& values);
 
 // Whether the runs `now` are "faster", "slower" or of "no difference" from
 // the runs `before`, or "too few runs" to say.
-using ChangeVerdict = std::function<std::string(const std::vector<double>& now, const std::vector<double>& before)>;
+using ChangeVerdict =
+    std::function<std::string(const std::vector<double>& now, const std::vector<double>& before)>;
 
 // The verdict when nothing better is given: with three runs or more on each
 // side, slower or faster only when every run of one lies beyond every run of
@@ -32,7 +33,8 @@ std::string runs_apart_verdict(const std::vector<double>& now, const std::vector
 // the change from the previous median of the same group and its verdict;
 // `most_in_trend` medians at most in each group's sparkline.
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
-                                 const ChangeVerdict& verdict = runs_apart_verdict, std::size_t most_in_trend = 40);
+                                 const ChangeVerdict& verdict = runs_apart_verdict,
+                                 std::size_t most_in_trend = 40);
 
 // The latest median of each of `programs` on each machine and compiler, a
 // column per machine under a numbered legend, in blocks of columns that fit

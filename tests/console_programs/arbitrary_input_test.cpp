@@ -11,9 +11,10 @@
 
 namespace {
 
-const char* const console_programs[] = {"loop_console_plain", "loop_console_counted", "loop_console_whole_pass",
-                                        "fib_console_stream", "fib_console_print",    "MOLDRAK",
-                                        "loop_dos_single",    "loop_dos_clock"};
+const char* const console_programs[] = {"loop_console_plain",      "loop_console_counted",
+                                        "loop_console_whole_pass", "fib_console_stream",
+                                        "fib_console_print",       "MOLDRAK",
+                                        "loop_dos_single",         "loop_dos_clock"};
 
 class RedirectedProgram : public ::testing::TestWithParam<const char*> {};
 

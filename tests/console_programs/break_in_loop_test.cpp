@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 
 struct BreakCase {
   const char* program;
-  const char* pass_routine;             // called on every pass of the loop
-  int status;                           // the exit status, or 128 + the signal
+  const char* pass_routine;              // called on every pass of the loop
+  int status;                            // the exit status, or 128 + the signal
   std::vector<std::string> line_starts;  // how each line on the screen begins
 };
 
@@ -57,15 +57,34 @@ TEST_P(SigintDuringTheLoop, EndsTheProgramAsItsCtrlBreakRuleSays) {
   // In a sanitizer build the leak checker cannot run under a debugger; the
   // other checks stay as the test's environment sets them.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string no_leak_check =
-      std::string("set environment ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  const std::string no_leak_check = std::string("set environment ASAN_OPTIONS=") +
+                                    (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   // gdb's messages (stdout and stderr) go to the log; after the signal the
   // program runs to its end, passing on the SIGINT it may raise again.
-  test_support::PtySession session(
-      "sh", {"-c", "exec gdb \"$@\" 2>&1", "gdb", "-batch", "-nx", "-ex", no_leak_check, "-ex",
-             std::string("break ") + c.pass_routine, "-ex", "run", "-ex", "delete", "-ex", "handle SIGINT nostop noprint pass", "-ex", "signal SIGINT",
-             "-ex", "print $_exitcode", "-ex", "print $_exitsignal", test_support::program_path(c.program)},
-      options);
+  test_support::PtySession session("sh",
+                                   {"-c",
+                                    "exec gdb \"$@\" 2>&1",
+                                    "gdb",
+                                    "-batch",
+                                    "-nx",
+                                    "-ex",
+                                    no_leak_check,
+                                    "-ex",
+                                    std::string("break ") + c.pass_routine,
+                                    "-ex",
+                                    "run",
+                                    "-ex",
+                                    "delete",
+                                    "-ex",
+                                    "handle SIGINT nostop noprint pass",
+                                    "-ex",
+                                    "signal SIGINT",
+                                    "-ex",
+                                    "print $_exitcode",
+                                    "-ex",
+                                    "print $_exitsignal",
+                                    test_support::program_path(c.program)},
+                                   options);
   const auto gdb_status = session.wait_exit(300s);
   std::ifstream file(gdb_log);
   std::stringstream log;
@@ -83,11 +102,15 @@ TEST_P(SigintDuringTheLoop, EndsTheProgramAsItsCtrlBreakRuleSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextScreenPrograms, SigintDuringTheLoop,
-    ::testing::Values(BreakCase{"MOLDRAK", "workloads::pass_subroutine<workloads::rows::MOLDRAK>", 128 + SIGINT, {"НАЧАЛО"}},
-                      BreakCase{"loop_dos_single", "workloads::pass_subroutine<workloads::rows::loop_dos_single>", 0,
-                                {"НАЧАЛО"}},
-                      BreakCase{"loop_dos_clock", "workloads::pass_function<workloads::rows::loop_dos_clock>", 255,
-                                {"НАЧАЛО    Time= ", "КОНЕЦ     Time= ", "^C"}}),
+    ::testing::Values(
+        BreakCase{
+            "MOLDRAK", "workloads::pass_subroutine<workloads::rows::MOLDRAK>", 128 + SIGINT, {"НАЧАЛО"}},
+        BreakCase{
+            "loop_dos_single", "workloads::pass_subroutine<workloads::rows::loop_dos_single>", 0, {"НАЧАЛО"}},
+        BreakCase{"loop_dos_clock",
+                  "workloads::pass_function<workloads::rows::loop_dos_clock>",
+                  255,
+                  {"НАЧАЛО    Time= ", "КОНЕЦ     Time= ", "^C"}}),
     [](const auto& row) { return std::string(row.param.program); });
 
 }  // namespace

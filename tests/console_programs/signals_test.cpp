@@ -119,7 +119,8 @@ TEST_P(SignalAtTheClosingWait, EndsAsItShouldAndLeavesTheTerminalAsItFoundIt) {
 INSTANTIATE_TEST_SUITE_P(EveryProgram, SignalAtTheClosingWait,
                          ::testing::Combine(::testing::ValuesIn(programs), ::testing::ValuesIn(signals)),
                          [](const auto& row) {
-                           return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                           return std::string(std::get<0>(row.param).name) + "_" +
+                                  std::get<1>(row.param).name;
                          });
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const console_programs[] = {"loop_console_plain", "loop_console_counted", "loop_console_whole_pass",
-                                        "fib_console_stream", "fib_console_print",    "MOLDRAK",
-                                        "loop_dos_single",    "loop_dos_clock"};
+const char* const console_programs[] = {"loop_console_plain",      "loop_console_counted",
+                                        "loop_console_whole_pass", "fib_console_stream",
+                                        "fib_console_print",       "MOLDRAK",
+                                        "loop_dos_single",         "loop_dos_clock"};
 
 // Runs `program` in a session of its own with standard input and standard
 // error /dev/null and standard output a pipe whose read end is already

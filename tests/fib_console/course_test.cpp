@@ -50,9 +50,7 @@ void expect_course(const CourseCase& c, const std::string& result_line, Course r
 }
 
 // The name ctest shows for a row.
-std::ostream& operator<<(std::ostream& os, const CourseCase& c) {
-  return os << c.start << " to " << c.end;
-}
+std::ostream& operator<<(std::ostream& os, const CourseCase& c) { return os << c.start << " to " << c.end; }
 
 class StreamCourse : public ::testing::TestWithParam<CourseCase> {};
 class PrintCourse : public ::testing::TestWithParam<CourseCase> {};
@@ -72,16 +70,14 @@ const auto case_name = [](const auto& info) { return std::string(info.param.name
 INSTANTIATE_TEST_SUITE_P(Clock, StreamCourse,
                          ::testing::Values(CourseCase{"SameReading", 1234, 1234, "0\r\n"},
                                            CourseCase{"Wrap", 4'294'967'000U, 200, "496\r\n"},
-                                           CourseCase{"LongRun", 0, 3'000'000'000U,
-                                                      "3000000000\r\n"}),
+                                           CourseCase{"LongRun", 0, 3'000'000'000U, "3000000000\r\n"}),
                          case_name);
 
 INSTANTIATE_TEST_SUITE_P(Clock, PrintCourse,
                          ::testing::Values(CourseCase{"SameReading", 1234, 1234, " 0 ms\r\n"},
                                            CourseCase{"Wrap", 4'294'967'000U, 200, " 496 ms\r\n"},
                                            // 2^31 ms apart: the signed form is negative
-                                           CourseCase{"LongRun", 5, 2'147'483'653U,
-                                                      "-2147483648 ms\r\n"}),
+                                           CourseCase{"LongRun", 5, 2'147'483'653U, "-2147483648 ms\r\n"}),
                          case_name);
 
 }  // namespace

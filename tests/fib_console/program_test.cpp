@@ -8,9 +8,9 @@
 
 namespace {
 
-using ::testing::MatchesRegex;
 using test_support::hex_dump;
 using test_support::program_path;
+using ::testing::MatchesRegex;
 
 struct ProgramCase {
   const char* name;
@@ -36,10 +36,9 @@ TEST_P(FibonacciProgram, EndsWithStandardInputFromDevNull) {
   EXPECT_THAT(run.out, MatchesRegex(GetParam().output_pattern)) << hex_dump(run.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, FibonacciProgram,
-    ::testing::Values(ProgramCase{"fib_console_stream", "102334155\r\n[0-9]+\r\n"},
-                      ProgramCase{"fib_console_print", " 102334155\r\n [0-9]+ ms\r\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, FibonacciProgram,
+                         ::testing::Values(ProgramCase{"fib_console_stream", "102334155\r\n[0-9]+\r\n"},
+                                           ProgramCase{"fib_console_print", " 102334155\r\n [0-9]+ ms\r\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

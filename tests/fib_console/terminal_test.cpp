@@ -3,9 +3,9 @@
 // settings are as they were afterwards.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>  // getpid: temporary files of this run alone
 #include <signal.h>   // SIGINT, SIGTERM
 #include <termios.h>  // ECHO
+#include <unistd.h>   // getpid: temporary files of this run alone
 #include <unistd.h>   // STDIN_FILENO
 
 #include <chrono>       // timeouts
@@ -23,8 +23,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::MatchesRegex;
 using test_support::PtySession;
+using ::testing::MatchesRegex;
 
 // Generous: a slow machine takes longer, never fails.
 constexpr auto patience = 60s;
@@ -115,8 +115,7 @@ TEST_P(PrintBuildKey, EndsTheWaitUnechoedAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PrintBuildKey,
                          ::testing::Values(KeyCase{"Letter", "q"}, KeyCase{"Enter", "\r"},
-                                           KeyCase{"Escape", "\x1b"},
-                                           KeyCase{"CursorUp", "\x1b[A"},
+                                           KeyCase{"Escape", "\x1b"}, KeyCase{"CursorUp", "\x1b[A"},
                                            KeyCase{"CursorUpApplicationMode", "\x1bOA"},
                                            KeyCase{"SeveralKeys", "ab\x1b[Dc"}),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -190,13 +189,12 @@ TEST_P(PrintBuildSignal, EndsTheProgramAndRestoresTheTerminal) {
   EXPECT_EQ(test_support::termios_diff(s.termios_at_start(), s.slave_termios()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, PrintBuildSignal,
-    ::testing::Values(SignalCase{"SigintWhileWaiting", false, SIGINT, nullptr},
-                      SignalCase{"SigtermWhileWaiting", false, SIGTERM, nullptr},
-                      SignalCase{"CtrlCWhileWaiting", false, SIGINT, "\x03"},
-                      SignalCase{"SigtermDuringTheTimedRun", true, SIGTERM, nullptr}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, PrintBuildSignal,
+                         ::testing::Values(SignalCase{"SigintWhileWaiting", false, SIGINT, nullptr},
+                                           SignalCase{"SigtermWhileWaiting", false, SIGTERM, nullptr},
+                                           SignalCase{"CtrlCWhileWaiting", false, SIGINT, "\x03"},
+                                           SignalCase{"SigtermDuringTheTimedRun", true, SIGTERM, nullptr}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct LineCase {
   const char* name;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cp866/cp866.h"
 #include "line_console/line_drawing.h"
 #include "line_console/loop_console_editor.h"
-#include "cp866/cp866.h"
 #include "terminal/keys.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screen.h"
@@ -88,31 +88,34 @@ TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
       {"typing", 80, typed("12 ab"), "12 ab", 5},
       {"insertion in the middle", 80, typed("ac") + std::vector{key::left} + typed("b"), "abc", 2},
       {"Backspace sent as DEL", 80, typed("abc") + std::vector{key::backspace_del}, "ab", 2},
-      {"Backspace sent as BS, in the middle", 80, typed("abc") + std::vector{key::left, key::backspace},
-       "ac", 1},
+      {"Backspace sent as BS, in the middle", 80, typed("abc") + std::vector{key::left, key::backspace}, "ac",
+       1},
       {"Backspace at the start does nothing", 80, typed("ab") + std::vector{key::home, key::backspace_del},
        "ab", 0},
       {"Delete at the cursor", 80, typed("abc") + std::vector{key::home, key::delete_key}, "bc", 0},
       {"Delete at the end does nothing", 80, typed("abc") + std::vector{key::delete_key}, "abc", 3},
-      {"Home and End", 80, typed("abc") + std::vector{key::home} + typed("x") + std::vector{key::end} + typed("y"),
-       "xabcy", 5},
+      {"Home and End", 80,
+       typed("abc") + std::vector{key::home} + typed("x") + std::vector{key::end} + typed("y"), "xabcy", 5},
       {"Left stops at the start", 80, typed("ab") + repeat(key::left, 3) + typed("x"), "xab", 1},
-      {"Right stops at the end", 80, typed("ab") + std::vector{key::home} + repeat(key::right, 5) + typed("y"),
-       "aby", 3},
+      {"Right stops at the end", 80,
+       typed("ab") + std::vector{key::home} + repeat(key::right, 5) + typed("y"), "aby", 3},
       {"Tab at the start of the line", 80, std::vector{key::tab} + typed("x"), "        x", 9},
       {"Tab pads to the next multiple of 8", 80, typed("abc") + std::vector{key::tab}, "abc     ", 8},
-      {"Tab on a multiple of 8 inserts 8", 80, typed("abcdefgh") + std::vector{key::tab}, "abcdefgh        ", 16},
+      {"Tab on a multiple of 8 inserts 8", 80, typed("abcdefgh") + std::vector{key::tab}, "abcdefgh        ",
+       16},
       {"Tab in the middle", 80, typed("abc") + std::vector{key::home, key::tab}, "        abc", 8},
       {"Esc clears the line", 80, typed("abc") + std::vector{key::escape} + typed("d"), "d", 1},
       {"other keys are ignored", 80,
-       typed("a") + std::vector{key::f1, key::page_up, key::insert, key::unknown, 0x00, 0x01, 0x1F} + typed("b"),
+       typed("a") + std::vector{key::f1, key::page_up, key::insert, key::unknown, 0x00, 0x01, 0x1F} +
+           typed("b"),
        "ab", 2},
       {"code page 866 letters", 80, std::vector{0x8D, 0x80, 0xFF}, "\x8D\x80\xFF", 3},
-      {"Enter leaves the cursor after the text", 80, typed("abc") + std::vector{key::home, key::enter},
-       "abc", 3},
+      {"Enter leaves the cursor after the text", 80, typed("abc") + std::vector{key::home, key::enter}, "abc",
+       3},
       {"LF ends the line too, keys after it are not taken", 80,
        typed("ab") + std::vector{key::left, int{'\n'}} + typed("zz"), "ab", 2},
-      {"Up goes one row back on a wrapped line", 10, typed(twenty_five) + std::vector{key::up}, twenty_five, 15},
+      {"Up goes one row back on a wrapped line", 10, typed(twenty_five) + std::vector{key::up}, twenty_five,
+       15},
       {"Up twice, then no row is left", 10, typed(twenty_five) + repeat(key::up, 3) + typed("!"),
        "abcde!fghijklmnopqrstuvwxy", 6},
       {"Down goes one row forward", 10, typed(twenty_five) + std::vector{key::home, key::down} + typed("!"),
@@ -147,8 +150,9 @@ TEST(LineEditor, KeyScriptsEditTheLineAndTheScreenShowsIt) {
 TEST(LineEditor, RandomEditsOnANarrowScreenAlwaysShowTheLine) {
   // Many small edits on a line that wraps over several rows: after every key
   // the screen must show exactly the line and the cursor in its place.
-  const std::vector<int> keys = {'a', 'b', 'c', ' ', 0x8D, key::backspace, key::delete_key, key::left, key::right,
-                                 key::home, key::end, key::up, key::down, key::tab, key::f1};
+  const std::vector<int> keys = {
+      'a',        'b',       'c',      ' ',     0x8D,      key::backspace, key::delete_key, key::left,
+      key::right, key::home, key::end, key::up, key::down, key::tab,       key::f1};
   std::mt19937 random(12345);
   for (const std::size_t width : {std::size_t{7}, std::size_t{8}, std::size_t{13}}) {
     DrawnEdit drawn(width, 2, 40);

@@ -54,7 +54,10 @@ TEST(Reply, FirstFieldAsA32BitInteger) {
       {"inf.", 2147483647},
       {".", 0},
       {"abc.def", 0},
-      {std::string("1\0" "2", 3), 1},
+      {std::string("1\0"
+                   "2",
+                   3),
+       1},
   };
   for (const auto& c : cases) EXPECT_EQ(line_console::reply_value(c.line), c.value) << '"' << c.line << '"';
 }

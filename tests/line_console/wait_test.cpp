@@ -1,7 +1,7 @@
 // The closing waits on plain file descriptors: the integer token's scan byte
 // by byte, and the key wait over a pipe (the terminal runs are in
 // terminal_test.cpp).
-#include <fcntl.h>   // O_NONBLOCK
+#include <fcntl.h>  // O_NONBLOCK
 #include <gtest/gtest.h>
 #include <unistd.h>  // pipe, read, write, close
 
@@ -23,19 +23,15 @@ struct ScanCase {
 
 TEST(IntegerTokenScan, TakesWhiteSpaceSignAndDigitsOnly) {
   const ScanCase cases[] = {
-      {"", 0, false},
-      {" \t\r\n\v\f", 6, false},  // only white space: the wait goes on
-      {"\n\n\n", 3, false},       // empty lines
-      {"42\n", 2, true},          // the line end stays unread
-      {"  -7 rest", 4, true},
-      {"+15x", 3, true},
-      {"12", 2, false},  // more digits may follow
-      {"+", 1, false},   // a sign waits for its digits
-      {"+x", 1, true},   // a sign without digits: no number
-      {"--1", 1, true},
-      {"abc", 0, true},  // a word is no number and ends the wait too
-      {"\n x1", 2, true},
-      {"99999999999999999999 ", 20, true},  // too large for 32 bits: still one token
+      {"", 0, false},         {" \t\r\n\v\f", 6, false},  // only white space: the wait goes on
+      {"\n\n\n", 3, false},                               // empty lines
+      {"42\n", 2, true},                                  // the line end stays unread
+      {"  -7 rest", 4, true}, {"+15x", 3, true},
+      {"12", 2, false},                          // more digits may follow
+      {"+", 1, false},                           // a sign waits for its digits
+      {"+x", 1, true},                           // a sign without digits: no number
+      {"--1", 1, true},       {"abc", 0, true},  // a word is no number and ends the wait too
+      {"\n x1", 2, true},     {"99999999999999999999 ", 20, true},  // too large for 32 bits: still one token
   };
   for (const auto& c : cases) {
     line_console::IntegerTokenScan scan;

@@ -33,10 +33,12 @@ TEST(Callgrind, EveryPassCallsItsSubroutines) {
   const CallCase cases[] = {
       {"loop_console_plain", {{routine("pass_subroutine", "loop_console_plain"), passes}}},
       // In this build the pass subroutine is the counting subroutine.
-      {"loop_console_counted", {{routine("pass_subroutine", "loop_console_counted"), passes},
-                                {routine("count_subroutine", "loop_console_counted"), 0}}},
-      {"loop_console_whole_pass", {{routine("pass_subroutine", "loop_console_whole_pass"), passes},
-                                   {routine("count_subroutine", "loop_console_whole_pass"), passes}}},
+      {"loop_console_counted",
+       {{routine("pass_subroutine", "loop_console_counted"), passes},
+        {routine("count_subroutine", "loop_console_counted"), 0}}},
+      {"loop_console_whole_pass",
+       {{routine("pass_subroutine", "loop_console_whole_pass"), passes},
+        {routine("count_subroutine", "loop_console_whole_pass"), passes}}},
   };
   for (const auto& c : cases) {
     const auto counts = test_support::run_under_callgrind(test_support::program_path(c.program));

@@ -33,8 +33,8 @@ struct Recorder {
 };
 
 loop_console::CourseResult run_plain(Recorder& r) {
-  return loop_console::run_course<workloads::rows::loop_console_plain>(
-      [&r] { return r.read_ticks(); }, r, [&r] { return r.read_line(); });
+  return loop_console::run_course<workloads::rows::loop_console_plain>([&r] { return r.read_ticks(); }, r,
+                                                                       [&r] { return r.read_line(); });
 }
 
 TEST(Course, PrintsTheBannerBeforeTheFirstReadingAndTheReportAfterTheSecond) {
@@ -78,8 +78,8 @@ TEST(Course, ElapsedTimeIsTheDifferenceModulo2To32) {
 
 TEST(Course, CountingBuildsPrintTheCounterLine) {
   Recorder r{.ticks = {0, 1}, .events = {}, .reply_line = "abc"};
-  loop_console::run_course<workloads::rows::loop_console_whole_pass>(
-      [&r] { return r.read_ticks(); }, r, [&r] { return r.read_line(); });
+  loop_console::run_course<workloads::rows::loop_console_whole_pass>([&r] { return r.read_ticks(); }, r,
+                                                                     [&r] { return r.read_line(); });
   ASSERT_EQ(r.events.size(), 5U);
   const std::string& report = r.events[3];
   EXPECT_NE(report.find("\r\nK= 90000000\r\nC= "), std::string::npos) << report;

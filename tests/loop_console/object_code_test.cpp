@@ -59,7 +59,8 @@ std::vector<StateAccess> accesses_to(const std::string& disassembly, const std::
 // Whether the instruction writes the memory it names: in AT&T order the
 // destination is the last operand.
 bool is_store(const StateAccess& a) {
-  if (a.mnemonic == "lea" || a.mnemonic.rfind("cmp", 0) == 0 || a.mnemonic.rfind("test", 0) == 0) return false;
+  if (a.mnemonic == "lea" || a.mnemonic.rfind("cmp", 0) == 0 || a.mnemonic.rfind("test", 0) == 0)
+    return false;
   const auto comma = a.operands.rfind(',');
   const std::string destination = comma == std::string::npos ? a.operands : a.operands.substr(comma + 1);
   return destination.find("(%rip)") != std::string::npos || destination.find("(%r") != std::string::npos;
@@ -70,7 +71,8 @@ bool is_store(const StateAccess& a) {
 int store_width(const StateAccess& a) {
   const auto comma = a.operands.find(',');
   const std::string source = comma == std::string::npos ? "" : a.operands.substr(0, comma);
-  if (source.rfind("%xmm", 0) == 0 || source.rfind("%ymm", 0) == 0 || source.rfind("%zmm", 0) == 0) return 128;
+  if (source.rfind("%xmm", 0) == 0 || source.rfind("%ymm", 0) == 0 || source.rfind("%zmm", 0) == 0)
+    return 128;
   if (source.rfind("%e", 0) == 0 || (source.rfind("%r", 0) == 0 && source.back() == 'd')) return 32;
   if (source.rfind("%r", 0) == 0) return 64;
   switch (a.mnemonic.back()) {
@@ -89,9 +91,8 @@ int store_width(const StateAccess& a) {
 
 template <class Row>
 void expect_honest_stores(const std::string& program) {
-  const auto dump = test_support::run_program("objdump", {"-d", "--no-show-raw-insn", "-C",
-                                                          test_support::program_path(program)},
-                                              std::nullopt);
+  const auto dump = test_support::run_program(
+      "objdump", {"-d", "--no-show-raw-insn", "-C", test_support::program_path(program)}, std::nullopt);
   ASSERT_EQ(dump.exit, process::exited(0)) << dump.err;
   const auto accesses = accesses_to(dump.out, "workloads::program_state<workloads::rows::" + program + ">");
   using State = workloads::LoopState<Row>;

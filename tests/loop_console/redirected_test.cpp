@@ -30,7 +30,7 @@ void expect_report_only(const Program& p, const test_support::RunResult& run, co
   EXPECT_FALSE(run.timed_out) << p.name << ", " << what;
   EXPECT_EQ(run.exit, process::exited(0)) << p.name << ", " << what << "\n" << run.err;
   EXPECT_TRUE(loop_console_test::is_report(run.out, p.prints_counter)) << p.name << ", " << what << "\n"
-                                                             << hex_dump(run.out);
+                                                                       << hex_dump(run.out);
   EXPECT_EQ(run.err, "") << p.name << ", " << what;
 }
 
@@ -71,7 +71,8 @@ TEST(Redirected, AnyReplyEndsTheProgramNormally) {
       {"a line of 100,000 characters", std::string(100'000, '7').append("\n")},
       {"100,000 characters without a line end", std::string(100'000, 'x')},
       {"every byte value 0x00 to 0xFF", every_byte_value()},
-      {"every byte value without the line ends", [] {
+      {"every byte value without the line ends",
+       [] {
          std::string bytes;
          for (int b = 0; b < 256; ++b) {
            if (b != ',' && b != '\n' && b != '\r') bytes += static_cast<char>(b);
@@ -102,7 +103,8 @@ TEST(Redirected, TheReplyEndsAtTheFirstCommaOrLineEnd) {
   // The program's words follow the script's name: its path, after the
   // emulator's words when the programs are another processor's.
   std::vector<std::string> shell_args = {"-c", "\"$@\" >/dev/null && cat", "sh"};
-  for (auto& word : test_support::emulated_command(program_path(programs[0].name), {})) shell_args.push_back(word);
+  for (auto& word : test_support::emulated_command(program_path(programs[0].name), {}))
+    shell_args.push_back(word);
   for (const auto& c : cases) {
     const auto run = run_program("/bin/sh", shell_args, c.input);
     EXPECT_EQ(run.exit, process::exited(0)) << c.name << "\n" << run.err;

@@ -14,7 +14,8 @@ namespace loop_console_test {
 // non-negative number of milliseconds, the A and K lines, the C line when
 // `counter`, and then exactly `tail`.
 inline bool is_report(std::string_view out, bool counter, std::string_view tail = "") {
-  const std::string head = std::string(cp866::start_word) + "\r\n" + std::string(cp866::end_word) + " -    Time =  ";
+  const std::string head =
+      std::string(cp866::start_word) + "\r\n" + std::string(cp866::end_word) + " -    Time =  ";
   if (out.substr(0, head.size()) != head) return false;
   out.remove_prefix(head.size());
   std::size_t digits = 0;

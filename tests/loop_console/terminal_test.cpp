@@ -72,7 +72,8 @@ std::string file_bytes(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return bytes;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
   close(fd);
   return bytes;
 }
@@ -96,16 +97,29 @@ TEST(Terminal, TypedReplyIsEchoedAndEdited) {
       {"Left and Right", 80, "abc\x1b[D\x1b[D\x1b[Cx", {"abxc"}},
       {"Tab", 80, "ab\tc\x1b[H\t", {"        ab      c"}},
       {"Esc clears the line", 80, "abcdef\x1bxy", {"xy"}},
-      {"other keys are ignored", 80, "a\x1bOP\x1b[5~\x1b[2~\x01\x02" "b", {"ab"}},
+      {"other keys are ignored",
+       80,
+       "a\x1bOP\x1b[5~\x1b[2~\x01\x02"
+       "b",
+       {"ab"}},
       {"a Cyrillic letter", 80, "\xd0\x94\xd0\xb0", {"\xd0\x94\xd0\xb0"}},
       {"typing past the right edge", 20, digits, {"01234567890123456789", "01234567890123456789", "abcde"}},
-      {"Up on a wrapped line", 20, digits + "\x1b[A!", {"01234567890123456789", "01234!56789012345678", "9abcde"}},
-      {"Up twice then Down", 20, digits + "\x1b[A\x1b[A\x1b[B#",
+      {"Up on a wrapped line",
+       20,
+       digits + "\x1b[A!",
+       {"01234567890123456789", "01234!56789012345678", "9abcde"}},
+      {"Up twice then Down",
+       20,
+       digits + "\x1b[A\x1b[A\x1b[B#",
        {"01234567890123456789", "01234#56789012345678", "9abcde"}},
-      {"Down at the last row does nothing", 20, digits + "\x1b[H\x1b[C\x1b[B\x1b[B\x1b[B%",
+      {"Down at the last row does nothing",
+       20,
+       digits + "\x1b[H\x1b[C\x1b[B\x1b[B\x1b[B%",
        {"01234567890123456789", "01234567890123456789", "a%bcde"}},
       {"insertion that fills the row", 20, "1234567890123456789\x1b[Hx", {"x1234567890123456789"}},
-      {"deletion across the row boundary", 20, "1234567890123456789012\x1b[H\x1b[3~\x1b[3~",
+      {"deletion across the row boundary",
+       20,
+       "1234567890123456789012\x1b[H\x1b[3~\x1b[3~",
        {"34567890123456789012"}},
   };
   for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clocks/clocks.h"
-#include "programs/loop_dos_clock/course.h"
 #include "cp866/cp866.h"  // start_word, end_word
+#include "programs/loop_dos_clock/course.h"
 #include "terminal/keys.h"
 #include "text_screen/text_screen.h"
 #include "workloads/loop_rows.h"
@@ -66,13 +66,21 @@ TEST(DosClockCourse, WritesTheNineLinesOfTheReport) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"twelve and a half seconds", {10, 15, 30, 25}, {10, 15, 42, 80},
+      {"twelve and a half seconds",
+       {10, 15, 30, 25},
+       {10, 15, 42, 80},
        report("10 hour 15 minute 30.25", "10 hour 15 minute 42.80", " 1.25500001907349E+0001")},
-      {"one hundredth across the hour", {9, 59, 59, 99}, {10, 0, 0, 0},
+      {"one hundredth across the hour",
+       {9, 59, 59, 99},
+       {10, 0, 0, 0},
        report("9 hour 59 minute 59.99", "10 hour 0 minute 0.0", " 9.99999977648258E-0003")},
-      {"equal readings", {12, 0, 7, 5}, {12, 0, 7, 5},
+      {"equal readings",
+       {12, 0, 7, 5},
+       {12, 0, 7, 5},
        report("12 hour 0 minute 7.5", "12 hour 0 minute 7.5", " 0.00000000000000E+0000")},
-      {"across midnight, uncorrected", {23, 59, 58, 50}, {0, 0, 10, 20},
+      {"across midnight, uncorrected",
+       {23, 59, 58, 50},
+       {0, 0, 10, 20},
        report("23 hour 59 minute 58.50", "0 hour 0 minute 10.20", "-8.63882968750000E+0004")},
   };
   for (const auto& c : cases) {
@@ -96,7 +104,8 @@ TEST(DosClockCourse, ClearsFirstAndWritesTheOpeningLineInsideTheTimedSpan) {
   EXPECT_EQ(clock.screen_at_reading[0], std::vector<std::string>{});
   EXPECT_EQ(clock.k_at_reading[0], -7);
   // End reading: only the opening line is written, and the loop is done.
-  EXPECT_EQ(clock.screen_at_reading[1], std::vector<std::string>{start_label + "10 hour 15 minute 30.25 second"});
+  EXPECT_EQ(clock.screen_at_reading[1],
+            std::vector<std::string>{start_label + "10 hour 15 minute 30.25 second"});
   EXPECT_EQ(clock.k_at_reading[1], 90'000'000);
   const auto& s = workloads::program_state<Row>;
   EXPECT_EQ(s.J, 5);
@@ -121,7 +130,10 @@ TEST(DosClockCourse, EndsWith255OnCtrlBreakAtThePromptAnd0WhenTheKeyboardIsGone)
     std::string last_line;
   };
   const Case cases[] = {
-      {"Ctrl-Break at the prompt", {'x', MemoryScreen::break_key, '\r'}, loop_dos_clock::exit_ctrl_break, "Press Enterx^C"},
+      {"Ctrl-Break at the prompt",
+       {'x', MemoryScreen::break_key, '\r'},
+       loop_dos_clock::exit_ctrl_break,
+       "Press Enterx^C"},
       {"keyboard gone", {'x'}, loop_dos_clock::exit_completed, "Press Enterx"},
   };
   for (const auto& c : cases) {

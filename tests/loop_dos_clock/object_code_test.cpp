@@ -2,12 +2,12 @@
 // the disassembly of the build.
 #include <gtest/gtest.h>
 
-#include <cstddef>      // offsetof
-#include <map>          // registers holding the state's address
-#include <optional>     // a line that is no instruction
-#include <regex>        // disassembly lines
-#include <set>          // registers written in the loop
-#include <sstream>      // disassembly lines
+#include <cstddef>   // offsetof
+#include <map>       // registers holding the state's address
+#include <optional>  // a line that is no instruction
+#include <regex>     // disassembly lines
+#include <set>       // registers written in the loop
+#include <sstream>   // disassembly lines
 #include <string>
 #include <string_view>  // register names
 #include <vector>
@@ -204,17 +204,24 @@ TEST(LoopDosClockProgram, EachPassStoresTheFiveCellsOnce) {
 TEST(LoopDosClockObjectCode, ReadsTheCellStoresInEitherForm) {
   static_assert(offsetof(State, cells) == 0x10, "the disassemblies below store the cells at 0x10 to 0x20");
   const std::string head =
-      "0000000000003ee0 <_ZN14loop_dos_clock10run_courseERN11text_screen10TextScreenERKSt8functionIFN6clocks9TimeOfDayEvEE>:\n"
-      "    3fb2:\tlea    0xd087(%rip),%rbx        # 11040 <" + state_symbol + ">\n"
+      "0000000000003ee0 "
+      "<_ZN14loop_dos_clock10run_courseERN11text_screen10TextScreenERKSt8functionIFN6clocks9TimeOfDayEvEE>:\n"
+      "    3fb2:\tlea    0xd087(%rip),%rbx        # 11040 <" +
+      state_symbol +
+      ">\n"
       "    3fb9:\tlea    0x9238(%rip),%r15        # d1f8 <_ZN9workloads6detail7x87_twoE>\n"
       "    3fc0:\txor    %eax,%eax\n"
       "    3fd8:\tmov    0x4(%rbx),%edi\n"
       "    3fdd:\tmov    %eax,(%rbx)\n"
-      "    3ff7:\tcall   49e0 " + pass_call + "\n"
+      "    3ff7:\tcall   49e0 " +
+      pass_call +
+      "\n"
       "    3ffc:\tmov    (%rbx),%eax\n";
   const std::string tail =
       "    402d:\tcmp    $0x55d4a7f,%eax\n"
-      "    4032:\tjle    3fd8 <_ZN14loop_dos_clock10run_courseERN11text_screen10TextScreenERKSt8functionIFN6clocks9TimeOfDayEvEE+0xf8>\n"
+      "    4032:\tjle    3fd8 "
+      "<_ZN14loop_dos_clock10run_courseERN11text_screen10TextScreenERKSt8functionIFN6clocks9TimeOfDayEvEE+"
+      "0xf8>\n"
       "    4034:\tret\n";
   const auto hex = [](long value) {
     std::ostringstream out;
@@ -223,7 +230,8 @@ TEST(LoopDosClockObjectCode, ReadsTheCellStoresInEitherForm) {
   };
   // Cell n is at 0x10 + 4 (n - 1); its store at 0x4010 + n.
   const auto based = [&](int cell) {
-    return "    " + hex(0x4010 + cell) + ":\tmovl   $0x" + hex(cell) + ",0x" + hex(0xc + 4 * cell) + "(%rbx)\n";
+    return "    " + hex(0x4010 + cell) + ":\tmovl   $0x" + hex(cell) + ",0x" + hex(0xc + 4 * cell) +
+           "(%rbx)\n";
   };
   const auto relative = [&](int cell) {
     return "    " + hex(0x4010 + cell) + ":\tmovl   $0x" + hex(cell) + ",0xd17b(%rip)        # " +
@@ -245,9 +253,11 @@ TEST(LoopDosClockObjectCode, ReadsTheCellStoresInEitherForm) {
       {"the third cell not stored", head + cells(based, {1, 2, 4, 5}) + tail, {1, 2, 4, 5}},
       {"the first two swapped", head + cells(relative, {2, 1, 3, 4, 5}) + tail, {2, 1, 3, 4, 5}},
       {"the register changed inside the loop",
-       head + cells(based, {1, 2, 3}) + "    4018:\tmov    %r12,%rbx\n" + cells(based, {4, 5}) + tail, {}},
+       head + cells(based, {1, 2, 3}) + "    4018:\tmov    %r12,%rbx\n" + cells(based, {4, 5}) + tail,
+       {}},
       {"through a register holding another variable",
-       head + std::regex_replace(cells(based, {1, 2, 3, 4, 5}), std::regex("%rbx"), "%r15") + tail, {}},
+       head + std::regex_replace(cells(based, {1, 2, 3, 4, 5}), std::regex("%rbx"), "%r15") + tail,
+       {}},
   };
   for (const auto& c : cases) {
     const LoopStores stores = loop_stores(c.dump);

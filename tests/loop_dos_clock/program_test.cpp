@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>     // the lines with the readings
+#include <regex>  // the lines with the readings
 #include <string>
 
 #include "cp866/cp866.h"  // start_word, end_word

@@ -91,12 +91,22 @@ TEST(LoopDosSingleControlKeys, EachCollectedCharacterTakesOneCellAndIsTakenBackE
       {"a Ctrl-G and one Backspace", "ab\x07" + bs, {"? ab"}, 4, 2, "ab"},
       {"four Ctrl-G and Esc", "\x07\x07\x07\x07\x1b", {"?"}, 2, 2, ""},
       {"Tab, Ctrl-J and three Backspaces", "x\t\ny" + bs + bs + bs, {"? x"}, 3, 2, "x"},
-      {"control characters show as glyphs", "a\x07\t\n\x01\x1f" "b", {"? a•○◙☺▼b"}, 9, 2,
-       "a\x07\t\n\x01\x1f" "b"},
+      {"control characters show as glyphs",
+       "a\x07\t\n\x01\x1f"
+       "b",
+       {"? a•○◙☺▼b"},
+       9,
+       2,
+       "a\x07\t\n\x01\x1f"
+       "b"},
       {"Left takes back a Ctrl-J", "xy\n" + left + left, {"? x"}, 3, 2, "x"},
       {"Ctrl-H is Backspace", "ab\x08", {"? a"}, 3, 2, "a"},
-      {"a row of Ctrl-A back over the row end", repeated("\x01", 80) + bs + bs + bs,
-       {"? " + repeated("☺", 77)}, 79, 2, repeated("\x01", 77)},
+      {"a row of Ctrl-A back over the row end",
+       repeated("\x01", 80) + bs + bs + bs,
+       {"? " + repeated("☺", 77)},
+       79,
+       2,
+       repeated("\x01", 77)},
       {"a row of Ctrl-A and Esc", repeated("\x01", 80) + "\x1b", {"?"}, 2, 2, ""},
   };
   const std::string program = test_support::program_path("loop_dos_single");

@@ -11,8 +11,8 @@
 
 int main() {
   const auto screen = text_screen::open_text_screen({.watch_break = true});
-  screen->write("\x8D\x80\x97\x80\x8B\x8E\r\n");                 // НАЧАЛО
-  screen->write("\x8A\x8E\x8D\x85\x96 -  .4405451\r\n");         // КОНЕЦ -  .4405451
+  screen->write("\x8D\x80\x97\x80\x8B\x8E\r\n");          // НАЧАЛО
+  screen->write("\x8A\x8E\x8D\x85\x96 -  .4405451\r\n");  // КОНЕЦ -  .4405451
   text_screen::write_item(*screen, "? ", text_screen::ItemWrap::new_line_if_it_then_fits);
   const text_screen::LineRead line = text_screen::read_dos_single_line(*screen);
   for (const char c : line.text) std::printf("%02x", static_cast<unsigned char>(c));

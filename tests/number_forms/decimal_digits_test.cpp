@@ -19,13 +19,10 @@ TEST(DecimalDigits, AreTheExactValueRoundedOnceWithTiesToEven) {
     const char* digits;
     int exponent;
   } cases[] = {
-      {1.0, 3, "100", 0},
-      {0.125, 2, "12", -1},  // exactly 1.25e-1: the tie goes to the even 2
-      {0.375, 2, "38", -1},  // exactly 3.75e-1: to the even 8
-      {9.96, 2, "10", 1},    // the carry gives a digit more: 1.0e1
-      {0.0, 7, "0000000", 0},
-      {1.109375, 7, "1109375", 0},
-      {3.0e-40, 1, "3", -40},
+      {1.0, 3, "100", 0},     {0.125, 2, "12", -1},  // exactly 1.25e-1: the tie goes to the even 2
+      {0.375, 2, "38", -1},                          // exactly 3.75e-1: to the even 8
+      {9.96, 2, "10", 1},                            // the carry gives a digit more: 1.0e1
+      {0.0, 7, "0000000", 0}, {1.109375, 7, "1109375", 0}, {3.0e-40, 1, "3", -40},
   };
   for (const auto& c : cases) {
     const DecimalDigits d = number_forms::decimal_digits(c.value, c.count);
@@ -47,14 +44,11 @@ TEST(DecimalDigits, RoundAgainWithTheCarryIntoTheFirstDigit) {
     const char* rounded;
     int exponent;
   } cases[] = {
-      {"1294", 3, Tie::up, "129", 0},
-      {"1295", 3, Tie::up, "13", 0},  // 1.30, trailing zero dropped
-      {"9995", 3, Tie::up, "1", 1},   // the carry runs through every digit
-      {"125", 2, Tie::up, "13", 0},
-      {"125", 2, Tie::to_even, "12", 0},
-      {"1251", 2, Tie::to_even, "13", 0},  // more than half
-      {"135", 2, Tie::to_even, "14", 0},
-      {"12", 5, Tie::up, "12", 0},  // already short enough
+      {"1294", 3, Tie::up, "129", 0},     {"1295", 3, Tie::up, "13", 0},  // 1.30, trailing zero dropped
+      {"9995", 3, Tie::up, "1", 1},  // the carry runs through every digit
+      {"125", 2, Tie::up, "13", 0},       {"125", 2, Tie::to_even, "12", 0},
+      {"1251", 2, Tie::to_even, "13", 0},                               // more than half
+      {"135", 2, Tie::to_even, "14", 0},  {"12", 5, Tie::up, "12", 0},  // already short enough
       {"1200", 5, Tie::up, "12", 0},
   };
   for (const auto& c : cases) {

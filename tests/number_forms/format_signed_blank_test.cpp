@@ -14,8 +14,9 @@ TEST(FormatSignedBlank, BlankOrMinusThenTheDigits) {
   const struct {
     std::int32_t value;
     const char* text;
-  } cases[] = {{0, " 0"},   {7, " 7"},           {102'334'155, " 102334155"}, {-1, "-1"},
-               {-3542, "-3542"}, {max, " 2147483647"}, {min, "-2147483648"}};
+  } cases[] = {{0, " 0"},           {7, " 7"},        {102'334'155, " 102334155"},
+               {-1, "-1"},          {-3542, "-3542"}, {max, " 2147483647"},
+               {min, "-2147483648"}};
   for (const auto& c : cases) {
     EXPECT_EQ(number_forms::format_signed_blank(c.value), c.text) << c.value;
   }

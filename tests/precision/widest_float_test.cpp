@@ -103,8 +103,8 @@ TEST(TimeOfDayElapsed, DoubleGivesTheSameSingleForEveryDifference) {
   for (std::int32_t seconds = -86'399; seconds <= 86'399; ++seconds) {
     const std::int32_t magnitude = seconds < 0 ? -seconds : seconds;
     const loop_dos_clock::SingleReading later{static_cast<float>(magnitude / 3600),
-                                         static_cast<float>(magnitude / 60 % 60),
-                                         static_cast<float>(magnitude % 60), 0};
+                                              static_cast<float>(magnitude / 60 % 60),
+                                              static_cast<float>(magnitude % 60), 0};
     for (std::int32_t hundredths = -99; hundredths <= 99; ++hundredths) {
       loop_dos_clock::SingleReading start{};
       loop_dos_clock::SingleReading end = later;
@@ -115,7 +115,8 @@ TEST(TimeOfDayElapsed, DoubleGivesTheSameSingleForEveryDifference) {
         end.hundredths = static_cast<float>(hundredths);
       }
       const float wide = loop_dos_clock::elapsed_seconds_in<long double>(start, end);
-      if (loop_dos_clock::elapsed_seconds_in<double>(start, end) != wide || loop_dos_clock::elapsed_seconds(start, end) != wide) {
+      if (loop_dos_clock::elapsed_seconds_in<double>(start, end) != wide ||
+          loop_dos_clock::elapsed_seconds(start, end) != wide) {
         ADD_FAILURE() << seconds << " s and " << hundredths << " hundredths";
         if (++mismatches > 10) return;
       }

@@ -9,17 +9,17 @@
 
 #include "clocks/clocks.h"
 #include "clocks/timers.h"
+#include "cp866/cp866.h"  // start_word, end_word
 #include "programs/MOLDRAK/course.h"
 #include "programs/loop_dos_single/course.h"
-#include "cp866/cp866.h"  // start_word, end_word
 #include "text_screen/text_screen.h"
 
 namespace {
 
-using text_screen::MemoryScreen;
 using clocks::TimeOfDay;
+using text_screen::MemoryScreen;
 
-const std::string start_line(cp866::start_word);                      // НАЧАЛО
+const std::string start_line(cp866::start_word);                     // НАЧАЛО
 const std::string end_label = std::string(cp866::end_word) + " - ";  // "КОНЕЦ - "
 
 // A clock that gives its readings in turn.
@@ -59,12 +59,8 @@ TEST(LoopDosSingleCourse, PrintsTheElapsedSecondsOfEachTickCase) {
     const char* elapsed;
   };
   const Case cases[] = {
-      {655'420, 655'649, " 12.57908"},
-      {655'420, 655'428, " .4405451"},
-      {1'573'030, 200, "-86388.46"},
-      {655'420, 655'420, " 1.141121E-3"},
-      {1, 1, "-6.762084E-10"},
-      {0, 0, " 0"},
+      {655'420, 655'649, " 12.57908"},    {655'420, 655'428, " .4405451"}, {1'573'030, 200, "-86388.46"},
+      {655'420, 655'420, " 1.141121E-3"}, {1, 1, "-6.762084E-10"},         {0, 0, " 0"},
   };
   for (const auto& c : cases) {
     MemoryScreen screen;

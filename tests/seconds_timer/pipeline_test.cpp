@@ -33,7 +33,8 @@ TEST(ProgramsInAPipeline, WriteCodePage866BytesAndEndAtTheEndOfInput) {
     const auto result = test_support::run_program(test_support::program_path(c.program), {}, c.input);
     EXPECT_EQ(result.exit, process::exited(0)) << c.program << result.err;
     EXPECT_TRUE(std::regex_match(result.out, std::regex(c.pattern, std::regex::ECMAScript)))
-        << c.program << "\n" << test_support::hex_dump(result.out);
+        << c.program << "\n"
+        << test_support::hex_dump(result.out);
   }
 }
 

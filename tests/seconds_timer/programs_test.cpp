@@ -17,9 +17,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using seconds_timer_test::elapsed_text;
 using test_support::PtyOptions;
 using test_support::PtySession;
-using seconds_timer_test::elapsed_text;
 
 // A program on a terminal of its own, its standard output going to a file.
 struct TerminalRun {
@@ -88,8 +88,8 @@ TEST(MoldrakOnATerminal, BadEntriesNeverEndIt) {
   for (int b = 1; b < 256; ++b) {
     if (b != '\r' && b != 0x03 && b != 0x1A && b != 0x1C) every_byte += static_cast<char>(b);
   }
-  const std::string entries[] = {std::string(400, '9'), every_byte, "\x1b[A\x1b[1;5C\x1bOP\x1b[99~x",
-                                 "1E999999999999999999999", "&H", "1E39"};
+  const std::string entries[] = {std::string(400, '9'),     every_byte, "\x1b[A\x1b[1;5C\x1bOP\x1b[99~x",
+                                 "1E999999999999999999999", "&H",       "1E39"};
   for (const auto& entry : entries) {
     s.type(entry + "\x1b[F\r");  // End, then Enter
     s.pump(200ms);
@@ -139,13 +139,16 @@ TEST(LoopDosSingleOnATerminal, CtrlCAtThePromptEndsIt) {
   // into a signal would flush the keys typed ahead of it.
   s.type("12");
   ASSERT_TRUE(s.wait_for_screen("? 12", 60s));
-  s.type("\x03" "34\r");
+  s.type(
+      "\x03"
+      "34\r");
   run.expect_ended(0);
   EXPECT_EQ(s.screen().line(2), "? 12");
 }
 
 TEST(LoopDosSingleOnATerminal, StartsWhereTheCursorStands) {
-  PtySession s("/bin/sh", {"-c", "printf 'shell$ '; exec \"$0\"", test_support::program_path("loop_dos_single")});
+  PtySession s("/bin/sh",
+               {"-c", "printf 'shell$ '; exec \"$0\"", test_support::program_path("loop_dos_single")});
   ASSERT_TRUE(s.wait_for("? ", 60s));
   EXPECT_EQ(s.screen().line(0), "shell$ НАЧАЛО");
   s.type("\r");

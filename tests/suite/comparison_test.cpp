@@ -27,20 +27,21 @@ using Sample = std::vector<double>;
 
 // Forty values and forty-five values without ties, for the normal
 // approximation (85 runs in all).
-const Sample large_a{110.62,  114.885, 122.914, 136.328, 108.067, 135.936, 137.787, 126.432, 125.165, 102.471,
-                     108.239, 107.062, 127.481, 115.364, 130.794, 119.908, 128.705, 139.676, 115.201, 131.098,
-                     137.388, 108.486, 126.067, 105.022, 110.689, 115.445, 100.536, 115.296, 134.788, 113.614,
-                     119.283, 123.983, 119.742, 107.449, 133.095, 126.739, 131.77,  104.318, 128.948, 116.451};
+const Sample large_a{110.62,  114.885, 122.914, 136.328, 108.067, 135.936, 137.787, 126.432,
+                     125.165, 102.471, 108.239, 107.062, 127.481, 115.364, 130.794, 119.908,
+                     128.705, 139.676, 115.201, 131.098, 137.388, 108.486, 126.067, 105.022,
+                     110.689, 115.445, 100.536, 115.296, 134.788, 113.614, 119.283, 123.983,
+                     119.742, 107.449, 133.095, 126.739, 131.77,  104.318, 128.948, 116.451};
 const Sample large_b{142.838, 135.882, 141.317, 132.121, 131.189, 141.574, 110.933, 129.089, 139.293,
                      137.709, 129.105, 144.448, 127.524, 119.792, 112.827, 113.979, 122.651, 130.745,
                      136.48,  126.273, 146.515, 121.744, 128.363, 123.296, 136.035, 120.321, 129.142,
                      140.652, 113.37,  145.013, 123.563, 143.578, 123.867, 123.351, 129.054, 145.688,
                      144.574, 125.6,   141.093, 148.425, 127.386, 138.501, 126,     123.014, 140.283};
 // Whole numbers with many ties, 35 and 30 of them.
-const Sample tied_a{100, 101, 99, 96, 98, 95, 100, 107, 98, 97, 102, 102, 101, 95, 100, 103, 93, 98,
-                    90,  94,  91, 99, 94, 101, 101, 99, 87, 97, 100, 101, 92, 98, 95, 96, 105};
-const Sample tied_b{99, 103, 107, 100, 102, 104, 103, 97,  103, 110, 95,  107, 104, 100, 113,
-                    107, 97, 103, 106, 102, 106, 103, 106, 110, 100, 104, 101, 104, 97,  100};
+const Sample tied_a{100, 101, 99, 96, 98, 95,  100, 107, 98, 97, 102, 102, 101, 95, 100, 103, 93, 98,
+                    90,  94,  91, 99, 94, 101, 101, 99,  87, 97, 100, 101, 92,  98, 95,  96,  105};
+const Sample tied_b{99,  103, 107, 100, 102, 104, 103, 97,  103, 110, 95,  107, 104, 100, 113,
+                    107, 97,  103, 106, 102, 106, 103, 106, 110, 100, 104, 101, 104, 97,  100};
 
 TEST(MannWhitney, PValuesAgreeWithAStatisticsPackage) {
   struct Case {
@@ -50,16 +51,22 @@ TEST(MannWhitney, PValuesAgreeWithAStatisticsPackage) {
   };
   const Case cases[] = {
       {"apart, no ties", {1.1, 2.3, 3.5, 4.0}, {5.2, 6.1, 7.3}, 0.057142857142857141},
-      {"overlapping, no ties", {10.2, 11.5, 9.8, 12.1, 10.9}, {11.0, 12.4, 13.1, 11.8, 12.9, 13.5},
+      {"overlapping, no ties",
+       {10.2, 11.5, 9.8, 12.1, 10.9},
+       {11.0, 12.4, 13.1, 11.8, 12.9, 13.5},
        0.030303030303030304},
       {"ten a side, one 20% slower",
        {26.1, 39.4, 30.2, 28.8, 33.0, 27.5, 35.9, 31.1, 29.4, 36.6},
        {31.7, 46.2, 36.4, 34.0, 39.1, 33.3, 43.0, 37.5, 35.2, 44.1},
        0.011496243694386109},
-      {"interleaved", {812, 815, 809, 820, 811, 818, 813, 816}, {808, 817, 814, 810, 819, 812.5, 821, 807},
+      {"interleaved",
+       {812, 815, 809, 820, 811, 818, 813, 816},
+       {808, 817, 814, 810, 819, 812.5, 821, 807},
        0.79844599844599828},
       {"ties, exact", {1, 2, 2, 3, 3, 3}, {2, 3, 3, 4, 4, 5}, 0.10822510822510822},
-      {"a coarse clock's ties, exact", {12.5, 12.5, 12.5, 12.75, 12.5}, {12.75, 12.75, 12.5, 12.75, 13.0, 12.75},
+      {"a coarse clock's ties, exact",
+       {12.5, 12.5, 12.5, 12.75, 12.5},
+       {12.75, 12.75, 12.5, 12.75, 13.0, 12.75},
        0.11255411255411256},
       {"apart with ties, exact", {20, 20, 20, 30}, {30, 30, 30, 40, 40}, 0.06349206349206349},
       {"the same runs, ties", {5, 5, 6, 7}, {5, 5, 6, 7}, 1.0},
@@ -87,7 +94,7 @@ TEST(MannWhitney, TheFewestRunsThatCanReachFivePercent) {
     std::size_t n, m;
     bool enough;
   };
-  const Case cases[] = {{3, 3, false}, {3, 4, false}, {4, 4, true},  {3, 5, true},  {2, 7, false},
+  const Case cases[] = {{3, 3, false}, {3, 4, false},  {4, 4, true},  {3, 5, true},   {2, 7, false},
                         {2, 8, true},  {1, 39, false}, {1, 40, true}, {0, 10, false}, {10, 10, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " and " + std::to_string(c.m));
@@ -107,14 +114,21 @@ TEST(RatioInterval, HodgesLehmannEstimateAndIntervalAgreeWithAStatisticsPackage)
     suite::RatioInterval expected;
   };
   const Case cases[] = {
-      {"apart", {1.1, 2.3, 3.5, 4.0}, {5.2, 6.1, 7.3}, {0.46050551780445104, 0.15068493150684933, 0.76923076923076927}},
-      {"overlapping", {10.2, 11.5, 9.8, 12.1, 10.9}, {11.0, 12.4, 13.1, 11.8, 12.9, 13.5},
+      {"apart",
+       {1.1, 2.3, 3.5, 4.0},
+       {5.2, 6.1, 7.3},
+       {0.46050551780445104, 0.15068493150684933, 0.76923076923076927}},
+      {"overlapping",
+       {10.2, 11.5, 9.8, 12.1, 10.9},
+       {11.0, 12.4, 13.1, 11.8, 12.9, 13.5},
        {0.8784472320647867, 0.75968992248062028, 0.99090909090909074}},
       {"ten a side",
        {26.1, 39.4, 30.2, 28.8, 33.0, 27.5, 35.9, 31.1, 29.4, 36.6},
        {31.7, 46.2, 36.4, 34.0, 39.1, 33.3, 43.0, 37.5, 35.2, 44.1},
        {0.83240416479084567, 0.73333333333333339, 0.95268138801261826}},
-      {"interleaved", {812, 815, 809, 820, 811, 818, 813, 816}, {808, 817, 814, 810, 819, 812.5, 821, 807},
+      {"interleaved",
+       {812, 815, 809, 820, 811, 818, 813, 816},
+       {808, 817, 814, 810, 819, 812.5, 821, 807},
        {1.0012262457157493, 0.99390986601705267, 1.0073710073710072}},
   };
   for (const Case& c : cases) {
@@ -154,8 +168,8 @@ TEST(MedianInterval, OrderStatisticsHoldTheMedianWithNinetyFivePercent) {
     double percent;  // -1: none
   };
   const Case cases[] = {
-      {{1, 2, 3, 4, 5}, -1},                    // five runs cannot hold 95%
-      {{1, 2, 3, 4, 5, 6}, 2.5 / 3.5 * 100},    // 1 - 2/64: the lowest and the highest
+      {{1, 2, 3, 4, 5}, -1},                               // five runs cannot hold 95%
+      {{1, 2, 3, 4, 5, 6}, 2.5 / 3.5 * 100},               // 1 - 2/64: the lowest and the highest
       {{10, 1, 9, 2, 8, 3, 7, 4, 6, 5}, 3.5 / 5.5 * 100},  // 1 - 2 * 11/1024: the 2nd and the 9th
       {{100, 100, 100, 100, 100, 100, 100}, 0},
   };
@@ -183,10 +197,10 @@ TEST(Verdict, FromTheRunsThePValueAndTheDirection) {
     const char* verdict;
   };
   const Case cases[] = {
-      {10, 10, 0.001, 1.2, "slower"},       {10, 10, 0.001, 0.8, "faster"},
-      {10, 10, 0.2, 1.2, "no difference"},  {10, 10, 0.05, 1.2, "no difference"},  // not below 5%
-      {3, 3, 0.1, 1.5, "too few runs"},     {3, 10, 0.01, 1.5, "slower"},
-      {2, 7, 0.05, 1.5, "too few runs"},    {1, 1, 1, 1, "too few runs"},
+      {10, 10, 0.001, 1.2, "slower"},      {10, 10, 0.001, 0.8, "faster"},
+      {10, 10, 0.2, 1.2, "no difference"}, {10, 10, 0.05, 1.2, "no difference"},  // not below 5%
+      {3, 3, 0.1, 1.5, "too few runs"},    {3, 10, 0.01, 1.5, "slower"},
+      {2, 7, 0.05, 1.5, "too few runs"},   {1, 1, 1, 1, "too few runs"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(suite::comparison_verdict(c.now, c.then, c.p, c.estimate), c.verdict)
@@ -202,14 +216,15 @@ TEST(Verdict, FailIfSlowerLooksAtTheIntervalsLowerEnd) {
     bool fails;
   };
   const Case cases[] = {
-      {"slower", 1.10, 5, true},  {"slower", 1.04, 5, false}, {"slower", 1.05, 5, false},
-      {"slower", 1.01, 0, true},  {"no difference", 1.2, 5, false}, {"too few runs", 1.5, 5, false},
+      {"slower", 1.10, 5, true}, {"slower", 1.04, 5, false},       {"slower", 1.05, 5, false},
+      {"slower", 1.01, 0, true}, {"no difference", 1.2, 5, false}, {"too few runs", 1.5, 5, false},
   };
   for (const Case& c : cases) {
     suite::ComparisonRecord record;
     record.verdict = c.verdict;
     record.ci_low = c.low;
-    EXPECT_EQ(suite::slower_beyond(record, c.percent), c.fails) << c.verdict << " " << c.low << " " << c.percent;
+    EXPECT_EQ(suite::slower_beyond(record, c.percent), c.fails)
+        << c.verdict << " " << c.low << " " << c.percent;
   }
 }
 
@@ -230,8 +245,8 @@ TEST(CompareProgram, ACoarseClockIsComparedByItsCpuTime) {
   // the printed figure would tie; the CPU times tell 20% apart.
   const Sample coarse_now{60, 60, 50, 60, 60}, coarse_then{50, 60, 50, 50, 50};
   const Sample cpu_now{58.1, 58.6, 57.9, 58.3, 58.8}, cpu_then{48.2, 48.9, 48.5, 48.1, 48.7};
-  const suite::ComparisonRecord coarse =
-      suite::compare_program(measured(coarse_now, cpu_now, 10), measured(coarse_then, cpu_then, 10), "then.json");
+  const suite::ComparisonRecord coarse = suite::compare_program(
+      measured(coarse_now, cpu_now, 10), measured(coarse_then, cpu_then, 10), "then.json");
   EXPECT_EQ(coarse.figure, "cpu");
   EXPECT_EQ(coarse.baseline, "then.json");
   EXPECT_EQ(coarse.baseline_ms, cpu_then);
@@ -240,8 +255,8 @@ TEST(CompareProgram, ACoarseClockIsComparedByItsCpuTime) {
   EXPECT_GT(coarse.ci_low, 1);
 
   // On a 1 ms clock the same printed times are fine-grained enough.
-  const suite::ComparisonRecord fine =
-      suite::compare_program(measured(coarse_now, cpu_now, 1), measured(coarse_then, cpu_then, 1), "then.json");
+  const suite::ComparisonRecord fine = suite::compare_program(
+      measured(coarse_now, cpu_now, 1), measured(coarse_then, cpu_then, 1), "then.json");
   EXPECT_EQ(fine.figure, "printed");
   EXPECT_DOUBLE_EQ(fine.ratio, 60.0 / 50.0);
   EXPECT_EQ(fine.baseline_ms, coarse_then);
@@ -263,8 +278,8 @@ TEST(CompareProgram, OverSeededTrialsIdenticalRunsRarelyDifferAndTwentyPercentSl
   for (int trial = 0; trial < trials; ++trial) {
     std::mt19937 random(static_cast<std::uint32_t>(trial));
     const Sample a = drawn(random, list, 1, 10), b = drawn(random, list, 1, 10);
-    const std::string verdict = suite::comparison_verdict(10, 10, suite::mann_whitney_p(a, b),
-                                                          suite::ratio_interval(a, b).estimate);
+    const std::string verdict =
+        suite::comparison_verdict(10, 10, suite::mann_whitney_p(a, b), suite::ratio_interval(a, b).estimate);
     differ += verdict == "faster" || verdict == "slower";
     const Sample late = drawn(random, list, 1.2, 10);
     slower += suite::comparison_verdict(10, 10, suite::mann_whitney_p(late, b),

@@ -49,8 +49,8 @@ Output run_suite(const std::vector<std::string>& arguments) {
   std::vector<std::string> changes = suite_test::no_display_environment();
   changes.push_back(afternoon_time_zone());
   changes.push_back(suite_test::data_home_environment());
-  const process::ExecImage image(suite_test::command_path(), arguments,
-                                 process::environment_with(changes), process::ExecFailure::quiet);
+  const process::ExecImage image(suite_test::command_path(), arguments, process::environment_with(changes),
+                                 process::ExecFailure::quiet);
   process::PipedOptions options;
   options.own_session = false;
   options.limit = std::chrono::hours{24};
@@ -127,12 +127,14 @@ std::string masked_report(const std::string& text, const std::string& folder) {
   std::size_t cpu_column = std::string::npos;  // the plain table's
   int markdown_cpu_cell = -1;
   for (std::string line : lines_of(text)) {
-    for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "<programs>");
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<programs>");
     line = std::regex_replace(line, context, "$1<masked>");
     line = std::regex_replace(line, compared, "$1<masked>");
     line = std::regex_replace(line, saved, "cpubench: saved as @<id> in <store>");
     line = std::regex_replace(line, time_left, ", ~<time> left");
-    if (line.starts_with("program ") && line.find("CPU ms") != std::string::npos) cpu_column = line.find("CPU ms");
+    if (line.starts_with("program ") && line.find("CPU ms") != std::string::npos)
+      cpu_column = line.find("CPU ms");
     if (line.empty()) cpu_column = std::string::npos;
     if (cpu_column != std::string::npos && !line.starts_with("program ") && !line.starts_with("---") &&
         line.size() >= cpu_column + 6 && line.substr(cpu_column, 6) != "     -") {
@@ -166,7 +168,8 @@ std::string masked_json(const std::string& text, const std::string& folder) {
   std::vector<std::string> lines;
   bool in_context = false;
   for (std::string line : lines_of(text)) {
-    for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "<programs>");
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<programs>");
     if (line.find("\"context\": {") != std::string::npos) in_context = true;
     if (line.find("\"results\": [") != std::string::npos) in_context = false;
     line = std::regex_replace(line, in_context ? machine : measured, "$1\"<masked>\"$3");
@@ -177,9 +180,9 @@ std::string masked_json(const std::string& text, const std::string& folder) {
 
 // The CSV file: the machine's columns and the measurements.
 std::string masked_csv(const std::string& text, const std::string& folder) {
-  static const std::set<std::string> masked{"cpu_median_ms", "wall_median_ms", "user_median_ms",
-                                            "system_median_ms", "peak_rss_kib", "cpu", "cores", "compiler",
-                                            "flags", "commit", "date"};
+  static const std::set<std::string> masked{
+      "cpu_median_ms", "wall_median_ms", "user_median_ms", "system_median_ms", "peak_rss_kib", "cpu",
+      "cores",         "compiler",       "flags",          "commit",           "date"};
   std::vector<std::string> lines = lines_of(text);
   if (lines.empty()) return {};
   const std::vector<std::string> header = csv_fields(lines[0]);
@@ -190,7 +193,8 @@ std::string masked_csv(const std::string& text, const std::string& folder) {
       if (i < header.size() && masked.contains(header[i])) fields[i] = "<masked>";
       line += (i ? "," : "") + fields[i];
     }
-    for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "<programs>");
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<programs>");
     lines[row] = line;
   }
   return joined(lines);
@@ -231,9 +235,10 @@ struct Case {
 void nothing(const FixtureFolder&) {}
 
 void two_programs_misbehave(const FixtureFolder& fixtures) {
-  fixtures.replace("loop_console_counted",
-                   "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  905 msec\\r\\n"
-                   "A= 134999999\\r\\nK= 89999994\\r\\nC= 15000001\\r\\n'\n");
+  fixtures.replace(
+      "loop_console_counted",
+      "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  905 msec\\r\\n"
+      "A= 134999999\\r\\nK= 89999994\\r\\nC= 15000001\\r\\n'\n");
   fixtures.replace("fib_console_print", "printf ' 102334155\\r\\n 611 ms\\r\\n'\nexit 3\n");
   std::filesystem::remove(fixtures.file("MOLDRAK"));
 }
@@ -248,7 +253,8 @@ TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
       {"all_pass", {}, nothing, 0, true},
       {"failures", {"--repeat", "2", "--seed", "1"}, two_programs_misbehave, 1, true},
       {"warnings",
-       {"--repeat", "5", "--seed", "1", "--warmup", "1", "--only", "fib_console_stream", "fib_console_print", "loop_dos_clock"},
+       {"--repeat", "5", "--seed", "1", "--warmup", "1", "--only", "fib_console_stream", "fib_console_print",
+        "loop_dos_clock"},
        spread_runs,
        0,
        true},
@@ -289,7 +295,8 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
   fixtures.replace("fib_console_print", "exit 3\n");
   for (const bool markdown : {false, true}) {
     SCOPED_TRACE(markdown ? "markdown" : "plain");
-    std::vector<std::string> arguments{"--programs", folder, "--repeat", "3", "--seed", "1", "--compare", earlier, earlier};
+    std::vector<std::string> arguments{"--programs", folder,      "--repeat", "3",    "--seed",
+                                       "1",          "--compare", earlier,    earlier};
     if (markdown) arguments.push_back("--markdown");
     const Output output = run_suite(arguments);
     EXPECT_EQ(output.status, 1) << output.out << output.err;
@@ -307,9 +314,7 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
   };
   const Usage cases[] = {
       {"help", {"--help"}, 0},
-      {"bad_options",
-       {"--bogus"},
-       2},
+      {"bad_options", {"--bogus"}, 2},
   };
   for (const Usage& c : cases) {
     const Output output = run_suite(c.arguments);
@@ -319,11 +324,29 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
   }
   // Every error of the command line, one per line.
   const std::vector<std::vector<std::string>> bad{
-      {"--bogus"},         {"extra"},          {"--repeat"},          {"--repeat", "0"},  {"--repeat", "5x"},
-      {"--repeat=-3"},     {"--timeout", "0"}, {"--timeout", "nan"},  {"--json"},         {"--csv="},
-      {"--svg="},          {"--only"},         {"--only", "--markdown"}, {"--only", "moldrk"},
-      {"--version=yes"},   {"--help=x"},       {"--warmup", "x"},     {"--warmup", "1001"}, {"--compare"},
-      {"--compare="},      {"--programs"},     {"--compare", "/nonexistent/a.json"}, {"-x"},
+      {"--bogus"},
+      {"extra"},
+      {"--repeat"},
+      {"--repeat", "0"},
+      {"--repeat", "5x"},
+      {"--repeat=-3"},
+      {"--timeout", "0"},
+      {"--timeout", "nan"},
+      {"--json"},
+      {"--csv="},
+      {"--svg="},
+      {"--only"},
+      {"--only", "--markdown"},
+      {"--only", "moldrk"},
+      {"--version=yes"},
+      {"--help=x"},
+      {"--warmup", "x"},
+      {"--warmup", "1001"},
+      {"--compare"},
+      {"--compare="},
+      {"--programs"},
+      {"--compare", "/nonexistent/a.json"},
+      {"-x"},
   };
   std::string errors;
   for (const auto& arguments : bad) {

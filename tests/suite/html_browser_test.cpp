@@ -10,9 +10,9 @@
 // shown in a frame of exactly that width inside a page of its own; a copy of
 // the page with a small script added reports its scrolling width to that
 // page, which the DOM dump then shows.
+#include <gtest/gtest.h>
 #include <png.h>     // reading the screenshots
 #include <unistd.h>  // geteuid for --no-sandbox, mkdtemp
-#include <gtest/gtest.h>
 
 #include <cstdlib>     // std::getenv for the browser's path
 #include <filesystem>  // the test's folder
@@ -45,13 +45,15 @@ void write_file(const fs::path& path, const std::string& text) {
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
 // The browser: BENCH_CHROMIUM when set, else chromium on PATH.
 std::optional<std::string> browser_path() {
-  if (const char* set = std::getenv("BENCH_CHROMIUM"); set != nullptr && *set != '\0') return std::string(set);
+  if (const char* set = std::getenv("BENCH_CHROMIUM"); set != nullptr && *set != '\0')
+    return std::string(set);
   for (const char* name : {"chromium", "chromium-browser"}) {
     if (auto found = process::find_program(name)) return found;
   }
@@ -80,7 +82,8 @@ struct BrowserRun {
 
 // Headless Chromium on a page with its own empty profile, and no
 // network use of its own.
-BrowserRun run_browser(const std::string& browser, const std::vector<std::string>& extra, const fs::path& page) {
+BrowserRun run_browser(const std::string& browser, const std::vector<std::string>& extra,
+                       const fs::path& page) {
   TempFolder profile;
   std::vector<std::string> args{"--headless",
                                 "--disable-gpu",
@@ -101,10 +104,12 @@ BrowserRun run_browser(const std::string& browser, const std::vector<std::string
 // A page that shows `inner` in a frame `width` pixels wide and as tall as
 // any page here, and takes the frame's message as its title.
 void write_frame_page(const fs::path& path, const std::string& inner, int width) {
-  write_file(path, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>no report</title><script>"
-                   "addEventListener('message', e => { document.title = String(e.data); });</script></head>"
-                   "<body style=\"margin:0\"><iframe src=\"" + inner + "\" style=\"display:block;border:0;width:" +
-                   std::to_string(width) + "px;height:20000px\"></iframe></body></html>\n");
+  write_file(path,
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>no report</title><script>"
+             "addEventListener('message', e => { document.title = String(e.data); });</script></head>"
+             "<body style=\"margin:0\"><iframe src=\"" +
+                 inner + "\" style=\"display:block;border:0;width:" + std::to_string(width) +
+                 "px;height:20000px\"></iframe></body></html>\n");
 }
 
 // The page with a script at its end that reports its widths to the frame's page.
@@ -120,7 +125,9 @@ std::string with_width_report(const std::string& page) {
 struct Picture {
   unsigned width = 0, height = 0;
   std::vector<unsigned char> rgb;
-  const unsigned char* at(unsigned x, unsigned y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+  const unsigned char* at(unsigned x, unsigned y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
 };
 
 std::optional<Picture> read_png(const fs::path& path) {
@@ -142,7 +149,8 @@ double share_drawn(const Picture& picture) {
   for (unsigned y = 0; y < picture.height; ++y) {
     for (unsigned x = 0; x < picture.width; ++x) {
       const unsigned char* p = picture.at(x, y);
-      if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 90) {
+      if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) >
+          90) {
         ++drawn;
       }
     }
@@ -152,9 +160,10 @@ double share_drawn(const Picture& picture) {
 
 // The programs of the fixture folder: the console and text-screen ones (the
 // windowed ones are skipped without a display).
-const std::vector<std::string> fixture_programs{
-    "loop_console_plain", "loop_console_counted", "loop_console_whole_pass", "fib_console_stream",
-    "fib_console_print",  "MOLDRAK",              "loop_dos_single",         "loop_dos_clock"};
+const std::vector<std::string> fixture_programs{"loop_console_plain",      "loop_console_counted",
+                                                "loop_console_whole_pass", "fib_console_stream",
+                                                "fib_console_print",       "MOLDRAK",
+                                                "loop_dos_single",         "loop_dos_clock"};
 
 class ReportPage : public testing::Test {
  protected:
@@ -164,12 +173,12 @@ class ReportPage : public testing::Test {
     folder_ = new TempFolder;
     const suite_test::FixtureFolder programs;
     const std::string json = (folder_->path / "earlier.json").string();
-    const auto earlier = suite_test::run_suite({"--programs", programs.path(), "--repeat", "5", "--json", json},
-                                               suite_test::Display::none);
+    const auto earlier = suite_test::run_suite(
+        {"--programs", programs.path(), "--repeat", "5", "--json", json}, suite_test::Display::none);
     programs.replace("fib_console_stream", suite_test::fib_stream_printing({523, 530, 525, 527, 900}));
-    const auto now = suite_test::run_suite({"--programs", programs.path(), "--repeat", "5", "--compare", json,
-                                            "--html", page_path().string()},
-                                           suite_test::Display::none);
+    const auto now = suite_test::run_suite(
+        {"--programs", programs.path(), "--repeat", "5", "--compare", json, "--html", page_path().string()},
+        suite_test::Display::none);
     setup_failure_ = new std::string;
     if (earlier.status > 1 || now.status > 1 || !fs::exists(page_path())) {
       *setup_failure_ = "the suite wrote no page: " + earlier.err + now.err;
@@ -184,8 +193,9 @@ class ReportPage : public testing::Test {
     ASSERT_TRUE(setup_failure_->empty()) << *setup_failure_;
     const std::optional<std::string> found = browser_path();
     if (!found) {
-      GTEST_SKIP() << "no browser to test the page in: install Chromium (scripts/setup.sh installs the Debian "
-                      "package chromium) or name one in BENCH_CHROMIUM";
+      GTEST_SKIP()
+          << "no browser to test the page in: install Chromium (scripts/setup.sh installs the Debian "
+             "package chromium) or name one in BENCH_CHROMIUM";
     }
     browser_ = *found;
     // A browser that is there but cannot run (no sandbox allowed, a broken
@@ -193,8 +203,8 @@ class ReportPage : public testing::Test {
     write_file(folder_->path / "empty.html", "<!DOCTYPE html><title>ready</title>\n");
     const BrowserRun check = run_browser(browser_, {"--dump-dom"}, folder_->path / "empty.html");
     if (!check.ok || check.out.find("<title>ready</title>") == std::string::npos) {
-      GTEST_SKIP() << browser_ << " does not run here, so the page is not tested in it: "
-                   << check.err.substr(0, 2000);
+      GTEST_SKIP() << browser_
+                   << " does not run here, so the page is not tested in it: " << check.err.substr(0, 2000);
     }
   }
 
@@ -212,11 +222,13 @@ TEST_F(ReportPage, TheDomHoldsTheContextAndEveryProgramsRowAndPlot) {
   const BrowserRun run = run_browser(browser_, {"--dump-dom"}, page_path());
   ASSERT_TRUE(run.ok) << run.err;
   const std::string& dom = run.out;
-  for (const std::string label : {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Load", "Runs", "Compared"}) {
+  for (const std::string label :
+       {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Load", "Runs", "Compared"}) {
     EXPECT_NE(dom.find("<dt>" + label + "</dt>"), std::string::npos) << label;
   }
   for (const std::string& name : fixture_programs) {
-    const bool failed = dom.find("<tr class=\"program failed\" data-program=\"" + name + "\">") != std::string::npos;
+    const bool failed =
+        dom.find("<tr class=\"program failed\" data-program=\"" + name + "\">") != std::string::npos;
     const bool passed = dom.find("<tr class=\"program\" data-program=\"" + name + "\">") != std::string::npos;
     EXPECT_TRUE(failed || passed) << "no row for " << name;
     const std::regex plot("<figure class=\"plot\" id=\"plot-[0-9]+\" data-program=\"" + name + "\">");
@@ -249,7 +261,8 @@ TEST_F(ReportPage, ScreenshotsAreNotBlankDoNotScrollSidewaysAndFollowTheColourSc
     const BrowserRun measured = run_browser(browser_, args, measure);
     ASSERT_TRUE(measured.ok) << measured.err;
     std::smatch widths;
-    ASSERT_TRUE(std::regex_search(measured.out, widths, std::regex("<title>widths ([0-9]+) ([0-9]+)</title>")))
+    ASSERT_TRUE(
+        std::regex_search(measured.out, widths, std::regex("<title>widths ([0-9]+) ([0-9]+)</title>")))
         << "the page did not report its widths";
     const int scroll_width = std::stoi(widths[1]), client_width = std::stoi(widths[2]);
     EXPECT_EQ(client_width, c.width);
@@ -322,13 +335,13 @@ TEST_F(ReportPage, MarkupInAResultsFileIsShownAsTextAndRunsNothing) {
     const fs::path file = folder_->path / "hostile.json";
     write_file(file, hostile);
     const fs::path page = folder_->path / "hostile.html";
-    const auto run = suite_test::run_suite({"--programs", programs.path(), "--only", "fib_console_print", "--compare",
-                                            file.string(), "--html", page.string()},
+    const auto run = suite_test::run_suite({"--programs", programs.path(), "--only", "fib_console_print",
+                                            "--compare", file.string(), "--html", page.string()},
                                            suite_test::Display::none);
     ASSERT_LE(run.status, 1) << run.err;
 
-    const BrowserRun shown =
-        run_browser(browser_, {"--enable-logging=stderr", "--v=0", "--virtual-time-budget=5000", "--dump-dom"}, page);
+    const BrowserRun shown = run_browser(
+        browser_, {"--enable-logging=stderr", "--v=0", "--virtual-time-budget=5000", "--dump-dom"}, page);
     ASSERT_TRUE(shown.ok) << shown.err;
     EXPECT_GE(count_of(shown.out, c.shown), 2U) << "the program's name and the machine, as text";
     EXPECT_EQ(shown.out.find("<script"), std::string::npos);

@@ -19,7 +19,8 @@ using testing::Not;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
@@ -96,7 +97,8 @@ TEST(HtmlPage, HoldsTheContextEveryProgramsRowAndThePlotsOfThoseThatRan) {
   const std::string page = suite::html_page(results);
 
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
-  for (const std::string label : {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Governor", "Load", "Runs"}) {
+  for (const std::string label :
+       {"CPU", "Caches", "Kernel", "Compiler", "Commit", "Date", "Governor", "Load", "Runs"}) {
     EXPECT_THAT(page, HasSubstr("<dt>" + label + "</dt>")) << label;
   }
   EXPECT_THAT(page, HasSubstr("<dd>Test CPU (4 cores)</dd>"));
@@ -129,20 +131,26 @@ TEST(HtmlPage, NoTextFromOutsideBecomesMarkup) {
     const char* field;
     Change change;
   } cases[] = {
-      {"a program's name", [](auto& now, auto& then, auto&, const std::string& h) {
+      {"a program's name",
+       [](auto& now, auto& then, auto&, const std::string& h) {
          now.programs[0].program.name = h;
          then.programs[0].program.name = h;
        }},
       {"a program's name only in the earlier file",
        [](auto&, auto& then, auto&, const std::string& h) { then.programs[0].program.name = h; }},
       {"the build", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].program.build = h; }},
-      {"the clock step", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].resolution = h; }},
+      {"the clock step",
+       [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].resolution = h; }},
       {"a warning", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].warnings = {h}; }},
-      {"a failure", [](auto& now, auto&, auto&, const std::string& h) {
+      {"a failure",
+       [](auto& now, auto&, auto&, const std::string& h) {
          now.programs[0].ok = false;
          now.programs[0].failure = h;
        }},
-      {"a skip's reason", [](auto& now, auto&, auto&, const std::string& h) { now.skipped = {{"x", h}}; }},
+      {"a skip's reason",
+       [](auto& now, auto&, auto&, const std::string& h) {
+         now.skipped = {{"x", h}};
+       }},
       {"the machine", [](auto& now, auto&, auto&, const std::string& h) { now.context.cpu = h; }},
       {"the date", [](auto& now, auto&, auto&, const std::string& h) { now.context.date = h; }},
       {"the flags", [](auto& now, auto&, auto&, const std::string& h) { now.context.flags = h; }},
@@ -170,7 +178,8 @@ TEST(HtmlPlot, EveryRunBesideItsCpuTimeWithTheOutliersRinged) {
     const char* outliers_text;
   } cases[] = {
       {{100, 101, 100, 99, 100, 200}, 1, "Outliers: run 6 (200.0 ms); in CPU time run 6 (181.0 ms)"},
-      {{100, 40, 100, 99, 101, 100, 200}, 2,
+      {{100, 40, 100, 99, 101, 100, 200},
+       2,
        "Outliers: run 2 (40.0 ms), run 7 (200.0 ms); in CPU time run 2 (37.0 ms), run 7 (181.0 ms)"},
       {{100, 101, 100, 99, 102}, 0, nullptr},
       {{100, 200}, 0, nullptr},  // too few runs to call any an outlier
@@ -202,14 +211,15 @@ TEST(HtmlPlot, TheClocksStepsAreDrawnWhereTheyShowAtTheChartsScale) {
     double step_ms;
     bool drawn;
   } cases[] = {
-      {{110, 165, 110, 110}, 55, true},      // a timer tick of ~55 ms
-      {{50, 60, 50, 50}, 10, true},          // hundredths of a second
-      {{812, 815, 810, 900}, 1, false},      // a millisecond clock under a spread of 90 ms
+      {{110, 165, 110, 110}, 55, true},  // a timer tick of ~55 ms
+      {{50, 60, 50, 50}, 10, true},      // hundredths of a second
+      {{812, 815, 810, 900}, 1, false},  // a millisecond clock under a spread of 90 ms
       {{12550, 12578, 12560}, 1000.0 / 256, true},
   };
   for (const auto& c : cases) {
     // Without CPU times, whose row would widen the axis.
-    const std::string page = suite::html_page(results_of({program("loop_dos_clock", c.times, c.step_ms, false)}));
+    const std::string page =
+        suite::html_page(results_of({program("loop_dos_clock", c.times, c.step_ms, false)}));
     const std::string figure = figure_of(page, "loop_dos_clock");
     EXPECT_EQ(figure.find("<line class=\"step\"") != std::string::npos, c.drawn) << c.step_ms;
     EXPECT_EQ(figure.find("(dashed lines)") != std::string::npos, c.drawn) << c.step_ms;
@@ -224,7 +234,7 @@ TEST(HtmlPlot, TheAxisHasRoundTicksAroundEveryRun) {
   } cases[] = {
       {{611, 612, 615}, ">609</text>", ">617</text>"},
       {{0.05, 0.06, 0.05}, ">0.00</text>", ">0.12</text>"},  // from 0, never "-0"
-      {{30, 30, 30}, ">29.94</text>", ">30.06</text>"},  // equal runs: a narrow axis around them
+      {{30, 30, 30}, ">29.94</text>", ">30.06</text>"},      // equal runs: a narrow axis around them
       {{12550, 12578, 12560}, ">12520</text>", ">12620</text>"},
   };
   for (const auto& c : cases) {
@@ -239,8 +249,8 @@ TEST(HtmlPlot, TheAxisHasRoundTicksAroundEveryRun) {
 TEST(HtmlPlot, EachEarlierRunsTimesBesideThisRunsOnOneAxis) {
   suite::SuiteResults now = results_of({program("fib_console_print", {611, 612, 615})});
   const suite::SuiteResults first = results_of({program("fib_console_print", {640, 641, 650, 645})});
-  const suite::SuiteResults second = results_of({program("fib_console_print", {590, 591}, 1, false),
-                                                 program("Tarvik_2", {90, 91})});
+  const suite::SuiteResults second =
+      results_of({program("fib_console_print", {590, 591}, 1, false), program("Tarvik_2", {90, 91})});
   const std::vector<suite::Comparison> comparisons{suite::compare_results(now, first, "first.json"),
                                                    suite::compare_results(now, second, "second.json")};
   const std::string page = suite::html_page(now, comparisons, {first, second});
@@ -268,13 +278,25 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalAndAWordWithASymbol) {
     const char* shown;
   } cases[] = {
       {{"MOLDRAK", "old.json", "printed", 1.0523, 1.031, 1.0744, 0.0004, "slower"},
-       "1.052&#215;", "1.031 &#8211; 1.074", "&lt; 0.001", "&#9650; slower"},
+       "1.052&#215;",
+       "1.031 &#8211; 1.074",
+       "&lt; 0.001",
+       "&#9650; slower"},
       {{"Tarvik_1", "@12", "cpu", 0.9, 0.85, 0.95, 0.002, "faster"},
-       "0.900&#215;", "0.850 &#8211; 0.950", "0.002", "&#9660; faster"},
+       "0.900&#215;",
+       "0.850 &#8211; 0.950",
+       "0.002",
+       "&#9660; faster"},
       {{"fib_console_print", "old.json", "cpu", 1.001, 0.99, 1.012, 0.61, "no difference"},
-       "1.001&#215;", "0.990 &#8211; 1.012", "0.610", "= no difference"},
+       "1.001&#215;",
+       "0.990 &#8211; 1.012",
+       "0.610",
+       "= no difference"},
       {{"loop_dos_clock", "old.json", "printed", 1.2, 0.5, 2.5, 0.5, "too few runs"},
-       "1.200&#215;", "0.500 &#8211; 2.500", "0.500", "? too few runs"},
+       "1.200&#215;",
+       "0.500 &#8211; 2.500",
+       "0.500",
+       "? too few runs"},
   };
   std::vector<suite::Verdict> verdicts;
   for (const auto& c : cases) verdicts.push_back(c.verdict);
@@ -300,7 +322,8 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalAndAWordWithASymbol) {
 
 // The comparison records that the programs hold become the page's verdicts.
 TEST(HtmlVerdicts, ComeFromTheProgramsComparisonRecords) {
-  suite::SuiteResults results = results_of({program("MOLDRAK", {100, 101, 99}), program("Tarvik_1", {10, 11, 12})});
+  suite::SuiteResults results =
+      results_of({program("MOLDRAK", {100, 101, 99}), program("Tarvik_1", {10, 11, 12})});
   results.programs[0].compare.push_back({"old.json", "cpu", 1.25, 1.2, 1.3, 0.001, "slower", {80, 81, 79}});
   results.programs[1].compare.push_back({"@3", "printed", 1.0, 0.9, 1.1, 0.7, "no difference", {10, 11}});
   const std::vector<suite::Verdict> verdicts = suite::verdicts_of(results);
@@ -329,7 +352,9 @@ TEST(HtmlTrend, APointPerStoredRunJoinedInOrderWithTheirFiguresAsText) {
     EXPECT_EQ(count_of(chart, "<tr><td>"), c.count);
   }
   const std::string chart = suite::trend_chart_html("loop_console_plain", points);
-  EXPECT_THAT(chart, HasSubstr("<tr><td>2024-05-09 18:30:00 +0200</td><td class=\"num\">790.2</td><td>&lt;7&gt;</td>"));
+  EXPECT_THAT(
+      chart,
+      HasSubstr("<tr><td>2024-05-09 18:30:00 +0200</td><td class=\"num\">790.2</td><td>&lt;7&gt;</td>"));
   EXPECT_THAT(chart, HasSubstr(">2024-05-01</text>"));
   EXPECT_THAT(chart, HasSubstr(">2024-05-09</text>"));
   // The oldest on the left, the newest on the right.

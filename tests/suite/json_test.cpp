@@ -20,7 +20,8 @@ suite::ProgramResult program(const std::string& name, std::vector<double> times)
   p.program.work = 15'000'001;
   p.program.work_unit = "pass";
   p.ok = true;
-  for (const double t : times) p.runs.push_back({std::to_string(static_cast<int>(t)) + " msec", t, std::nullopt});
+  for (const double t : times)
+    p.runs.push_back({std::to_string(static_cast<int>(t)) + " msec", t, std::nullopt});
   p.summary = suite::summarize(times);
   p.resolution = "1 ms";
   p.step_ms = 1;
@@ -30,8 +31,15 @@ suite::ProgramResult program(const std::string& name, std::vector<double> times)
 suite::SuiteResults sample_results() {
   suite::SuiteResults results;
   results.repeat = 3;
-  results.context = {"CPU \"quoted\" \\ back\tslash", 8, "GNU 12.2.0", "-O2 -g", "RelWithDebInfo", "abc123-dirty",
-                     "2024-05-01 10:15:42 +0200", "powersave x8", {"line one\nline two \x01"}};
+  results.context = {"CPU \"quoted\" \\ back\tslash",
+                     8,
+                     "GNU 12.2.0",
+                     "-O2 -g",
+                     "RelWithDebInfo",
+                     "abc123-dirty",
+                     "2024-05-01 10:15:42 +0200",
+                     "powersave x8",
+                     {"line one\nline two \x01"}};
   results.programs.push_back(program("loop_console_plain", {812, 0.1, 1e-7}));
   suite::ProgramResult failed = program("MOLDRAK", {});
   failed.ok = false;
@@ -76,7 +84,8 @@ TEST(ResultsJson, EachResultAlsoCarriesHyperfinesKeysInSeconds) {
   suite::ProgramResult& p = written.programs[0];
   const double wall_ms[] = {900, 1.5, 2}, user_ms[] = {800, 0.5, 1}, system_ms[] = {10, 0.25, 0.5};
   const long peak_rss_kib[] = {3000, 3100, 3200};
-  for (std::size_t i = 0; i < 3; ++i) p.runs[i].usage = process::Usage{wall_ms[i], user_ms[i], system_ms[i], peak_rss_kib[i]};
+  for (std::size_t i = 0; i < 3; ++i)
+    p.runs[i].usage = process::Usage{wall_ms[i], user_ms[i], system_ms[i], peak_rss_kib[i]};
   const std::string text = suite::results_to_json(written);
   const nlohmann::json document = nlohmann::json::parse(text);
   const nlohmann::json& results = document.at("results");
@@ -114,11 +123,15 @@ TEST(ResultsJson, EachResultAlsoCarriesHyperfinesKeysInSeconds) {
 TEST(ResultsJson, ReadsAnyJsonWhitespaceEscapesAndNumbers) {
   std::string error;
   const auto read = suite::results_from_json(
-      " \t\r\n{ \"format\" :\n\"cpu-bench-suite results\" , \"repeat\": 3e0, \"context\": {\"cpu\": \"c\", \"cores\": 1, \"compiler\": \"\","
-      "\"flags\": \"\", \"build_type\": \"\", \"commit\": \"\", \"date\": \"\", \"governor\": \"\", \"warnings\": []},"
+      " \t\r\n{ \"format\" :\n\"cpu-bench-suite results\" , \"repeat\": 3e0, \"context\": {\"cpu\": \"c\", "
+      "\"cores\": 1, \"compiler\": \"\","
+      "\"flags\": \"\", \"build_type\": \"\", \"commit\": \"\", \"date\": \"\", \"governor\": \"\", "
+      "\"warnings\": []},"
       "\"results\": [ {"
-      "\"program\": \"q\\\"b\\\\s\\/n\\n\\t\\u0041\\u00e9\\ud83d\\ude00\", \"workload\": \"\", \"build\": \"\","
-      "\"work\": 15000001, \"work_unit\": \"pass\", \"ok\": true, \"failure\": \"\", \"printed\": [\"a\", \"b\"],"
+      "\"program\": \"q\\\"b\\\\s\\/n\\n\\t\\u0041\\u00e9\\ud83d\\ude00\", \"workload\": \"\", \"build\": "
+      "\"\","
+      "\"work\": 15000001, \"work_unit\": \"pass\", \"ok\": true, \"failure\": \"\", \"printed\": [\"a\", "
+      "\"b\"],"
       "\"times_ms\": [ 1 , -2.5e3 ], \"median_ms\": 0.125, \"min_ms\": null, \"max_ms\": 1, \"mad_ms\": 0,"
       "\"resolution\": \"1 ms\", \"step_ms\": 1, \"warnings\": [] } ] }\n",
       error);
@@ -134,9 +147,23 @@ TEST(ResultsJson, ReadsAnyJsonWhitespaceEscapesAndNumbers) {
 }
 
 TEST(ResultsJson, RefusesWhatIsNotJson) {
-  const char* bad[] = {"",         "{",           "{\"a\":1,}",     "[1,]",     "\"open",   "01",
-                       "1.",       "-",           "{\"a\" 1}",      "nul",      "[1] [2]",  "\"\\x\"",
-                       "\"\\ud800\"", "\"a\nb\"", "{1:2}",          "1e",       "[\"\\u12\"]",
+  const char* bad[] = {"",
+                       "{",
+                       "{\"a\":1,}",
+                       "[1,]",
+                       "\"open",
+                       "01",
+                       "1.",
+                       "-",
+                       "{\"a\" 1}",
+                       "nul",
+                       "[1] [2]",
+                       "\"\\x\"",
+                       "\"\\ud800\"",
+                       "\"a\nb\"",
+                       "{1:2}",
+                       "1e",
+                       "[\"\\u12\"]",
                        "{\"format\": \"cpu-bench-suite results\", \"repeat\": 1e3000}"};
   for (const char* text : bad) {
     std::string error;
@@ -154,9 +181,10 @@ TEST(ResultsJson, OtherJsonIsNotAResultsFile) {
   EXPECT_THAT(error, HasSubstr("not an object"));
   EXPECT_FALSE(suite::results_from_json("{\"format\": \"other\"}", error).has_value());
   EXPECT_THAT(error, HasSubstr("not a results file"));
-  EXPECT_FALSE(suite::results_from_json(
-                   "{\"format\": \"cpu-bench-suite results\", \"repeat\": 1, \"context\": {}, \"results\": 3}", error)
-                   .has_value());
+  EXPECT_FALSE(
+      suite::results_from_json(
+          "{\"format\": \"cpu-bench-suite results\", \"repeat\": 1, \"context\": {}, \"results\": 3}", error)
+          .has_value());
 }
 
 TEST(Compare, RatioOfEachMedianToTheEarlierOne) {

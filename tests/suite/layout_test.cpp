@@ -23,7 +23,8 @@ TEST(Layout, WrappedKeepsEachFigureWithItsUnit) {
       {"fits as it is", 0, 0, "fits as it is"},
   };
   for (const Case& c : cases) {
-    const std::string out = c.width == 0 ? suite::wrapped_lines(c.text, 0) : suite::wrapped(c.text, c.width, 0, c.indent);
+    const std::string out =
+        c.width == 0 ? suite::wrapped_lines(c.text, 0) : suite::wrapped(c.text, c.width, 0, c.indent);
     EXPECT_EQ(out, c.lines) << c.text;
   }
 }

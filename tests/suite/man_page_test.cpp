@@ -107,19 +107,19 @@ TEST(ManPage, TheBuiltPageShowsEveryOptionAndProgramOfHelp) {
   const auto help = run_suite({"--help"});
   ASSERT_EQ(help.status, 0) << help.err;
   // As man shows it, plain text on a page wide enough that no line breaks.
-  const auto shown = run_command("/usr/bin/groff", {"-man", "-Tascii", "-P", "-cbou", "-rLL=300n", "-rHY=0",
-                                                    BENCH_MAN_PAGE});
+  const auto shown = run_command("/usr/bin/groff",
+                                 {"-man", "-Tascii", "-P", "-cbou", "-rLL=300n", "-rHY=0", BENCH_MAN_PAGE});
   ASSERT_EQ(shown.status, 0) << shown.err;
   const std::string page = words(shown.out);
 
   const std::vector<std::string> entries = help_entries(help.out);
   ASSERT_GT(entries.size(), 20U) << help.out;
   for (const std::string& entry : entries) EXPECT_THAT(page, HasSubstr(entry));
-  for (const char* heading : {"NAME cpubench - ", "SYNOPSIS cpubench [options]", "DESCRIPTION Runs the benchmark",
-                              "OPTIONS --repeat N", "EXIT STATUS 0 every program", "PROGRAMS loop_console_plain",
-                              "ENVIRONMENT DISPLAY ", "COLUMNS ", "XDG_DATA_HOME ",
-                              "FILES $XDG_DATA_HOME/cpu-bench-suite/results.sqlite ", "EXAMPLES cpubench ",
-                              "SEE ALSO "}) {
+  for (const char* heading :
+       {"NAME cpubench - ", "SYNOPSIS cpubench [options]", "DESCRIPTION Runs the benchmark",
+        "OPTIONS --repeat N", "EXIT STATUS 0 every program", "PROGRAMS loop_console_plain",
+        "ENVIRONMENT DISPLAY ", "COLUMNS ", "XDG_DATA_HOME ",
+        "FILES $XDG_DATA_HOME/cpu-bench-suite/results.sqlite ", "EXAMPLES cpubench ", "SEE ALSO "}) {
     EXPECT_THAT(page, HasSubstr(heading));
   }
   // The description: the lines between the usage line and the first heading.
@@ -142,7 +142,8 @@ TEST(ManPage, EveryOptionsTermHoldsOnlyItsNamesAndValue) {
   };
   for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
     std::string term;
-    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + ("\\fB" + roff(name) + "\\fR");
+    for (const std::string& name : option.names)
+      term += (term.empty() ? "" : ", ") + ("\\fB" + roff(name) + "\\fR");
     if (!option.value_name.empty()) term += " \\fI" + roff(option.value_name) + "\\fR";
     EXPECT_THAT(source.str(), HasSubstr(".TP\n" + term + "\n")) << option.names.back();
   }

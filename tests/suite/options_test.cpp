@@ -12,10 +12,10 @@ using testing::HasSubstr;
 
 TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   std::string error;
-  const auto options = suite::parse_options({"--repeat", "5", "--json=out.json", "--only", "MOLDRAK",
-                                             "fib_console_print", "--markdown", "--timeout", "2.5", "--programs",
-                                             "/x"},
-                                            error);
+  const auto options =
+      suite::parse_options({"--repeat", "5", "--json=out.json", "--only", "MOLDRAK", "fib_console_print",
+                            "--markdown", "--timeout", "2.5", "--programs", "/x"},
+                           error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->run.repeat, 5);
   EXPECT_EQ(options->json_file, "out.json");
@@ -31,8 +31,8 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
 
 TEST(Options, TheComparisonAndRoundOptions) {
   std::string error;
-  const auto options = suite::parse_options({"--compare", "a.json", "--fail-if-slower", "5", "--seed=7", "--pin", "3",
-                                             "--precision", "2.5", "--repeat", "4"},
+  const auto options = suite::parse_options({"--compare", "a.json", "--fail-if-slower", "5", "--seed=7",
+                                             "--pin", "3", "--precision", "2.5", "--repeat", "4"},
                                             error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->fail_if_slower, 5.0);
@@ -67,7 +67,11 @@ TEST(Options, OnlyMarkdownContextAndDisplay) {
       {{"--markdown", "out.md"}, {}, false, "out.md", {}, "auto"},
       {{"--markdown=out.md", "--display", "none"}, {}, false, "out.md", {}, "none"},
       {{"--context", "host=lab1", "--context=note=a=b", "--context", "empty="},
-       {}, false, {}, {{"host", "lab1"}, {"note", "a=b"}, {"empty", ""}}, "auto"},
+       {},
+       false,
+       {},
+       {{"host", "lab1"}, {"note", "a=b"}, {"empty", ""}},
+       "auto"},
       {{"--context", "k=1", "--context", "k=2"}, {}, false, {}, {{"k", "2"}}, "auto"},
       {{"--display", "private"}, {}, false, {}, {}, "private"},
       {{"--display", ":7"}, {}, false, {}, {}, ":7"},
@@ -86,8 +90,8 @@ TEST(Options, OnlyMarkdownContextAndDisplay) {
 
 TEST(Options, CompareTakesEveryFileUpToTheNextOption) {
   std::string error;
-  const auto options =
-      suite::parse_options({"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
+  const auto options = suite::parse_options(
+      {"--compare", "a.json", "b.json", "c.json", "--warmup", "2", "--compare=d.json"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->compare_files, (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
   EXPECT_EQ(options->run.warmup, 2);
@@ -103,8 +107,11 @@ TEST(Options, ACommandTakesItsOwnOptionsAndArgumentsInAnyOrder) {
   };
   const Case cases[] = {
       {{"history"}, "history", {}, std::nullopt, std::nullopt},
-      {{"history", "MOLDRAK", "--store", "s.sqlite", "loop_dos_clock"}, "history", {"MOLDRAK", "loop_dos_clock"},
-       "s.sqlite", std::nullopt},
+      {{"history", "MOLDRAK", "--store", "s.sqlite", "loop_dos_clock"},
+       "history",
+       {"MOLDRAK", "loop_dos_clock"},
+       "s.sqlite",
+       std::nullopt},
       {{"export", "12", "@13", "--json=out.json"}, "export", {"12", "@13"}, std::nullopt, "out.json"},
       {{"import", "--store=s", "a.json", "-"}, "import", {"a.json", "-"}, "s", std::nullopt},
       {{"machines", "--store", "s"}, "machines", {}, "s", std::nullopt},
@@ -142,7 +149,8 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"--only"}, "--only needs at least one program name"},
       {{"--only", "--markdown"}, "--only needs at least one program name"},
       {{"--only", "moldrk"}, "no program is called \"moldrk\"; did you mean MOLDRAK?"},
-      {{"--only", "Tarvik_4"}, "no program is called \"Tarvik_4\"; did you mean Tarvik_1, Tarvik_2 or Tarvik_3?"},
+      {{"--only", "Tarvik_4"},
+       "no program is called \"Tarvik_4\"; did you mean Tarvik_1, Tarvik_2 or Tarvik_3?"},
       {{"--only", "fib_*x"}, "no program matches \"fib_*x\""},
       {{"--only", "zzzzzzzz"}, "no program is called \"zzzzzzzz\" (see --help for the list)"},
       {{"--version=yes"}, "--version takes no value"},
@@ -250,7 +258,10 @@ TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
   using Takes = suite::OptionDescriptor::Takes;
   std::vector<std::string> applied;
   const std::vector<suite::OptionDescriptor> options{
-      {{"--markdown"}, Takes::optional_value, "[FILE]", {"a file or nothing"},
+      {{"--markdown"},
+       Takes::optional_value,
+       "[FILE]",
+       {"a file or nothing"},
        [&](suite::Options& o, const std::string&, const std::vector<std::string>& values, std::string&) {
          o.markdown = true;
          applied.push_back(values.empty() ? "markdown" : "markdown " + values.front());
@@ -260,8 +271,12 @@ TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
   const std::vector<suite::SubcommandDescriptor> subcommands{
       {"history",
        {"show the earlier runs"},
-       {{{"--limit"}, Takes::value, "N", {"at most N"},
-         [&](suite::Options&, const std::string&, const std::vector<std::string>& values, std::string& error) {
+       {{{"--limit"},
+         Takes::value,
+         "N",
+         {"at most N"},
+         [&](suite::Options&, const std::string&, const std::vector<std::string>& values,
+             std::string& error) {
            if (values.front() == "0") {
              error = "--limit needs at least 1";
              return false;
@@ -269,7 +284,10 @@ TEST(OptionsEngine, SubcommandsComeFromDescriptorsToo) {
            applied.push_back("limit " + values.front());
            return true;
          }}},
-       {{"PROGRAM", true, false, {"the programs"},
+       {{"PROGRAM",
+         true,
+         false,
+         {"the programs"},
          [&](suite::Options&, const std::vector<std::string>& values, std::string&) {
            applied.insert(applied.end(), values.begin(), values.end());
            return true;

@@ -18,13 +18,26 @@ TEST(NumberForms, SevenDigitSingleFormsRead) {
   constexpr auto two = ExponentDigits::at_least_two;
   constexpr auto fewest = ExponentDigits::fewest;
   const SingleCase cases[] = {
-      {" 0", two, 0},          {" 12.55078", two, 12.55078},   {" .4414063", two, 0.4414063},
-      {" 123456.8", two, 123456.8}, {" 1234567", two, 1234567}, {" 1.234568E+07", two, 1.234568e7},
-      {" 9E+07", two, 9e7},    {" 1.35E+08", two, 1.35e8},     {" 100", two, 100},
-      {" .05", two, 0.05},     {" .0000001", two, 1e-7},       {" 1E-08", two, 1e-8},
-      {" 1.234567E-02", two, 1.234567e-2}, {"-2.5", two, -2.5}, {"-86388.3", two, -86388.3},
-      {" 1.234568E+7", fewest, 1.234568e7}, {" 9E+7", fewest, 9e7}, {" 1E-8", fewest, 1e-8},
-      {"-86388.46", fewest, -86388.46}, {" 1.141121E-3", fewest, 1.141121e-3},
+      {" 0", two, 0},
+      {" 12.55078", two, 12.55078},
+      {" .4414063", two, 0.4414063},
+      {" 123456.8", two, 123456.8},
+      {" 1234567", two, 1234567},
+      {" 1.234568E+07", two, 1.234568e7},
+      {" 9E+07", two, 9e7},
+      {" 1.35E+08", two, 1.35e8},
+      {" 100", two, 100},
+      {" .05", two, 0.05},
+      {" .0000001", two, 1e-7},
+      {" 1E-08", two, 1e-8},
+      {" 1.234567E-02", two, 1.234567e-2},
+      {"-2.5", two, -2.5},
+      {"-86388.3", two, -86388.3},
+      {" 1.234568E+7", fewest, 1.234568e7},
+      {" 9E+7", fewest, 9e7},
+      {" 1E-8", fewest, 1e-8},
+      {"-86388.46", fewest, -86388.46},
+      {" 1.141121E-3", fewest, 1.141121e-3},
       {"-6.762084E-10", fewest, -6.762084e-10},
   };
   for (const auto& c : cases) {
@@ -37,14 +50,14 @@ TEST(NumberForms, SevenDigitSingleFormsRead) {
 
 TEST(NumberForms, NearMissesOfTheSingleFormAreRefused) {
   const SingleCase cases[] = {
-      {"12.55", ExponentDigits::at_least_two, 0},        {" 012.5", ExponentDigits::at_least_two, 0},
-      {" 12.50", ExponentDigits::at_least_two, 0},       {" 1.2345678", ExponentDigits::at_least_two, 0},
-      {" 0.5", ExponentDigits::at_least_two, 0},         {" 1.234568E+7", ExponentDigits::at_least_two, 0},
-      {" 1.234568E+07", ExponentDigits::fewest, 0},      {" 1.E+07", ExponentDigits::at_least_two, 0},
-      {" -1", ExponentDigits::at_least_two, 0},          {" 1,5", ExponentDigits::at_least_two, 0},
-      {" ", ExponentDigits::at_least_two, 0},            {"", ExponentDigits::at_least_two, 0},
-      {"-0", ExponentDigits::at_least_two, 0},           {" 12345678", ExponentDigits::at_least_two, 0},
-      {" 1.5e+07", ExponentDigits::at_least_two, 0},     {" 12.5 ", ExponentDigits::at_least_two, 0},
+      {"12.55", ExponentDigits::at_least_two, 0},    {" 012.5", ExponentDigits::at_least_two, 0},
+      {" 12.50", ExponentDigits::at_least_two, 0},   {" 1.2345678", ExponentDigits::at_least_two, 0},
+      {" 0.5", ExponentDigits::at_least_two, 0},     {" 1.234568E+7", ExponentDigits::at_least_two, 0},
+      {" 1.234568E+07", ExponentDigits::fewest, 0},  {" 1.E+07", ExponentDigits::at_least_two, 0},
+      {" -1", ExponentDigits::at_least_two, 0},      {" 1,5", ExponentDigits::at_least_two, 0},
+      {" ", ExponentDigits::at_least_two, 0},        {"", ExponentDigits::at_least_two, 0},
+      {"-0", ExponentDigits::at_least_two, 0},       {" 12345678", ExponentDigits::at_least_two, 0},
+      {" 1.5e+07", ExponentDigits::at_least_two, 0}, {" 12.5 ", ExponentDigits::at_least_two, 0},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(suite::read_single_text(c.text, c.exponent).has_value()) << '"' << c.text << '"';

@@ -35,7 +35,10 @@ TEST(ProgramFolder, AskedThenBesideTheSuiteThenTheInstalledFolder) {
        "/opt/p/bin",
        {"/opt/p/bin/cpubench", "/opt/p/libexec/other/MOLDRAK"},
        "/opt/p/bin"},
-      {"an unknown own folder", std::nullopt, ".", {"../libexec/cpu-bench-suite/MOLDRAK"},
+      {"an unknown own folder",
+       std::nullopt,
+       ".",
+       {"../libexec/cpu-bench-suite/MOLDRAK"},
        "../libexec/cpu-bench-suite"},
   };
   for (const auto& c : cases) {

@@ -34,7 +34,8 @@ Lines clock_lines(const std::string& start, const std::string& end, const std::s
 }
 
 // A windowed program's report as read off its window.
-Lines window_lines(const std::string& start, const std::string& finish, const std::string& time, bool with_c) {
+Lines window_lines(const std::string& start, const std::string& finish, const std::string& time,
+                   bool with_c) {
   Lines lines{"start  = " + start, "finish = " + finish, "Time = " + time, "A=  134999999", "K=  90000000"};
   if (with_c) lines.push_back("C=  15000001");
   return lines;
@@ -78,41 +79,53 @@ TEST(Reports, EachProgramsReportIsCheckedAndTimed) {
       {"MOLDRAK below one second", "MOLDRAK", seconds_lines(" .4414063"), 441.4063, nullptr},
       {"MOLDRAK midnight", "MOLDRAK", seconds_lines("-86388.3"), 0, "crossed midnight"},
       {"MOLDRAK short exponent", "MOLDRAK", seconds_lines(" 1.141121E-3"), 0, "seven-digit form"},
-      {"MOLDRAK redo", "MOLDRAK", {banner, end_word + " -  12.55078", "?", "Redo from start", "?"}, 0,
+      {"MOLDRAK redo",
+       "MOLDRAK",
+       {banner, end_word + " -  12.55078", "?", "Redo from start", "?"},
+       0,
        "unexpected line 4"},
       {"MOLDRAK no prompt", "MOLDRAK", {banner, end_word + " -  12.55078"}, 0, "prompt"},
       {"single", "loop_dos_single", seconds_lines(" 12.57908"), 12579.08, nullptr},
-      {"single short exponent", "loop_dos_single", seconds_lines(" 1.141121E-3"), 1.141121e-3 * 1000, nullptr},
-      {"single shown as UTF-8 would not match", "loop_dos_single", {"НАЧАЛО", end_word + " -  1", "?"}, 0,
-       "opening banner"},
-      {"clock", "loop_dos_clock", clock_lines(good_start, good_end, " 1.25500001907349E+0001"), 12550.0001907349,
+      {"single short exponent", "loop_dos_single", seconds_lines(" 1.141121E-3"), 1.141121e-3 * 1000,
        nullptr},
+      {"single shown as UTF-8 would not match",
+       "loop_dos_single",
+       {"НАЧАЛО", end_word + " -  1", "?"},
+       0,
+       "opening banner"},
+      {"clock", "loop_dos_clock", clock_lines(good_start, good_end, " 1.25500001907349E+0001"),
+       12550.0001907349, nullptr},
       {"clock one hundredth", "loop_dos_clock",
        clock_lines("9 hour 59 minute 59.99 second", "10 hour 0 minute 0.0 second", " 9.99999977648258E-0003"),
        9.99999977648258, nullptr},
-      {"clock T not from its readings", "loop_dos_clock", clock_lines(good_start, good_end, " 1.25600001907349E+0001"),
-       0, "does not match the two readings"},
+      {"clock T not from its readings", "loop_dos_clock",
+       clock_lines(good_start, good_end, " 1.25600001907349E+0001"), 0, "does not match the two readings"},
       {"clock midnight", "loop_dos_clock",
-       clock_lines("23 hour 59 minute 58.50 second", "0 hour 0 minute 10.20 second", "-8.63882968750000E+0004"), 0,
-       "crossed midnight"},
-      {"clock bad reading", "loop_dos_clock", clock_lines("10 hour 75 minute 30.25 second", good_end, " 1.0E+0001"),
-       0, "is not \"H hour M minute S.C second\""},
+       clock_lines("23 hour 59 minute 58.50 second", "0 hour 0 minute 10.20 second",
+                   "-8.63882968750000E+0004"),
+       0, "crossed midnight"},
+      {"clock bad reading", "loop_dos_clock",
+       clock_lines("10 hour 75 minute 30.25 second", good_end, " 1.0E+0001"), 0,
+       "is not \"H hour M minute S.C second\""},
       {"window", "Tarvik_3", window_lines(" 36000.39", " 36001.5", " 1.109375", true), 1109.375, nullptr},
-      {"window below one second", "Tarvik_1", window_lines(" 36000.39", " 36000.62", " .2265625", false), 226.5625,
-       nullptr},
+      {"window below one second", "Tarvik_1", window_lines(" 36000.39", " 36000.62", " .2265625", false),
+       226.5625, nullptr},
       {"window missing C", "Tarvik_2", window_lines(" 36000.39", " 36001.5", " 1.109375", false), 0,
        "line 6 (the C line) is missing"},
-      {"window C where none is printed", "Tarvik_1", window_lines(" 36000.39", " 36001.5", " 1.109375", true), 0,
-       "unexpected line 6"},
-      {"window Time not finish - start", "Tarvik_1", window_lines(" 36000.39", " 36001.5", " 2.109375", false), 0,
-       "is not finish"},
-      {"window midnight", "Tarvik_1", window_lines(" 86399.5", " .25", "-86399.25", false), 0, "crossed midnight"},
+      {"window C where none is printed", "Tarvik_1", window_lines(" 36000.39", " 36001.5", " 1.109375", true),
+       0, "unexpected line 6"},
+      {"window Time not finish - start", "Tarvik_1",
+       window_lines(" 36000.39", " 36001.5", " 2.109375", false), 0, "is not finish"},
+      {"window midnight", "Tarvik_1", window_lines(" 86399.5", " .25", "-86399.25", false), 0,
+       "crossed midnight"},
       {"window trailing zero", "Tarvik_1", window_lines(" 36000.30", " 36001.5", " 1.2", false), 0,
        "\" 36000.30\" is not a single-precision number"},
-      {"window zero before the point", "Tarvik_1", window_lines(" 36000.39", " 36000.62", " 0.2265625", false), 0,
-       "is not a single-precision number"},
-      {"window console form of K", "Tarvik_1",
-       {"start  =  1", "finish =  2", "Time =  1", "A=  134999999", "K= 90000000"}, 0,
+      {"window zero before the point", "Tarvik_1",
+       window_lines(" 36000.39", " 36000.62", " 0.2265625", false), 0, "is not a single-precision number"},
+      {"window console form of K",
+       "Tarvik_1",
+       {"start  =  1", "finish =  2", "Time =  1", "A=  134999999", "K= 90000000"},
+       0,
        "expected \"K=  90000000\", got \"K= 90000000\""},
   };
   for (const auto& c : cases) {
@@ -155,7 +168,8 @@ TEST(Reports, HowARunEndedComesBeforeWhatItPrinted) {
       {{End::exited, 0, "102334155\r\n", "", ""}, "line 2 (the time) is missing"},
   };
   for (const auto& c : cases) {
-    const suite::Reading reading = suite::judge_run(program, suite::Observation{c.process, {}, {}}, std::chrono::seconds(2));
+    const suite::Reading reading =
+        suite::judge_run(program, suite::Observation{c.process, {}, {}}, std::chrono::seconds(2));
     if (c.failure == nullptr) {
       EXPECT_TRUE(reading.ok) << reading.failure;
     } else {

@@ -22,13 +22,18 @@ TEST(Screen, LineEndsClearingAndCursorMoves) {
       {"backspace overwrites", "ab\b \b", {"a"}},
       {"private modes ignored", "\x1b[?25lx\x1b[?25h", {"x"}},
       {"colours ignored", "\x1b[1;37;44mx\x1b[0m", {"x"}},
-      {"UTF-8 Cyrillic stored as code page 866", "\xD0\x9D\xD0\x90\xD0\xA7\xD0\x90\xD0\x9B\xD0\x9E",
+      {"UTF-8 Cyrillic stored as code page 866",
+       "\xD0\x9D\xD0\x90\xD0\xA7\xD0\x90\xD0\x9B\xD0\x9E",
        {"\x8D\x80\x97\x80\x8B\x8E"}},
       {"raw code page 866 kept", "\x8A\x8E\x8D\x85\x96 - ", {"\x8A\x8E\x8D\x85\x96 -"}},
       {"code page 866 byte 0xD0 before text kept", "\xD0x\xD1\r\n", {"\xD0x\xD1"}},
-      {"UTF-8 letter missing from code page 866", "a\xD0\x80" "b", {"a?b"}},
+      {"UTF-8 letter missing from code page 866",
+       "a\xD0\x80"
+       "b",
+       {"a?b"}},
       {"every code page 866 byte read back as itself",
-       "\x80\x9F\xA0\xAF\xB0\xDF\xE0\xEF\xF0\xFF", {"\x80\x9F\xA0\xAF\xB0\xDF\xE0\xEF\xF0\xFF"}},
+       "\x80\x9F\xA0\xAF\xB0\xDF\xE0\xEF\xF0\xFF",
+       {"\x80\x9F\xA0\xAF\xB0\xDF\xE0\xEF\xF0\xFF"}},
       {"long line wraps", std::string(85, 'x'), {std::string(80, 'x'), "xxxxx"}},
   };
   for (const auto& c : cases) {

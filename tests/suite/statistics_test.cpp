@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
-#include "suite/results/records.h"
 #include "suite/results/context.h"
+#include "suite/results/records.h"
 #include "suite/results/statistics.h"
 
 namespace {
@@ -33,12 +33,14 @@ TEST(Statistics, MedianMinimumMaximumAndMedianAbsoluteDeviation) {
 TEST(Context, CachesAndLoadInWords) {
   const std::vector<suite::CacheInfo> caches{
       {1, "Data", 48, 2}, {1, "Instruction", 32, 2}, {2, "Unified", 1280, 2}, {3, "Unified", 32768, 8}};
-  EXPECT_EQ(suite::cache_summary(caches, 8),
-            "L1 Data 48 KiB (x4), L1 Instruction 32 KiB (x4), L2 Unified 1280 KiB (x4), L3 Unified 32 MiB (x1)");
+  EXPECT_EQ(
+      suite::cache_summary(caches, 8),
+      "L1 Data 48 KiB (x4), L1 Instruction 32 KiB (x4), L2 Unified 1280 KiB (x4), L3 Unified 32 MiB (x1)");
   EXPECT_EQ(suite::cache_summary({}, 8), "");
 
   const suite::LoadAverage quiet{0.3, 0.2, 0.1}, busy{2.5, 1.0, 0.5};
-  EXPECT_EQ(suite::load_summary(quiet, busy), "0.30 0.20 0.10 at the start, 2.50 1.00 0.50 at the end (1, 5, 15 minutes)");
+  EXPECT_EQ(suite::load_summary(quiet, busy),
+            "0.30 0.20 0.10 at the start, 2.50 1.00 0.50 at the end (1, 5, 15 minutes)");
   EXPECT_EQ(suite::load_summary(std::nullopt, std::nullopt), "");
   EXPECT_TRUE(suite::load_warnings(quiet, quiet).empty());
   EXPECT_TRUE(suite::load_warnings(std::nullopt, std::nullopt).empty());
@@ -52,7 +54,8 @@ TEST(Warnings, ACoarseTimeNamesTheCpuTimeToCompareInstead) {
   p.program.name = "MOLDRAK";
   p.ok = true;
   const double times_ms[] = {50, 60, 50}, user_ms[] = {40, 41, 42}, system_ms[] = {1, 1, 1};
-  for (std::size_t i = 0; i < 3; ++i) p.runs.push_back({"", times_ms[i], process::Usage{0, user_ms[i], system_ms[i], 0}});
+  for (std::size_t i = 0; i < 3; ++i)
+    p.runs.push_back({"", times_ms[i], process::Usage{0, user_ms[i], system_ms[i], 0}});
   p.summary = suite::summarize(p.times_ms());
   p.step_ms = 10;
   p.resolution = "1/100 s";
@@ -71,12 +74,10 @@ TEST(Statistics, OutliersLieFarFromTheMedianInMadsInShareAndInClockSteps) {
     double step_ms;
     std::vector<std::size_t> expected;
   } cases[] = {
-      {{100, 101, 100, 99, 100, 200}, 1, {5}},
-      {{100, 40, 100, 99, 101, 100, 200}, 1, {1, 6}},
-      {{100, 101, 100, 99, 102}, 1, {}},
-      {{100, 200}, 1, {}},                        // below three runs
-      {{100, 100, 100, 109}, 0, {}},              // within a tenth of the median
-      {{100, 100, 100, 120}, 15, {}},             // within two clock steps
+      {{100, 101, 100, 99, 100, 200}, 1, {5}}, {{100, 40, 100, 99, 101, 100, 200}, 1, {1, 6}},
+      {{100, 101, 100, 99, 102}, 1, {}},       {{100, 200}, 1, {}},  // below three runs
+      {{100, 100, 100, 109}, 0, {}},                                 // within a tenth of the median
+      {{100, 100, 100, 120}, 15, {}},                                // within two clock steps
       {{100, 100, 100, 120}, 5, {3}},
   };
   for (const auto& c : cases) {

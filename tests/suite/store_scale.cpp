@@ -49,7 +49,8 @@ suite::SuiteResults run_number(int n) {
     const double base = 400.0 + 100.0 * place++ + machine * 7.0;
     for (int i = 0; i < 3; ++i) {
       const double ms = base + (n * 13 + i * 5) % 17;
-      r.runs.push_back({std::to_string(static_cast<int>(ms)) + " ms", ms, process::Usage{ms + 2, ms, 1, 3000}});
+      r.runs.push_back(
+          {std::to_string(static_cast<int>(ms)) + " ms", ms, process::Usage{ms + 2, ms, 1, 3000}});
     }
     r.summary = suite::summarize(r.times_ms());
     r.resolution = "1 ms";
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
 
   std::string error;
   {
-    auto store = suite::store::ResultsStore::open(store_path, suite::store::ResultsStore::Access::write, error);
+    auto store =
+        suite::store::ResultsStore::open(store_path, suite::store::ResultsStore::Access::write, error);
     if (store == nullptr) {
       std::fprintf(stderr, "suite_store_scale: %s\n", error.c_str());
       return 1;
@@ -101,10 +103,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::printf("%-34s %8.3f s  (%d runs, one transaction each)\n", "filling the store", seconds_since(start), runs);
+    std::printf("%-34s %8.3f s  (%d runs, one transaction each)\n", "filling the store", seconds_since(start),
+                runs);
   }
   const auto size = std::filesystem::file_size(store_path);
-  std::printf("%-34s %8.1f MiB  (%s)\n", "store size", static_cast<double>(size) / (1024 * 1024), store_path.c_str());
+  std::printf("%-34s %8.1f MiB  (%s)\n", "store size", static_cast<double>(size) / (1024 * 1024),
+              store_path.c_str());
   time_suite("suite history", {"history", "--store", store_path});
   time_suite("suite history fib_console_stream", {"history", "fib_console_stream", "--store", store_path});
   time_suite("suite machines", {"machines", "--store", store_path});

@@ -3,7 +3,7 @@
 // files looked into with SQLite afterwards.
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
-#include <signal.h>   // SIGKILL
+#include <signal.h>  // SIGKILL
 #include <sqlite3.h>
 #include <sys/stat.h>  // chmod
 #include <unistd.h>    // mkdtemp
@@ -23,8 +23,8 @@
 
 namespace {
 
-using suite_test::FixtureFolder;
 using suite_test::Display;
+using suite_test::FixtureFolder;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -118,8 +118,9 @@ void run_sql(const std::filesystem::path& path, const std::string& sql) {
 // A quick run on the fixtures: one program, three runs.
 std::vector<std::string> quick_run(const FixtureFolder& fixtures, const std::filesystem::path& store,
                                    std::vector<std::string> more = {}) {
-  std::vector<std::string> arguments{"--programs", fixtures.path(), "--only", "fib_console_stream",
-                                     "--repeat",   "3",             "--store", store.string()};
+  std::vector<std::string> arguments{
+      "--programs", fixtures.path(), "--only",      "fib_console_stream", "--repeat",
+      "3",          "--store",       store.string()};
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
@@ -170,12 +171,12 @@ bool wait_for(const std::function<bool()>& ready) {
   return true;
 }
 
-process::DetachedChild start_suite(const std::vector<std::string>& arguments, const std::filesystem::path& out) {
+process::DetachedChild start_suite(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& out) {
   std::vector<std::string> environment = suite_test::no_display_environment();
   environment.push_back(suite_test::data_home_environment());
   const process::ExecImage image(suite_test::command_path(), arguments,
-                                 process::environment_with(environment),
-                                 process::ExecFailure::quiet);
+                                 process::environment_with(environment), process::ExecFailure::quiet);
   process::DetachedOptions options;
   options.out.path = out.string();
   options.err.path = out.string() + ".err";
@@ -231,12 +232,14 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
             "500.0,520.0,510.0,600.0,640.0,620.0");
   EXPECT_EQ(look.text("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
-  EXPECT_THAT(look.text("SELECT options FROM suite_runs WHERE id = 1"), HasSubstr("--only fib_console_stream"));
+  EXPECT_THAT(look.text("SELECT options FROM suite_runs WHERE id = 1"),
+              HasSubstr("--only fib_console_stream"));
 }
 
 TEST(StoreRuns, NoStoreKeepsNothingAndTheDefaultStoreIsInTheDataFolder) {
   const FixtureFolder fixtures;
-  const auto default_store = std::filesystem::path(suite_test::data_home()) / "cpu-bench-suite/results.sqlite";
+  const auto default_store =
+      std::filesystem::path(suite_test::data_home()) / "cpu-bench-suite/results.sqlite";
   std::error_code ignored;
   std::filesystem::remove(default_store, ignored);
   const auto kept = run_suite({"--programs", fixtures.path(), "--only", "fib_console_print", "--no-store"});
@@ -255,15 +258,16 @@ TEST(StoreRuns, ExportGivesBackWhatJsonWroteByteForByte) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
   for (const char* name : {"a.json", "b.json"}) {
-    const auto run = run_suite({"--programs", fixtures.path(), "--repeat", "2", "--store", store.string(), "--json",
-                                (folder / name).string()});
+    const auto run = run_suite({"--programs", fixtures.path(), "--repeat", "2", "--store", store.string(),
+                                "--json", (folder / name).string()});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   const auto to_stdout = run_suite({"export", "@1", "--store", store.string()});
   ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
   EXPECT_EQ(to_stdout.out, read_file(folder / "a.json"));
 
-  const auto to_file = run_suite({"export", "2", "--store", store.string(), "--json", (folder / "out.json").string()});
+  const auto to_file =
+      run_suite({"export", "2", "--store", store.string(), "--json", (folder / "out.json").string()});
   ASSERT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(read_file(folder / "out.json"), read_file(folder / "b.json"));
 
@@ -303,13 +307,15 @@ TEST(StoreRuns, ExportGivesBackWhatJsonWroteByteForByte) {
 TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
-  write_file(folder / "lab1.json", machine_file("lab1", "CPU One", {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
+  write_file(folder / "lab1.json",
+             machine_file("lab1", "CPU One", {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
   write_file(folder / "lab2.json", machine_file("lab2", "CPU Two", {800, 810}, "2024-05-02 10:00:00 +0200"));
   write_file(folder / "lab3.json", machine_file("", "CPU Three", {1234.5}, "2024-05-03 10:00:00 +0200"));
   write_file(folder / "lab1-older.json",
              machine_file("lab1", "CPU One", {900, 900, 900}, "2024-04-01 10:00:00 +0200"));
   const std::vector<std::string> files{(folder / "lab1.json").string(), (folder / "lab2.json").string(),
-                                       (folder / "lab3.json").string(), (folder / "lab1-older.json").string()};
+                                       (folder / "lab3.json").string(),
+                                       (folder / "lab1-older.json").string()};
 
   std::vector<std::string> arguments{"import", "--store", store.string()};
   arguments.insert(arguments.end(), files.begin(), files.end());
@@ -334,7 +340,8 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   EXPECT_EQ(exported.out, read_file(folder / "lab2.json"));
 
   // Each machine's latest median, the older run of lab1 left out.
-  const auto machines = run_suite({"machines", "fib_console_stream", "loop_dos_clock", "--store", store.string()});
+  const auto machines =
+      run_suite({"machines", "fib_console_stream", "loop_dos_clock", "--store", store.string()});
   ASSERT_EQ(machines.status, 0) << machines.err;
   EXPECT_EQ(machines.out,
             "[1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"
@@ -345,8 +352,8 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
             "fib_console_stream  1234.5   410.0   805.0\n"
             "loop_dos_clock           -       -       -\n");
 
-  const auto bad = run_suite({"import", (folder / "lab1.json").string(), (folder / "none.json").string(), "--store",
-                              store.string()});
+  const auto bad = run_suite({"import", (folder / "lab1.json").string(), (folder / "none.json").string(),
+                              "--store", store.string()});
   EXPECT_EQ(bad.status, 2);
   EXPECT_THAT(bad.err, HasSubstr("none.json: cannot read it"));
 }
@@ -354,8 +361,8 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
 TEST(StoreViews, TheMachinesTableFitsItsWidthInBlocksOfColumns) {
   std::vector<suite::store::MachineMedian> medians;
   for (int m = 0; m < 12; ++m) {
-    medians.push_back({"machine " + std::string(1, static_cast<char>('a' + m)), "GNU 12", "fib_console_stream",
-                       1000.0 + m, m + 1});
+    medians.push_back({"machine " + std::string(1, static_cast<char>('a' + m)), "GNU 12",
+                       "fib_console_stream", 1000.0 + m, m + 1});
   }
   const std::vector<std::string> programs{"fib_console_stream"};
   struct Case {
@@ -382,11 +389,9 @@ TEST(StoreViews, AChangeIsAVerdictOnlyWithEnoughRunsApart) {
     std::string verdict;
   };
   const Case cases[] = {
-      {{10, 11, 12}, {13, 14, 15}, "faster"},
-      {{13, 14, 15}, {10, 11, 12}, "slower"},
+      {{10, 11, 12}, {13, 14, 15}, "faster"},        {{13, 14, 15}, {10, 11, 12}, "slower"},
       {{10, 11, 13}, {12, 14, 15}, "no difference"},  // the runs overlap
-      {{10, 10, 10}, {10, 10, 10}, "no difference"},
-      {{10, 11}, {13, 14, 15}, "too few runs"},
+      {{10, 10, 10}, {10, 10, 10}, "no difference"}, {{10, 11}, {13, 14, 15}, "too few runs"},
       {{13, 14, 15}, {10}, "too few runs"},
   };
   for (const Case& c : cases) EXPECT_EQ(suite::store::runs_apart_verdict(c.now, c.before), c.verdict);
@@ -455,13 +460,17 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
   const std::string old_json = machine_file("", "Old CPU", {700, 710, 720}, "2023-01-02 03:04:05 +0000");
-  run_sql(store, std::string(first_schema) +
-                     "INSERT INTO suite_runs VALUES (1, '2023-01-02 03:04:05 +0000', 'Old CPU', 4, '', '', '', '', "
-                     "'GNU 12.2.0', '', 'RelWithDebInfo', 'abc1234', 3, " + quoted(old_json) + ");"
-                     "INSERT INTO program_results VALUES (1, 1, 0, 'fib_console_stream', 'fib', '', 1, '', 710, 700, "
-                     "720, 10, '', 1);"
-                     "INSERT INTO program_runs VALUES (1, 0, '700', 700, NULL, NULL, NULL, NULL),"
-                     " (1, 1, '710', 710, NULL, NULL, NULL, NULL), (1, 2, '720', 720, NULL, NULL, NULL, NULL);");
+  run_sql(
+      store,
+      std::string(first_schema) +
+          "INSERT INTO suite_runs VALUES (1, '2023-01-02 03:04:05 +0000', 'Old CPU', 4, '', '', '', '', "
+          "'GNU 12.2.0', '', 'RelWithDebInfo', 'abc1234', 3, " +
+          quoted(old_json) +
+          ");"
+          "INSERT INTO program_results VALUES (1, 1, 0, 'fib_console_stream', 'fib', '', 1, '', 710, 700, "
+          "720, 10, '', 1);"
+          "INSERT INTO program_runs VALUES (1, 0, '700', 700, NULL, NULL, NULL, NULL),"
+          " (1, 1, '710', 710, NULL, NULL, NULL, NULL), (1, 2, '720', 720, NULL, NULL, NULL, NULL);");
 
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -501,8 +510,9 @@ TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
   const auto foreign = folder / "foreign.sqlite";
   run_sql(foreign, "CREATE TABLE addresses (name TEXT); INSERT INTO addresses VALUES ('someone');");
   const auto newer = folder / "newer.sqlite";
-  run_sql(newer, "PRAGMA application_id = 1129338178; CREATE TABLE suite_runs (id INTEGER PRIMARY KEY);"
-                 "PRAGMA user_version = 99;");
+  run_sql(newer,
+          "PRAGMA application_id = 1129338178; CREATE TABLE suite_runs (id INTEGER PRIMARY KEY);"
+          "PRAGMA user_version = 99;");
   const auto dir = folder / "a-folder";
   std::filesystem::create_directory(dir);
 
@@ -572,7 +582,8 @@ TEST(StoreFaults, AStoreSpoiledDuringTheRunCostsOnlyTheSave) {
   const auto run = run_suite(quick_run(fixtures, store, {"--json", (folder / "run.json").string()}));
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.out, HasSubstr("fib_console_stream"));  // the table
-  EXPECT_THAT(run.err, HasSubstr("cpubench: the run was not saved: " + store.string() + " is not a results store"));
+  EXPECT_THAT(run.err,
+              HasSubstr("cpubench: the run was not saved: " + store.string() + " is not a results store"));
   EXPECT_TRUE(read_file(store).starts_with("not a store any more"));
   EXPECT_FALSE(read_file(folder / "run.json").empty());  // the other outputs are written
 }
@@ -672,7 +683,8 @@ TEST(StoreFaults, AKilledSuiteLeavesNoPartOfItsRun) {
   const FixtureFolder fixtures;
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
-  const std::vector<std::string> all{"--programs", fixtures.path(), "--repeat", "2", "--store", store.string()};
+  const std::vector<std::string> all{"--programs", fixtures.path(), "--repeat",
+                                     "2",          "--store",       store.string()};
   ASSERT_EQ(run_suite(all).status, 0);
 
   // Killed during the run: the store holds what it held.

@@ -10,8 +10,8 @@
 #include <regex>       // the time left, in any figure
 #include <sstream>     // the in-process run's streams
 
-#include "suite/cli/app.h"
 #include "suite/catalog/catalog.h"
+#include "suite/cli/app.h"
 #include "suite/output/json.h"
 #include "suite/results/context.h"
 #include "suite_fixtures.h"
@@ -20,8 +20,8 @@
 namespace {
 
 using suite_test::fib_stream_printing;
-using suite_test::good_fixture;
 using suite_test::FixtureFolder;
+using suite_test::good_fixture;
 // The fixture folders hold no windowed programs, so the suite runs here with
 // no display and no Xvfb: it skips them.
 suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
@@ -124,8 +124,8 @@ TEST(SuiteCommand, AMisbehavingProgramIsReportedAsFailed) {
     SCOPED_TRACE(c.reason);
     const FixtureFolder fixtures;
     fixtures.replace(c.program, c.body);
-    const auto result = run_suite({"--programs", fixtures.path(), "--timeout", "2", "--only", c.program,
-                                   "loop_console_plain"});
+    const auto result = run_suite(
+        {"--programs", fixtures.path(), "--timeout", "2", "--only", c.program, "loop_console_plain"});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr(std::string(c.program) + ": " + c.reason));
     EXPECT_THAT(result.out, HasSubstr("FAILED"));
@@ -143,7 +143,8 @@ TEST(SuiteCommand, AMissingProgramIsReportedAsFailed) {
 
 TEST(SuiteCommand, RepeatShowsTheStatisticsOfEachProgram) {
   const FixtureFolder fixtures;
-  const auto result = run_suite({"--programs", fixtures.path(), "--repeat", "3", "--only", "fib_console_stream"});
+  const auto result =
+      run_suite({"--programs", fixtures.path(), "--repeat", "3", "--only", "fib_console_stream"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   for (const char* column : {"median ms", "min ms", "max ms", "MAD ms", "ns/unit"}) {
     EXPECT_THAT(result.out, HasSubstr(column));
@@ -189,7 +190,8 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
 TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   const FixtureFolder fixtures;
   const std::string page = fixtures.path() + "/results.html";
-  const auto written = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--html", page});
+  const auto written =
+      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--html", page});
   ASSERT_EQ(written.status, 0) << written.out << written.err;
   const std::string text = read_file(page);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n"));
@@ -199,7 +201,8 @@ TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   const std::string unwritable = fixtures.path() + "/no such folder/out";
   // Found before any program runs: bad use, with the system's reason.
   for (const char* option : {"--json", "--csv", "--svg", "--html"}) {
-    const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
+    const auto result =
+        run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
     EXPECT_EQ(result.status, 2) << option;
     EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + unwritable + ": No such file or directory"))
         << option;
@@ -215,7 +218,9 @@ TEST(SuiteCommand, ComparesWithSeveralEarlierRunsOneOfThemOfTheFirstVersion) {
   fixtures.replace("loop_console_plain",
                    "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  "
                    "1624 msec\\r\\nA= 134999999\\r\\nK= 90000000\\r\\n'\ncat >/dev/null\n");
-  ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--json", earlier, "--only", "loop_console_plain"}).status, 0);
+  ASSERT_EQ(
+      run_suite({"--programs", fixtures.path(), "--json", earlier, "--only", "loop_console_plain"}).status,
+      0);
   fixtures.replace("loop_console_plain", good_fixture("loop_console_plain"));
 
   const auto result = run_suite({"--programs", fixtures.path(), "--compare", earlier, old, "--only",
@@ -244,8 +249,8 @@ TEST(SuiteCommand, MeasuresEachRunFromOutsideTheProgram) {
   std::filesystem::create_symlink(CPU_BURNER, fixtures.file("fib_console_stream"));
   const std::string json = fixtures.path() + "/results.json";
   const std::string csv = fixtures.path() + "/results.csv";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "2",
-                                 "--json", json, "--csv", csv});
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat",
+                                 "2", "--json", json, "--csv", csv});
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   const suite::SuiteResults results = read_results(json);
   ASSERT_EQ(results.programs.size(), 1U);
@@ -263,7 +268,8 @@ TEST(SuiteCommand, MeasuresEachRunFromOutsideTheProgram) {
   // The table shows the median CPU time; the CSV carries all four figures.
   EXPECT_THAT(result.out, HasSubstr("CPU ms"));
   const std::string csv_text = read_file(csv);
-  EXPECT_THAT(csv_text, HasSubstr("cpu_median_ms,wall_median_ms,user_median_ms,system_median_ms,peak_rss_kib"));
+  EXPECT_THAT(csv_text,
+              HasSubstr("cpu_median_ms,wall_median_ms,user_median_ms,system_median_ms,peak_rss_kib"));
 }
 
 TEST(SuiteCommand, WarnsOfAWideSpreadAndOfAnOutlierRun) {
@@ -280,7 +286,8 @@ TEST(SuiteCommand, WarnsOfAWideSpreadAndOfAnOutlierRun) {
   for (const Case& c : cases) {
     const FixtureFolder fixtures;
     fixtures.replace("fib_console_stream", fib_stream_printing(c.times));
-    const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "5"});
+    const auto result =
+        run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "5"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("fib_console_stream: the runs spread widely") != std::string::npos, c.spread)
         << result.out;
@@ -296,14 +303,15 @@ TEST(SuiteCommand, WarmUpRunsComeFirstAndAreNotTimed) {
   const FixtureFolder fixtures;
   fixtures.replace("fib_console_stream", fib_stream_printing({999, 998, 100, 101, 99}));
   const std::string json = fixtures.path() + "/results.json";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "2",
-                                 "--repeat", "3", "--json", json});
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup",
+                                 "2", "--repeat", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr("fib_console_stream, warm-up 2 of 2"));
   EXPECT_EQ(read_results(json).programs.at(0).times_ms(), (std::vector<double>{100, 101, 99}));
   // A warm-up run is checked as any other.
   fixtures.replace("fib_console_stream", "printf 'nonsense\\r\\n'\n");
-  const auto failed = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});
+  const auto failed =
+      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_THAT(failed.out, HasSubstr("fib_console_stream: warm-up run 1: line 1"));
 }
@@ -318,11 +326,12 @@ TEST(SuiteCommand, WarnsWhenTheMachineWasBusy) {
     suite::MachineReadings machine;
     machine.load_average = [&] { return std::optional<suite::LoadAverage>({c.load, 1.0, 0.5}); };
     std::ostringstream out, err;
-    const int status = suite::run_suite_command({"--programs", fixtures.path(), "--only", "fib_console_stream"},
-                                                out, err, machine);
+    const int status = suite::run_suite_command(
+        {"--programs", fixtures.path(), "--only", "fib_console_stream"}, out, err, machine);
     EXPECT_EQ(status, 0) << out.str() << err.str();
-    EXPECT_EQ(out.str().find("the machine was busy: the 1-minute load average reached 3.25") != std::string::npos,
-              c.busy)
+    EXPECT_EQ(
+        out.str().find("the machine was busy: the 1-minute load average reached 3.25") != std::string::npos,
+        c.busy)
         << out.str();
     EXPECT_THAT(out.str(), HasSubstr(" at the start, "));  // the load shown in the context
   }
@@ -347,14 +356,15 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
   const FixtureFolder fixtures;
   const std::string earlier = fixtures.path() + "/earlier.json";
   ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--json", earlier}).status, 0);
-  const std::vector<std::string> arguments{"--programs", fixtures.path(), "--repeat", "3", "--compare", earlier};
+  const std::vector<std::string> arguments{"--programs", fixtures.path(), "--repeat",
+                                           "3",          "--compare",     earlier};
   const auto redirected = run_suite(arguments);
   std::size_t widest = 0;
   for (const std::string& line : visible_lines(redirected.out)) widest = std::max(widest, line.size());
   EXPECT_GT(widest, 160U);  // in a file, the whole table
 
-  const char* const printed[] = {"812 msec", "905 msec", "1210 msec", "523", "611 ms", "12.55078 s",
-                                 "12.57908 s", "1.25500001907349E+0001 sec"};
+  const char* const printed[] = {"812 msec", "905 msec",   "1210 msec",  "523",
+                                 "611 ms",   "12.55078 s", "12.57908 s", "1.25500001907349E+0001 sec"};
   for (const int cols : {80, 120}) {
     test_support::PtyOptions options;
     options.rows = 60;
@@ -397,17 +407,19 @@ TEST(SuiteCommand, AtEightyByTwentyFourTheLastScreenHoldsEveryResult) {
   ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
   std::vector<std::string> screen;
   for (int row = 0; row < 24; ++row) screen.push_back(session.screen().line(row));
-  const char* const printed[] = {"812 msec", "905 msec", "1210 msec", "523", "611 ms", "12.55078 s",
-                                 "12.57908 s", "1.25500001907349E+0001 sec"};
+  const char* const printed[] = {"812 msec", "905 msec",   "1210 msec",  "523",
+                                 "611 ms",   "12.55078 s", "12.57908 s", "1.25500001907349E+0001 sec"};
   std::size_t i = 0;
   for (const suite::ProgramInfo& p : suite::catalogue()) {
     if (p.kind == suite::ProgramKind::windowed) continue;
     const auto row = std::find_if(screen.begin(), screen.end(),
                                   [&](const std::string& l) { return l.starts_with(p.name + " "); });
-    ASSERT_NE(row, screen.end()) << "no row for " << p.name << " on the last screen:\n" << session.screen().text();
+    ASSERT_NE(row, screen.end()) << "no row for " << p.name << " on the last screen:\n"
+                                 << session.screen().text();
     EXPECT_THAT(*row, HasSubstr(printed[i++]));
     // The last column holds numbers, which end where the rule ends.
-    const auto rule = std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.starts_with("---"); });
+    const auto rule =
+        std::find_if(screen.begin(), screen.end(), [](const std::string& l) { return l.starts_with("---"); });
     ASSERT_NE(rule, screen.end());
     EXPECT_EQ(row->find_last_not_of(' '), rule->find_last_not_of(' ')) << *row;
   }
@@ -439,9 +451,9 @@ TEST(SuiteCommand, OutputsGoToFilesOrToStandardOutput) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    const char* out_starts;   // standard output begins so
-    const char* err_holds;    // standard error holds this
-    bool markdown_file;       // out.md holds the Markdown table
+    const char* out_starts;  // standard output begins so
+    const char* err_holds;   // standard error holds this
+    bool markdown_file;      // out.md holds the Markdown table
   };
   const Case cases[] = {
       {{"--json", "-"}, 0, "{\n  \"format\": \"cpu-bench-suite results\"", "\nprogram ", false},
@@ -522,8 +534,8 @@ TEST(SuiteCommand, OnlyTakesGlobsAndNamesInAnyCase) {
 // run has been seen, whatever the times are.
 TEST(SuiteCommand, ProgressShowsTheTimeLeftOnceEveryProgramWasSeen) {
   const FixtureFolder fixtures;
-  const auto result = run_suite(
-      {"--programs", fixtures.path(), "--only", "fib_console_stream", "fib_console_print", "--repeat", "3", "--no-store"});
+  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+                                 "fib_console_print", "--repeat", "3", "--no-store"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::regex time_left(", ~[0-9]+ (s|min) left");
   const std::vector<std::string> lines = visible_lines(result.err);

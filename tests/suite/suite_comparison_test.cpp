@@ -66,8 +66,8 @@ TEST(SuiteComparison, VerdictsOfTheSameTheSlowerAndTooFewRuns) {
     SCOPED_TRACE(c.what);
     const FixtureFolder fixtures;
     const std::string baseline = fixtures.path() + "/baseline.json", now = fixtures.path() + "/now.json";
-    const std::vector<std::string> common{"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat",
-                                          std::to_string(c.runs)};
+    const std::vector<std::string> common{"--programs",         fixtures.path(), "--only",
+                                          "fib_console_stream", "--repeat",      std::to_string(c.runs)};
     print_times(fixtures, c.baseline);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
@@ -101,7 +101,8 @@ TEST(SuiteComparison, VerdictsOfTheSameTheSlowerAndTooFewRuns) {
       EXPECT_GE(record.ci_high, 1);
     }
     const std::string text = suite::read_text_file(now).value_or("");
-    EXPECT_THAT(text, HasSubstr("\"compare\": [{\"baseline\": \"" + baseline + "\", \"figure\": \"printed\", \"ratio\": "));
+    EXPECT_THAT(text, HasSubstr("\"compare\": [{\"baseline\": \"" + baseline +
+                                "\", \"figure\": \"printed\", \"ratio\": "));
     EXPECT_THAT(text, HasSubstr("\"verdict\": \"" + std::string(c.verdict) + "\""));
   }
 }
@@ -123,8 +124,8 @@ TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
     SCOPED_TRACE(c.what);
     const FixtureFolder fixtures;
     const std::string baseline = fixtures.path() + "/baseline.json";
-    const std::vector<std::string> common{"--programs", fixtures.path(), "--only", "fib_console_stream",
-                                          "--repeat", "10"};
+    const std::vector<std::string> common{"--programs",         fixtures.path(), "--only",
+                                          "fib_console_stream", "--repeat",      "10"};
     print_times(fixtures, times);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
@@ -147,8 +148,9 @@ TEST(SuiteComparison, AFailedProgramOutranksSlowerInTheExitStatus) {
             0);
   print_times(fixtures, scaled(times, 1.2));
   fixtures.replace("loop_console_plain", "exit 3\n");
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "loop_console_plain",
-                                 "--repeat", "10", "--compare", baseline, "--fail-if-slower", "5"});
+  const auto result =
+      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "loop_console_plain",
+                 "--repeat", "10", "--compare", baseline, "--fail-if-slower", "5"});
   EXPECT_EQ(result.status, 1) << result.out;
 }
 
@@ -168,10 +170,13 @@ std::map<int, std::vector<std::string>> rounds_of(const std::string& progress) {
 TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats) {
   const FixtureFolder fixtures;
   const std::string json = fixtures.path() + "/results.json";
-  const auto first = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--json", json, "--no-store"});
+  const auto first = run_suite(
+      {"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--json", json, "--no-store"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  const auto again = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
-  const auto other = run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
+  const auto again =
+      run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
+  const auto other =
+      run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
   EXPECT_EQ(first.err, again.err);  // the same order
   EXPECT_NE(first.err, other.err);
   const auto rounds = rounds_of(first.err);
@@ -193,7 +198,8 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
   EXPECT_EQ(read_results(json).context.seed, 12345U);
 
   // Without --seed one is drawn and shown; a single round keeps the suite's order.
-  const auto drawn = run_suite({"--programs", fixtures.path(), "--repeat", "2", "--only", "fib_console_stream"});
+  const auto drawn =
+      run_suite({"--programs", fixtures.path(), "--repeat", "2", "--only", "fib_console_stream"});
   EXPECT_THAT(drawn.out, HasSubstr("in rounds in a shuffled order, seed "));
   const auto single = run_suite({"--programs", fixtures.path(), "--json", json});
   EXPECT_THAT(single.out, Not(HasSubstr("shuffled")));
@@ -219,12 +225,15 @@ TEST(SuiteComparison, PinRunsEveryProgramOnTheOneCpu) {
   const FixtureFolder fixtures;
   // The fixture passes only when it may run on that CPU alone, as its own
   // process status says; a line-console and a text-screen program.
-  const std::string check = "while read key value; do\n  [ \"$key\" = Cpus_allowed_list: ] && cpus=$value\n"
-                            "done </proc/$$/status\n[ \"$cpus\" = " + cpu + " ] || exit 3\n";
+  const std::string check =
+      "while read key value; do\n  [ \"$key\" = Cpus_allowed_list: ] && cpus=$value\n"
+      "done </proc/$$/status\n[ \"$cpus\" = " +
+      cpu + " ] || exit 3\n";
   fixtures.replace("fib_console_stream", check + "printf '102334155\\r\\n523\\r\\n'\n");
   fixtures.replace("MOLDRAK", check + suite_test::good_fixture("MOLDRAK"));
   const std::string json = fixtures.path() + "/results.json";
-  const std::vector<std::string> only{"--programs", fixtures.path(), "--only", "fib_console_stream", "MOLDRAK"};
+  const std::vector<std::string> only{"--programs", fixtures.path(), "--only", "fib_console_stream",
+                                      "MOLDRAK"};
   std::vector<std::string> pinned = only;
   pinned.insert(pinned.end(), {"--pin", cpu, "--json", json});
   const auto result = run_suite(pinned);
@@ -250,8 +259,9 @@ TEST(SuiteComparison, PrecisionRepeatsUntilTheMediansIntervalIsNarrowOrTheRunsRu
                    "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\n"
                    "t=$(( (n % 2 + 1) * 100 ))\nprintf ' 102334155\\r\\n %s ms\\r\\n' \"$t\"\n");
   const std::string json = fixtures.path() + "/results.json";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "fib_console_print",
-                                 "--precision", "1", "--max-runs", "9", "--seed", "3", "--json", json});
+  const auto result =
+      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "fib_console_print",
+                 "--precision", "1", "--max-runs", "9", "--seed", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const suite::SuiteResults read = read_results(json);
   ASSERT_EQ(read.programs.size(), 2U);
@@ -259,7 +269,8 @@ TEST(SuiteComparison, PrecisionRepeatsUntilTheMediansIntervalIsNarrowOrTheRunsRu
   EXPECT_EQ(read.programs[0].median_interval_percent, 0.0);
   EXPECT_EQ(read.programs[1].runs.size(), 9U);
   EXPECT_THAT(result.out, HasSubstr("+-%"));
-  EXPECT_THAT(result.out, HasSubstr("fib_console_print: stopped short after 9 runs: the median's 95% interval is +-"));
+  EXPECT_THAT(result.out,
+              HasSubstr("fib_console_print: stopped short after 9 runs: the median's 95% interval is +-"));
   EXPECT_THAT(result.out, Not(HasSubstr("fib_console_stream: stopped short")));
   EXPECT_THAT(result.out, HasSubstr("at most 9, until the median's 95% interval is within +-1.0%"));
 }

@@ -28,7 +28,8 @@ std::string missing_programs() {
   return missing;
 }
 
-#define ASSERT_ALL_PROGRAMS_ARE_BUILT() ASSERT_EQ(missing_programs(), "") << "programs missing beside the suite"
+#define ASSERT_ALL_PROGRAMS_ARE_BUILT() \
+  ASSERT_EQ(missing_programs(), "") << "programs missing beside the suite"
 
 TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
   ASSERT_ALL_PROGRAMS_ARE_BUILT();

@@ -37,12 +37,14 @@ using namespace std::chrono_literals;
 
 // The fixture folders hold no windowed programs, so the suite runs here with
 // no display and no Xvfb unless a test gives it one.
-CommandResult run_suite(const std::vector<std::string>& arguments, const std::vector<std::string>& changes = {}) {
+CommandResult run_suite(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& changes = {}) {
   return suite_test::run_suite(arguments, Display::none, changes);
 }
 
 // The suite run by sh with `redirections` applied to it ("<&-").
-CommandResult run_suite_redirected(const std::string& redirections, const std::vector<std::string>& arguments) {
+CommandResult run_suite_redirected(const std::string& redirections,
+                                   const std::vector<std::string>& arguments) {
   std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" " + redirections, suite_test::command_path()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   return suite_test::run_command("/bin/sh", args, Display::none);
@@ -99,12 +101,15 @@ bool file_gets_lines(const std::filesystem::path& path, std::size_t lines) {
 }
 
 // A fib_console_stream fixture that notes each start in "<itself>.ran".
-std::string noting_fib_stream() { return "echo $$ >>\"$0.ran\"\n" + suite_test::good_fixture("fib_console_stream"); }
+std::string noting_fib_stream() {
+  return "echo $$ >>\"$0.ran\"\n" + suite_test::good_fixture("fib_console_stream");
+}
 
 // A results file of one good fib_console_stream run, as JSON to edit.
 Json earlier_results(const FixtureFolder& fixtures) {
   const std::string path = fixtures.path() + "/earlier.json";
-  const CommandResult made = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--json", path});
+  const CommandResult made =
+      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--json", path});
   EXPECT_EQ(made.status, 0) << made.out << made.err;
   return Json::parse(read_file(path));
 }
@@ -151,8 +156,8 @@ TEST(SuiteOutputs, AFileThatCannotBeWrittenWholeLeavesTheEarlierOneAsItWas) {
   // SIGXFSZ ignored makes the write fail with EFBIG rather than kill the suite.
   const CommandResult result = suite_test::run_command(
       "/bin/sh",
-      {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", suite_test::command_path(), "--programs", fixtures.path(),
-       "--only", "fib_console_stream", "--json", baseline, "--no-store"},
+      {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", suite_test::command_path(), "--programs",
+       fixtures.path(), "--only", "fib_console_stream", "--json", baseline, "--no-store"},
       Display::none);
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + baseline + ": File too large"));
@@ -201,9 +206,9 @@ TEST(SuiteOutputs, ClosedOrFullStandardStreams) {
     SCOPED_TRACE(c.redirections);
     // The text-screen programs first, where a descriptor taken for standard
     // input would be handed on.
-    const CommandResult result =
-        run_suite_redirected(c.redirections, {"--programs", fixtures.path(), "--timeout", "60", "--only", "MOLDRAK",
-                                              "loop_dos_single", "loop_dos_clock", "loop_console_plain"});
+    const CommandResult result = run_suite_redirected(
+        c.redirections, {"--programs", fixtures.path(), "--timeout", "60", "--only", "MOLDRAK",
+                         "loop_dos_single", "loop_dos_clock", "loop_console_plain"});
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
     EXPECT_THAT(result.err, HasSubstr(c.error));
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("still running")));
@@ -223,13 +228,17 @@ TEST(SuiteStatuses, BadUseFailureAndNothingMeasuredEachHaveTheirOwn) {
   fixtures.replace("loop_console_plain", "exit 3\n");
   const std::string file = fixtures.file("fib_console_stream").string();
   const Case cases[] = {
-      {{"--programs", "/nonexistent/programs"}, 2, "cpubench: --programs: /nonexistent/programs: No such file or directory"},
+      {{"--programs", "/nonexistent/programs"},
+       2,
+       "cpubench: --programs: /nonexistent/programs: No such file or directory"},
       {{"--programs", file}, 2, "cpubench: --programs: " + std::string(file) + ": Not a directory"},
       {{"--programs", fixtures.path(), "--only", "Tarvik_1", "Tarvik_2"}, 4, ""},
       {{"--programs", fixtures.path(), "--only", "Tarvik_1", "fib_console_stream"}, 0, ""},
       // A failure outweighs the skips; bad use outweighs both.
       {{"--programs", fixtures.path(), "--only", "Tarvik_1", "loop_console_plain"}, 1, ""},
-      {{"--programs", fixtures.path(), "--only", "Tarvik_1", "loop_console_plain", "--json", "/nonexistent/x"}, 2,
+      {{"--programs", fixtures.path(), "--only", "Tarvik_1", "loop_console_plain", "--json",
+        "/nonexistent/x"},
+       2,
        "No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -360,8 +369,8 @@ TEST(SuitePrintedTimes, ATimeThatCannotBeTrueFails) {
       fixtures.replace("fib_console_stream", c.body);
     }
     const std::string json = fixtures.path() + "/results.json";
-    const CommandResult result =
-        run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--json", json}, c.environment);
+    const CommandResult result = run_suite(
+        {"--programs", fixtures.path(), "--only", "fib_console_stream", "--json", json}, c.environment);
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("fib_console_stream: " + std::string(c.reason)));
     EXPECT_FALSE(Json::parse(read_file(json))["results"][0]["ok"].get<bool>());
@@ -417,8 +426,8 @@ TEST(SuiteResultsFile, EveryRunsExitCodeIsListedAndAFailedProgramsFiguresAreNull
     const FixtureFolder fixtures;
     fixtures.replace("fib_console_stream", c.body);
     const std::string json = fixtures.path() + "/results.json";
-    run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "2", "--timeout", "2",
-               "--json", json});
+    run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "2", "--timeout",
+               "2", "--json", json});
     const Json entry = Json::parse(read_file(json))["results"][0];
     EXPECT_EQ(entry["exit_codes"], c.exit_codes);
     if (entry["ok"].get<bool>()) {
@@ -472,8 +481,8 @@ TEST(SuiteResultsFile, AComparedFilesTextsAreShownPrintableAndBounded) {
   write_file(path, earlier.dump());
   for (const bool markdown : {false, true}) {
     SCOPED_TRACE(markdown ? "markdown" : "table");
-    std::vector<std::string> arguments{"--programs", fixtures.path(), "--only", "fib_console_stream", "--compare",
-                                       path};
+    std::vector<std::string> arguments{"--programs",         fixtures.path(), "--only",
+                                       "fib_console_stream", "--compare",     path};
     if (markdown) arguments.push_back("--markdown");
     const CommandResult result = run_suite(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -513,8 +522,8 @@ TEST(SuiteDisplays, AServerThatHangsFailsOrCannotClickSkipsTheWindowedProgramsWi
     const FixtureFolder fixtures;
     fixtures.replace("Xvfb", c.server);
     const std::string path = "PATH=" + fixtures.path() + ":" + std::getenv("PATH");
-    const CommandResult result = suite_test::run_suite({"--only", "Tarvik_1", "--timeout", "2"},
-                                                       Display::private_server, {path});
+    const CommandResult result =
+        suite_test::run_suite({"--only", "Tarvik_1", "--timeout", "2"}, Display::private_server, {path});
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr(c.reason));
     EXPECT_THAT(result.out, Not(HasSubstr("raise --timeout")));

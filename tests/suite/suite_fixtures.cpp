@@ -43,7 +43,8 @@ const std::map<std::string, std::string>& fixtures() {
        "exec </dev/tty >/dev/tty\nstty -echo\nprintf '\\033[6n\\033[H\\033[2J'\n"
        "printf '\\215\\200\\227\\200\\213\\216    Time= 10 hour 15 minute 30.25 second\\r\\n'\n"
        "printf '\\212\\216\\215\\205\\226     Time= 10 hour 15 minute 42.80 second\\r\\n\\r\\n\\r\\n'\n"
-       "printf 'T=  1.25500001907349E+0001 sec\\r\\n\\r\\na=  1.35000000000000E+0008   k= 90000000\\r\\n\\r\\n'\n"
+       "printf 'T=  1.25500001907349E+0001 sec\\r\\n\\r\\na=  1.35000000000000E+0008   k= "
+       "90000000\\r\\n\\r\\n'\n"
        "printf 'Press Enter'\nread reply\nprintf '\\r\\n'\nstty echo\n"},
   };
   return bodies;
@@ -70,7 +71,8 @@ const std::string& tools_folder() {
 std::string good_fixture(const std::string& name) { return fixtures().at(name); }
 
 std::string fib_stream_printing(const std::vector<int>& times_ms) {
-  std::string body = "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\ncase $n in\n";
+  std::string body =
+      "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\ncase $n in\n";
   for (std::size_t i = 0; i < times_ms.size(); ++i) {
     body += "  " + std::to_string(i + 1) + ") t=" + std::to_string(times_ms[i]) + " ;;\n";
   }

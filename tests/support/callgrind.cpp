@@ -3,8 +3,8 @@
 #include <stdlib.h>  // mkstemp
 #include <unistd.h>  // close, unlink
 
-#include <charconv>      // std::from_chars
 #include <cerrno>        // errno
+#include <charconv>      // std::from_chars
 #include <cstdlib>       // std::getenv
 #include <fstream>       // reading the profile
 #include <sstream>       // whole-file read
@@ -82,8 +82,8 @@ CallCounts run_under_callgrind(const std::string& path, const std::vector<std::s
   const TempFile profile("callgrind.out");
   const TempFile log("callgrind.log");
   std::vector<std::string> valgrind_args{"--tool=callgrind", "--compress-strings=no",
-                                         "--callgrind-out-file=" + profile.path(),
-                                         "--log-file=" + log.path(), path};
+                                         "--callgrind-out-file=" + profile.path(), "--log-file=" + log.path(),
+                                         path};
   valgrind_args.insert(valgrind_args.end(), args.begin(), args.end());
   CallCounts counts;
   counts.run = run_program("valgrind", valgrind_args, std::move(input), std::move(options));

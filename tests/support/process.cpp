@@ -5,7 +5,7 @@
 #include <sstream>  // the emulator's words
 #include <utility>  // std::move
 
-#include "process/process.h"  // the harness that starts the program
+#include "process/process.h"      // the harness that starts the program
 #include "process/wait_status.h"  // the one decoding of a wait status
 
 namespace test_support {

@@ -17,8 +17,8 @@
 
 #include "process/process.h"      // the harness that starts the program
 #include "process/wait_status.h"  // how it ended
-#include "tests/support/process.h"
 #include "process/wait_status.h"  // the one decoding of a wait status
+#include "tests/support/process.h"
 
 namespace test_support {
 namespace {
@@ -41,10 +41,10 @@ struct FlagName {
 };
 
 constexpr std::array kInputFlags{
-    FlagName{IGNBRK, "IGNBRK"}, FlagName{BRKINT, "BRKINT"}, FlagName{IGNPAR, "IGNPAR"},
-    FlagName{PARMRK, "PARMRK"}, FlagName{INPCK, "INPCK"},   FlagName{ISTRIP, "ISTRIP"},
-    FlagName{INLCR, "INLCR"},   FlagName{IGNCR, "IGNCR"},   FlagName{ICRNL, "ICRNL"},
-    FlagName{IXON, "IXON"},     FlagName{IXANY, "IXANY"},   FlagName{IXOFF, "IXOFF"},
+    FlagName{IGNBRK, "IGNBRK"},   FlagName{BRKINT, "BRKINT"}, FlagName{IGNPAR, "IGNPAR"},
+    FlagName{PARMRK, "PARMRK"},   FlagName{INPCK, "INPCK"},   FlagName{ISTRIP, "ISTRIP"},
+    FlagName{INLCR, "INLCR"},     FlagName{IGNCR, "IGNCR"},   FlagName{ICRNL, "ICRNL"},
+    FlagName{IXON, "IXON"},       FlagName{IXANY, "IXANY"},   FlagName{IXOFF, "IXOFF"},
     FlagName{IMAXBEL, "IMAXBEL"}, FlagName{IUTF8, "IUTF8"}};
 constexpr std::array kOutputFlags{FlagName{OPOST, "OPOST"}, FlagName{ONLCR, "ONLCR"},
                                   FlagName{OCRNL, "OCRNL"}, FlagName{ONOCR, "ONOCR"},
@@ -63,9 +63,9 @@ struct CcName {
   const char* name;
 };
 constexpr std::array kControlChars{
-    CcName{VINTR, "VINTR"}, CcName{VQUIT, "VQUIT"}, CcName{VERASE, "VERASE"}, CcName{VKILL, "VKILL"},
-    CcName{VEOF, "VEOF"},   CcName{VTIME, "VTIME"}, CcName{VMIN, "VMIN"},     CcName{VSTART, "VSTART"},
-    CcName{VSTOP, "VSTOP"}, CcName{VSUSP, "VSUSP"}, CcName{VEOL, "VEOL"},     CcName{VWERASE, "VWERASE"},
+    CcName{VINTR, "VINTR"},   CcName{VQUIT, "VQUIT"}, CcName{VERASE, "VERASE"}, CcName{VKILL, "VKILL"},
+    CcName{VEOF, "VEOF"},     CcName{VTIME, "VTIME"}, CcName{VMIN, "VMIN"},     CcName{VSTART, "VSTART"},
+    CcName{VSTOP, "VSTOP"},   CcName{VSUSP, "VSUSP"}, CcName{VEOL, "VEOL"},     CcName{VWERASE, "VWERASE"},
     CcName{VLNEXT, "VLNEXT"}, CcName{VEOL2, "VEOL2"}};
 
 template <std::size_t N>
@@ -103,8 +103,7 @@ std::string control_chars_diff(const termios& before, const termios& after) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& path, const std::vector<std::string>& args,
-                       PtyOptions options)
+PtySession::PtySession(const std::string& path, const std::vector<std::string>& args, PtyOptions options)
     : screen_(options.rows, options.cols) {
   process::ignore_sigpipe();
   const process::ExecImage image(path, args, child_environment(options));

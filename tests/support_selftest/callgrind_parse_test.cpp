@@ -9,8 +9,8 @@
 
 namespace {
 
-using test_support::calls_by_function_from;
 using test_support::CallCounts;
+using test_support::calls_by_function_from;
 using Counts = std::map<std::string, std::uint64_t>;
 
 TEST(CallgrindProfile, SumsTheCallsOfEachCalledFunction) {

@@ -33,8 +33,8 @@ TEST(RunProgram, FeedsInputAndCapturesTheStreamsApart) {
 }
 
 TEST(RunProgram, NoInputMeansDevNull) {
-  const auto r = run_program("/bin/sh", {"-c", "[ \"$(readlink /proc/self/fd/0)\" = /dev/null ] && cat && echo done"},
-                             std::nullopt);
+  const auto r = run_program(
+      "/bin/sh", {"-c", "[ \"$(readlink /proc/self/fd/0)\" = /dev/null ] && cat && echo done"}, std::nullopt);
   EXPECT_EQ(r.out, "done\n");
   EXPECT_EQ(r.exit, process::exited(0));
 }
@@ -74,9 +74,9 @@ TEST(RunProgram, ReportsTheSignalThatEndedTheChild) {
 
 TEST(RunProgram, AddsOverridesAndRemovesEnvironmentVariables) {
   setenv("BENCH_DOOMED", "1", 1);
-  const auto r = run_program(
-      "/bin/sh", {"-c", "printf '%s|%s|%s' \"$BENCH_NEW\" \"$HOME\" \"${BENCH_DOOMED-unset}\""}, std::string{},
-      RunOptions{.env = {"BENCH_NEW=a=b", "HOME=/nowhere", "BENCH_DOOMED"}});
+  const auto r =
+      run_program("/bin/sh", {"-c", "printf '%s|%s|%s' \"$BENCH_NEW\" \"$HOME\" \"${BENCH_DOOMED-unset}\""},
+                  std::string{}, RunOptions{.env = {"BENCH_NEW=a=b", "HOME=/nowhere", "BENCH_DOOMED"}});
   EXPECT_EQ(r.out, "a=b|/nowhere|unset");
 }
 
@@ -96,11 +96,12 @@ TEST(ProgramPath, IsInTheBinaryDirectory) {
 }
 
 TEST(HexDump, ShowsOffsetHexAndPrintableBytes) {
-  EXPECT_EQ(hex_dump("Hello\r\n\x8d\x80"), "00000000  48 65 6c 6c 6f 0d 0a 8d 80" + std::string(21, ' ') +
-                                            "  |Hello....|\n");
+  EXPECT_EQ(hex_dump("Hello\r\n\x8d\x80"),
+            "00000000  48 65 6c 6c 6f 0d 0a 8d 80" + std::string(21, ' ') + "  |Hello....|\n");
   EXPECT_EQ(hex_dump(std::string(17, 'a')),
             "00000000  61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61  |aaaaaaaaaaaaaaaa|\n"
-            "00000010  61" + std::string(45, ' ') + "  |a|\n");
+            "00000010  61" +
+                std::string(45, ' ') + "  |a|\n");
   EXPECT_EQ(hex_dump(""), "");
 }
 
@@ -121,7 +122,8 @@ TEST(WaitStatus, ExitCodesAndSignalsInOneConvention) {
 }
 
 TEST(FindProgram, TakesTheFirstExecutableFileOnThePath) {
-  EXPECT_EQ(process::find_program("sh", "/nonexistent::/bin:/usr/bin"), std::optional<std::string>("/bin/sh"));
+  EXPECT_EQ(process::find_program("sh", "/nonexistent::/bin:/usr/bin"),
+            std::optional<std::string>("/bin/sh"));
   // A folder of that name or a file without the execute bit is passed over.
   EXPECT_EQ(process::find_program("tmp", "/"), std::nullopt);
   EXPECT_EQ(process::find_program("passwd", "/etc:/usr/bin"), std::optional<std::string>("/usr/bin/passwd"));
@@ -142,7 +144,8 @@ std::string file_text(const std::string& path) {
 std::string read_to_end(int fd) {
   std::string text;
   char buffer[256];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 
@@ -154,8 +157,9 @@ TEST(StartDetached, PutsEachOutputWhereTheOptionsSay) {
   // Exits 0 only when its input is /dev/null and it has no terminal.
   const process::ExecImage image(
       "/bin/sh",
-      {"-c", "printf out; printf err >&2; [ \"$(readlink /proc/self/fd/0)\" = /dev/null ] || exit 9; "
-             "(exec 3</dev/tty) 2>/dev/null && exit 8; exit 0"},
+      {"-c",
+       "printf out; printf err >&2; [ \"$(readlink /proc/self/fd/0)\" = /dev/null ] || exit 9; "
+       "(exec 3</dev/tty) 2>/dev/null && exit 8; exit 0"},
       process::environment_with({}));
   enum class To { file, pipe, dev_null };
   struct Case {
@@ -183,7 +187,9 @@ TEST(StartDetached, PutsEachOutputWhereTheOptionsSay) {
     const std::optional<int> status = process::wait_until_ended(child.pid, child.started + 60s);
     ASSERT_TRUE(status.has_value()) << c.name;
     EXPECT_EQ(process::decode_wait_status(*status), process::exited(0)) << c.name;
-    const auto expected = [](To to, const char* text, To where) { return to == where ? std::string(text) : ""; };
+    const auto expected = [](To to, const char* text, To where) {
+      return to == where ? std::string(text) : "";
+    };
     EXPECT_EQ(piped, expected(c.out, "out", To::pipe) + expected(c.err, "err", To::pipe)) << c.name;
     EXPECT_EQ(file_text(out_path), c.out == To::file ? "out" : "older and longer text") << c.name;
     EXPECT_EQ(file_text(err_path), c.err == To::file ? "err" : "older and longer text") << c.name;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>  // getpid: temporary files of this run alone
 
-#include <csignal>  // SIGTERM, kill
 #include <cerrno>   // ESRCH
+#include <csignal>  // SIGTERM, kill
 #include <fstream>  // the redirected stdout
 #include <sstream>  // reading it whole
 #include <string>   // scripts
@@ -19,7 +19,6 @@ using test_support::PtyOptions;
 using test_support::PtySession;
 using test_support::same_termios;
 using test_support::termios_diff;
-
 
 TEST(PtySession, NoticesWhenTheProgramLeavesTheTerminalRaw) {
   PtySession s("/bin/sh", {"-c", "stty raw -echo; printf ready"});
@@ -40,9 +39,10 @@ TEST(PtySession, NoticesWhenTheProgramLeavesTheTerminalRaw) {
 }
 
 TEST(PtySession, AnswersACursorQueryWithTheScreenPosition) {
-  PtySession s("/bin/sh", {"-c",
-                           "stty raw -echo; printf '\\033[3;5H\\033[6n';"
-                           "ans=$(dd bs=1 count=6 2>/dev/null); printf '\\r\\nGOT:%s:' \"$ans\" | tr '\\033' E"});
+  PtySession s("/bin/sh",
+               {"-c",
+                "stty raw -echo; printf '\\033[3;5H\\033[6n';"
+                "ans=$(dd bs=1 count=6 2>/dev/null); printf '\\r\\nGOT:%s:' \"$ans\" | tr '\\033' E"});
   EXPECT_TRUE(s.wait_for("GOT:E[3;5R:", 10s)) << s.output();
   EXPECT_EQ(s.wait_exit(10s), 0);
   EXPECT_EQ(s.screen().cursor_queries(), 1);
@@ -51,8 +51,9 @@ TEST(PtySession, AnswersACursorQueryWithTheScreenPosition) {
 TEST(PtySession, LeavesTheCursorQueryUnansweredWhenAsked) {
   // The read gives up after 0.3 s of silence; nothing may have come by then.
   PtySession s("/bin/sh",
-               {"-c", "stty raw -echo min 0 time 3; printf '\\033[6n'; ans=$(dd bs=1 count=1 2>/dev/null);"
-                      "printf 'GOT:%s:' \"$ans\""},
+               {"-c",
+                "stty raw -echo min 0 time 3; printf '\\033[6n'; ans=$(dd bs=1 count=1 2>/dev/null);"
+                "printf 'GOT:%s:' \"$ans\""},
                PtyOptions{.answer_cursor_query = false});
   EXPECT_TRUE(s.wait_for("GOT::", 10s)) << s.output();
   EXPECT_EQ(s.screen().cursor_queries(), 1);
@@ -81,8 +82,9 @@ TEST(PtySession, SetsLcAllAndExtraVariables) {
 TEST(PtySession, RedirectsStdoutToAFileAndStdinFromDevNull) {
   const std::string path = test_support::unique_temp_path("pty_session_stdout", ".txt");
   PtySession s("/bin/sh",
-               {"-c", "echo to-file; [ -t 0 ] || echo stdin-not-a-tty >&2; [ -t 2 ] && echo stderr-on-tty >&2;"
-                      "(exec 3</dev/tty) && echo has-tty >&2"},
+               {"-c",
+                "echo to-file; [ -t 0 ] || echo stdin-not-a-tty >&2; [ -t 2 ] && echo stderr-on-tty >&2;"
+                "(exec 3</dev/tty) && echo has-tty >&2"},
                PtyOptions{.stdout_path = path, .stdin_from_dev_null = true});
   EXPECT_EQ(s.wait_exit(10s), 0);
   std::ostringstream file;

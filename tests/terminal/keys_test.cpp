@@ -55,8 +55,8 @@ TEST(KeyDecoder, TurnsSequencesIntoKeys) {
 
 TEST(KeyDecoder, MapsUtf8LettersToCodePage866) {
   EXPECT_EQ(decode("\xd0\x9d\xd0\xb0", true), (std::vector<int>{0x8D, 0xA0}));  // "На"
-  EXPECT_EQ(decode("\xe2\x82\xac", true), (std::vector<int>{key::unknown}));   // no euro sign
-  EXPECT_EQ(decode("\xd0", true), (std::vector<int>{}));                       // cut short
+  EXPECT_EQ(decode("\xe2\x82\xac", true), (std::vector<int>{key::unknown}));    // no euro sign
+  EXPECT_EQ(decode("\xd0", true), (std::vector<int>{}));                        // cut short
   EXPECT_EQ(decode("\xd0x", true), (std::vector<int>{'x'}));
 }
 

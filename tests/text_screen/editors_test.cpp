@@ -42,12 +42,17 @@ TEST_P(EchoTakenBack, AcrossTheWrapToTheNextRow) {
   EXPECT_EQ(screen.cursor(), (CursorPosition{0, 9}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editors, EchoTakenBack,
-    ::testing::Values(
-        EndEditor{"loop_dos_single", [](MemoryScreen& s) { static_cast<void>(text_screen::read_dos_single_line(s)); }},
-        EndEditor{"loop_dos_clock", [](MemoryScreen& s) { static_cast<void>(text_screen::read_dos_clock_line(s)); }}),
-    [](const auto& name_of) { return std::string(name_of.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editors, EchoTakenBack,
+                         ::testing::Values(EndEditor{"loop_dos_single",
+                                                     [](MemoryScreen& s) {
+                                                       static_cast<void>(
+                                                           text_screen::read_dos_single_line(s));
+                                                     }},
+                                           EndEditor{"loop_dos_clock",
+                                                     [](MemoryScreen& s) {
+                                                       static_cast<void>(text_screen::read_dos_clock_line(s));
+                                                     }}),
+                         [](const auto& name_of) { return std::string(name_of.param.name); });
 
 // What a screen of `columns` x `rows` must show of a line that began at
 // `start` after the screen scrolled `scrolls` rows: every character in its
@@ -91,7 +96,8 @@ TEST_P(LineStartScrolledAway, EditsKeepEveryCharacterInItsCell) {
   screen.press(terminal::key::enter);
   const auto line = text_screen::read_moldrak_line(screen);
   ASSERT_EQ(line.end, text_screen::LineEnd::enter);
-  EXPECT_EQ(screen.lines(), rows_showing(line.text, columns, rows, start, screen.model().scrolls())) << line.text;
+  EXPECT_EQ(screen.lines(), rows_showing(line.text, columns, rows, start, screen.model().scrolls()))
+      << line.text;
 }
 
 namespace key = terminal::key;
@@ -100,8 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EditScript{"InsertAtTheStart", {key::home, 'X', key::end, 'Y', 'Z', key::backspace}},
                       EditScript{"DeleteAtTheStart", {key::home, key::delete_key, key::delete_key}},
                       EditScript{"OverwriteAtTheStart", {key::insert, key::home, 'X', 'Y'}},
-                      EditScript{"BackspaceIntoTheHiddenRow", {key::left, key::left, key::left, key::left,
-                                                               key::left, key::left, key::backspace, key::backspace}}),
+                      EditScript{"BackspaceIntoTheHiddenRow",
+                                 {key::left, key::left, key::left, key::left, key::left, key::left,
+                                  key::backspace, key::backspace}}),
     [](const auto& name_of) { return std::string(name_of.param.name); });
 
 }  // namespace

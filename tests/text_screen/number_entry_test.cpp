@@ -46,7 +46,8 @@ TEST(ReadEntry, AcceptsOneNumberAndNothingElse) {
       {"\t7", EntryVerdict::not_a_number, 0},
       {"1E39", EntryVerdict::overflow, 0},
       {"-1E99999999999999999999", EntryVerdict::overflow, 0},
-      {"340282356779733661637539395458142568448", EntryVerdict::overflow, 0},  // rounds past the largest single
+      {"340282356779733661637539395458142568448", EntryVerdict::overflow,
+       0},  // rounds past the largest single
       {"&H1000000000000000000000000000000000", EntryVerdict::overflow, 0},
   };
   for (const auto& c : cases) {
@@ -73,12 +74,11 @@ TEST(ReadLeadingNumber, TakesTheNumberAtTheStart) {
     float value;
   };
   const Case cases[] = {
-      {"", 0},        {"abc", 0},         {" \t\n 42", 42},   {"12abc", 12},
-      {"1,2", 1},     {"1E", 1},          {"-3.5e1x", -35},   {"&H", 0},
-      {"&HZZ", 0},    {"&H10G", 16},      {"x12", 0},         {"  .", 0},
-      {"\r7", 0},     {"2D2", 200},
+      {"", 0},   {"abc", 0},  {" \t\n 42", 42}, {"12abc", 12}, {"1,2", 1}, {"1E", 1},  {"-3.5e1x", -35},
+      {"&H", 0}, {"&HZZ", 0}, {"&H10G", 16},    {"x12", 0},    {"  .", 0}, {"\r7", 0}, {"2D2", 200},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_screen::read_leading_number(c.line), c.value) << '"' << c.line << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(text_screen::read_leading_number(c.line), c.value) << '"' << c.line << '"';
   EXPECT_EQ(text_screen::read_leading_number("1E99"), INFINITY);
 }
 

@@ -50,11 +50,10 @@ TEST_P(WindowedProgramUnderCallgrind, TheFirstClickRuns15000001PassesAndTheSecon
   xtest::XvfbServer server;
   Display* display = server.display();
   const xtest::TextReader reader(display);
-  xtest::Child program({"valgrind", "--tool=callgrind", "--compress-strings=no",
-                        "--dump-after=*Command1_Click*",
-                        "--callgrind-out-file=" + folder + "/profile.%p",
-                        std::string(BENCH_BIN_DIR "/") + build.name},
-                       server.name());
+  xtest::Child program(
+      {"valgrind", "--tool=callgrind", "--compress-strings=no", "--dump-after=*Command1_Click*",
+       "--callgrind-out-file=" + folder + "/profile.%p", std::string(BENCH_BIN_DIR "/") + build.name},
+      server.name());
   const Window form = xtest::wait_for_top_level(display, build.name);
   xtest::wait_for_focus(display, xtest::only_child(display, form));
   constexpr std::chrono::seconds slow{600};  // callgrind runs some fifty times slower

@@ -19,9 +19,8 @@ TEST(DisplayLost, WhileTheWindowWaitsTheProgramSaysSoAndEndsWithStatus1) {
   server.reset();  // the X server ends
 
   EXPECT_EQ(program.wait_for_exit(), 1);
-  EXPECT_EQ(program.standard_error(),
-            "Tarvik_1: lost the connection to the X display \"" + display_name +
-                "\"; the X server ended or closed it\n");
+  EXPECT_EQ(program.standard_error(), "Tarvik_1: lost the connection to the X display \"" + display_name +
+                                          "\"; the X server ended or closed it\n");
   EXPECT_EQ(program.standard_output(), "");
 }
 

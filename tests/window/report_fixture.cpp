@@ -3,9 +3,9 @@
 // otherwise nothing at all.
 #include <memory>
 
-#include "window/form1.h"
 #include "programs/windowed/form_layouts.h"
 #include "programs/windowed/form_program.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ class FixtureForm : public window::Form1 {
 
   void Command1_Click() override {
 #ifdef REPORT_FIXTURE_WRONG_K
-    for (const char* line : {"start  =  36000.39", "finish =  36001.5", "Time =  1.109375", "A=  134999999",
-                             "K=  89999994"}) {
+    for (const char* line :
+         {"start  =  36000.39", "finish =  36001.5", "Time =  1.109375", "A=  134999999", "K=  89999994"}) {
       print_line(line);
     }
 #endif

@@ -43,7 +43,8 @@ class ProgramFolder {
 };
 
 // The suite with DISPLAY naming the test's own server, as a user's display.
-suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server, const std::vector<std::string>& arguments) {
+suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server,
+                                       const std::vector<std::string>& arguments) {
   setenv("DISPLAY", server.name().c_str(), 1);
   auto result = suite_test::run_suite(arguments, Display::as_is);
   unsetenv("DISPLAY");
@@ -54,8 +55,8 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
   const xtest::XvfbServer server;
   const std::string json = test_support::unique_temp_path("suite-windowed", ".json");
   const std::string csv = test_support::unique_temp_path("suite-windowed", ".csv");
-  const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2",
-                                            "--json", json, "--csv", csv});
+  const auto result = run_suite_on(
+      server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3", "--repeat", "2", "--json", json, "--csv", csv});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   EXPECT_THAT(result.out, Not(HasSubstr("Skipped")));
@@ -112,7 +113,8 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
   const xtest::XvfbServer server;
   for (const Case& c : cases) {
     const ProgramFolder folder(c.program, c.executable);
-    const auto result = run_suite_on(server, {"--programs", folder.path(), "--timeout", "3", "--only", c.program});
+    const auto result =
+        run_suite_on(server, {"--programs", folder.path(), "--timeout", "3", "--only", c.program});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("FAILED"));
     EXPECT_THAT(result.out, HasSubstr(c.failure));
@@ -164,7 +166,8 @@ TEST(SuiteWindowed, WithoutADisplayOrXvfbTheThreeAreSkippedAndTheSuiteExitsWith4
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
 
   const auto help = suite_test::run_suite({"--help"}, Display::none);
-  EXPECT_THAT(help.out, HasSubstr("programs run on the display that DISPLAY names, or else on a private Xvfb"));
+  EXPECT_THAT(help.out,
+              HasSubstr("programs run on the display that DISPLAY names, or else on a private Xvfb"));
   EXPECT_THAT(help.out, HasSubstr("int32/int32, counting, top (windowed)"));
 }
 

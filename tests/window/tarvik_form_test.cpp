@@ -2,14 +2,14 @@
 // records the lines and whose clock plays a script.
 #include <gtest/gtest.h>
 
-#include <cfenv>    // feraiseexcept: flags left over from before a click
+#include <cfenv>  // feraiseexcept: flags left over from before a click
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "window/form1.h"
 #include "programs/windowed/form_layouts.h"
 #include "programs/windowed/tarvik_form.h"
+#include "window/form1.h"
 #include "workloads/run_time_error.h"
 
 namespace {
@@ -25,11 +25,8 @@ struct DrawnLine {
 
 class RecordingSurface : public window::TextSurface {
  public:
-  explicit RecordingSurface(double dpi = 96.0, int line_height = 13)
-      : dpi_(dpi), line_height_(line_height) {}
-  void draw_text(int x, int y, std::string_view text) override {
-    lines.push_back({x, y, std::string(text)});
-  }
+  explicit RecordingSurface(double dpi = 96.0, int line_height = 13) : dpi_(dpi), line_height_(line_height) {}
+  void draw_text(int x, int y, std::string_view text) override { lines.push_back({x, y, std::string(text)}); }
   int line_height() const override { return line_height_; }
   double dots_per_inch() const override { return dpi_; }
 
@@ -61,11 +58,11 @@ TEST(Form1, PrintsEachLineBelowTheLastAndNeverMovesBack) {
   form.print_line("one");
   form.print_line("");
   form.print_line("a line much wider than the window's client area is never split or wrapped");
-  EXPECT_EQ(surface.lines, (std::vector<DrawnLine>{
-                               {0, 0, "one"},
-                               {0, 13, ""},
-                               {0, 26, "a line much wider than the window's client area is "
-                                       "never split or wrapped"}}));
+  EXPECT_EQ(surface.lines, (std::vector<DrawnLine>{{0, 0, "one"},
+                                                   {0, 13, ""},
+                                                   {0, 26,
+                                                    "a line much wider than the window's client area is "
+                                                    "never split or wrapped"}}));
   EXPECT_EQ(form.print_position(), (PrintPosition{0, 3 * 195}));  // 13 pixels are 195 twips
 }
 
@@ -100,9 +97,8 @@ void expect_two_reports(bool counts) {
   RecordingSurface surface;
   Form form(surface, scripted_clock({36000.390625, 36001.5, 36002.0, 36002.2265625}));
   form.Command1_Click();
-  std::vector<std::string> first = {"start  =  36000.39", "finish =  36001.5",
-                                    "Time =  1.109375",   "A=  134999999",
-                                    "K=  90000000"};
+  std::vector<std::string> first = {"start  =  36000.39", "finish =  36001.5", "Time =  1.109375",
+                                    "A=  134999999", "K=  90000000"};
   if (counts) first.push_back("C=  15000001");
   EXPECT_EQ(texts_of(surface.lines), first);
 

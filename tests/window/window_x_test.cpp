@@ -41,7 +41,8 @@ TEST_P(WindowedProgram, OpensAtItsStoredPlaceWithStartAndTheCloseBoxEndsItWithSt
   xtest::wait_for_focus(display, start);  // Start has the focus from the start
 
   xtest::send_close(display, form);
-  EXPECT_EQ(program.wait_for_exit(), 0) << "still running " << xtest::patience.count() << " s after the close box";
+  EXPECT_EQ(program.wait_for_exit(), 0)
+      << "still running " << xtest::patience.count() << " s after the close box";
   EXPECT_EQ(program.standard_output(), "");
   EXPECT_EQ(program.standard_error(), "");
 }
@@ -92,12 +93,13 @@ TEST_P(WindowedProgram, EnterAndAClickOnStartEachPrintAReportBelowTheLast) {
 
 // Client areas 150 pixels wide at (4, 23), (164, 23) and (337, 23), 330, 327
 // and 328 pixels high; Start 137 x 25 near the bottom of each.
-INSTANTIATE_TEST_SUITE_P(
-    Builds, WindowedProgram,
-    ::testing::Values(Build{"Tarvik_1", {4, 23, 150, 330}, {8, 304, 137, 25}, false},
-                      Build{"Tarvik_2", {164, 23, 150, 327}, {8, 296, 137, 25}, true},
-                      Build{"Tarvik_3", {337, 23, 150, 328}, {8, 296, 137, 25}, true}),
-    [](const ::testing::TestParamInfo<Build>& build) { return std::string(build.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, WindowedProgram,
+                         ::testing::Values(Build{"Tarvik_1", {4, 23, 150, 330}, {8, 304, 137, 25}, false},
+                                           Build{"Tarvik_2", {164, 23, 150, 327}, {8, 296, 137, 25}, true},
+                                           Build{"Tarvik_3", {337, 23, 150, 328}, {8, 296, 137, 25}, true}),
+                         [](const ::testing::TestParamInfo<Build>& build) {
+                           return std::string(build.param.name);
+                         });
 
 // The 144th click of Tarvik_2, played by a driver that runs the program's
 // course on a form whose C stands where 143 clicks leave it.

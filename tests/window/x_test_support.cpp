@@ -3,12 +3,12 @@
 
 #include <unistd.h>  // close
 
-#include <cstdio>    // std::remove
-#include <cstdlib>   // std::mkstemp
-#include <fstream>   // reading the collected output
+#include <cstdio>   // std::remove
+#include <cstdlib>  // std::mkstemp
+#include <fstream>  // reading the collected output
 #include <sstream>
 #include <stdexcept>
-#include <thread>    // sleeping between looks
+#include <thread>  // sleeping between looks
 
 #include "process/find_program.h"  // the PATH search
 #include "process/process.h"       // starting the program and seeing its end
@@ -22,10 +22,11 @@ using namespace std::chrono_literals;
 
 // Starts argv with DISPLAY set as given, standard input from /dev/null and
 // the two output streams into files, in a session of its own.
-int spawn(const std::vector<std::string>& argv, const std::string& display,
-          const std::string& out_path, const std::string& err_path) {
-  const process::ExecImage image(argv.front(), {argv.begin() + 1, argv.end()},
-                                 process::environment_with({display.empty() ? "DISPLAY" : "DISPLAY=" + display}));
+int spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& out_path,
+          const std::string& err_path) {
+  const process::ExecImage image(
+      argv.front(), {argv.begin() + 1, argv.end()},
+      process::environment_with({display.empty() ? "DISPLAY" : "DISPLAY=" + display}));
   process::DetachedOptions options;
   options.out.path = out_path;
   options.err.path = err_path;
@@ -84,8 +85,8 @@ Window wait_for_top_level(Display* display, const std::string& caption, Window e
   Window found = None;
   wait_until([&] { return (found = xclient::find_top_level(display, caption, except)) != None; }, patience);
   if (found == None) {
-    throw std::runtime_error("no window \"" + caption + "\" appeared on " + DisplayString(display) + " within " +
-                             std::to_string(patience.count()) + " s");
+    throw std::runtime_error("no window \"" + caption + "\" appeared on " + DisplayString(display) +
+                             " within " + std::to_string(patience.count()) + " s");
   }
   return found;
 }
@@ -127,7 +128,8 @@ bool wait_for_window_manager(Display* display) {
     const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 600, 10, 10, 0, 0, 0);
     XMapWindow(display, probe);
     XSync(display, False);
-    const bool framed = wait_until([&] { return parent_of(display, probe) != DefaultRootWindow(display); }, 2s);
+    const bool framed =
+        wait_until([&] { return parent_of(display, probe) != DefaultRootWindow(display); }, 2s);
     XDestroyWindow(display, probe);
     XSync(display, False);
     if (framed) return true;

@@ -23,9 +23,7 @@ std::ostream& operator<<(std::ostream& os, const FibonacciCase& c) {
 
 class Fibonacci : public ::testing::TestWithParam<FibonacciCase> {};
 
-TEST_P(Fibonacci, ByValue) {
-  EXPECT_EQ(workloads::fibonacci_by_value(GetParam().n), GetParam().expected);
-}
+TEST_P(Fibonacci, ByValue) { EXPECT_EQ(workloads::fibonacci_by_value(GetParam().n), GetParam().expected); }
 
 TEST_P(Fibonacci, ByReference) {
   const std::int32_t n = GetParam().n;
@@ -33,9 +31,8 @@ TEST_P(Fibonacci, ByReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Fibonacci,
-                         ::testing::Values(FibonacciCase{1, 1}, FibonacciCase{2, 1},
-                                           FibonacciCase{3, 2}, FibonacciCase{10, 55},
-                                           FibonacciCase{40, 102'334'155},
+                         ::testing::Values(FibonacciCase{1, 1}, FibonacciCase{2, 1}, FibonacciCase{3, 2},
+                                           FibonacciCase{10, 55}, FibonacciCase{40, 102'334'155},
                                            // the last value that fits in 32 bits
                                            FibonacciCase{46, 1'836'311'903},
                                            // 2,971,215,073 wrapped modulo 2^32
