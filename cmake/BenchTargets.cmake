@@ -81,3 +81,23 @@ function(bench_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
   endif()
 endfunction()
+
+# bench_link_header_only(TARGET SCOPE PACKAGE IMPORTED HEADER_FOLDER): links
+# TARGET (with SCOPE PRIVATE or INTERFACE) to a library that is headers only
+# and the same for every target machine (nlohmann-json, CLI11). A cross build
+# looks for packages in the target's root only, so the package is looked for
+# on the build machine too; there its headers are reached through a folder of
+# their own that holds only HEADER_FOLDER, not through the build machine's
+# whole include folder.
+function(bench_link_header_only target scope package imported header_folder)
+  find_package(${package} CONFIG REQUIRED CMAKE_FIND_ROOT_PATH_BOTH)
+  if(CMAKE_CROSSCOMPILING)
+    find_path(${package}_include_root "${header_folder}" NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(headers "${CMAKE_CURRENT_BINARY_DIR}/${package}_headers")
+    file(MAKE_DIRECTORY "${headers}")
+    file(CREATE_LINK "${${package}_include_root}/${header_folder}" "${headers}/${header_folder}" SYMBOLIC)
+    target_include_directories(${target} SYSTEM ${scope} "${headers}")
+  else()
+    target_link_libraries(${target} ${scope} ${imported})
+  endif()
+endfunction()

@@ -19,8 +19,11 @@
 #include "process/process.h"      // starting the suite with its environment
 #include "process/wait_status.h"  // its exit status
 #include "suite_fixtures.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using test_support::read_file;
 
 using suite_test::FixtureFolder;
 
@@ -56,13 +59,6 @@ Output run_suite(const std::vector<std::string>& arguments) {
   options.limit = std::chrono::hours{24};
   const process::PipedRun run = process::run_piped(image, options);
   return {process::decode_wait_status(run.ending.wait_status).shell_status(), run.out, run.err};
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -25,23 +25,15 @@
 
 #include "process/find_program.h"  // the browser on PATH
 #include "suite_fixtures.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"  // running the browser
 
 namespace {
 
+using test_support::read_file;
+using test_support::write_file;
+
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;

@@ -20,8 +20,12 @@
 #include "suite/output/json.h"
 #include "suite/store/views.h"
 #include "suite_fixtures.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using test_support::read_file;
+using test_support::write_file;
 
 using suite_test::Display;
 using suite_test::FixtureFolder;
@@ -32,18 +36,6 @@ using testing::Not;
 // programs (which have no fixtures) are skipped.
 suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
   return suite_test::run_suite(arguments, Display::none);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

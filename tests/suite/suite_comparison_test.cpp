@@ -13,8 +13,11 @@
 #include "suite/output/json.h"
 #include "suite/results/context.h"
 #include "suite_fixtures.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using test_support::allowed_cpus;
 
 using suite_test::fib_stream_printing;
 using suite_test::FixtureFolder;
@@ -204,18 +207,6 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
   const auto single = run_suite({"--programs", fixtures.path(), "--json", json});
   EXPECT_THAT(single.out, Not(HasSubstr("shuffled")));
   EXPECT_FALSE(read_results(json).context.seed.has_value());
-}
-
-// The CPUs this test may run on.
-std::vector<int> allowed_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(static_cast<std::size_t>(cpu), &set)) cpus.push_back(cpu);
-  }
-  return cpus;
 }
 
 TEST(SuiteComparison, PinRunsEveryProgramOnTheOneCpu) {

@@ -24,8 +24,12 @@
 #include "process/process.h"
 #include "process/wait_status.h"
 #include "suite_fixtures.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using test_support::read_file;
+using test_support::write_file;
 
 using suite_test::CommandResult;
 using suite_test::Display;
@@ -48,17 +52,6 @@ CommandResult run_suite_redirected(const std::string& redirections,
   std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" " + redirections, suite_test::command_path()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   return suite_test::run_command("/bin/sh", args, Display::none);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // The pids written one a line into a file.

@@ -15,9 +15,12 @@
 #include "process/find_program.h"
 #include "process/process.h"
 #include "process/wait_status.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
+
+using test_support::allowed_cpus;
 
 using namespace std::chrono_literals;
 using test_support::hex_dump;
@@ -222,18 +225,6 @@ TEST(WaitUntilEnded, GivesTheStatusOnceTheProgramHasEndedAndNothingWhileItRuns) 
 }
 
 namespace {
-
-// The CPUs this process may run on.
-std::vector<int> allowed_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(static_cast<std::size_t>(cpu), &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
 
 TEST(ExecImage, APinnedProgramRunsOnItsOneCpuFromItsStart) {
   const std::vector<int> cpus = allowed_cpus();
