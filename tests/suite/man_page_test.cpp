@@ -142,9 +142,12 @@ TEST(ManPage, EveryOptionsTermHoldsOnlyItsNamesAndValue) {
   };
   for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
     std::string term;
-    for (const std::string& name : option.names)
-      term += (term.empty() ? "" : ", ") + ("\\fB" + roff(name) + "\\fR");
-    if (!option.value_name.empty()) term += " \\fI" + roff(option.value_name) + "\\fR";
+    // Built with append: GCC 12 warns falsely of an overflow in operator+
+    // chains of strings under link-time optimisation.
+    for (const std::string& name : option.names) {
+      term.append(term.empty() ? "" : ", ").append("\\fB").append(roff(name)).append("\\fR");
+    }
+    if (!option.value_name.empty()) term.append(" \\fI").append(roff(option.value_name)).append("\\fR");
     EXPECT_THAT(source.str(), HasSubstr(".TP\n" + term + "\n")) << option.names.back();
   }
 }
