@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "suite/output/csv.h"
+#include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
 #include "suite/output/svg.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 100000) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error = "left over";
-  const auto results = suite::results_from_json(text, error);
+  auto results = suite::results_from_json(text, error);
   if (!results) {
     if (error.empty() || error == "left over") __builtin_trap();
     return 0;
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(suite::markdown_report(*results, {comparison}));
   static_cast<void>(suite::csv_text(*results));
   static_cast<void>(suite::svg_chart(*results));
+  static_cast<void>(suite::html_page(*results, {comparison}, {*again}, suite::verdicts_of(*results)));
   if (table.empty()) __builtin_trap();
   return 0;
 }
