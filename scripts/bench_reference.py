@@ -69,7 +69,7 @@ def main():
     parser.add_argument("--pairs", type=int, default=11)
     parser.add_argument("--only", nargs="+", default=PROGRAMS)
     options = parser.parse_args()
-    suite = os.path.join(options.build, "bin", "suite")
+    suite = os.path.join(options.build, "bin", "cpubench")
     kernels = os.path.join(options.build, "bench", "reference_kernels")
     multiply = os.path.join(options.build, "bench", "reference_kernels_multiply")
     with open(os.path.join(options.build, "CMakeCache.txt"), encoding="utf-8") as f:

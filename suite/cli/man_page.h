@@ -9,7 +9,7 @@ namespace suite {
 
 // What the page says besides the help text.
 struct ManPageHeader {
-  std::string command;  // "suite": the page's name and the command in the synopsis
+  std::string command;  // "cpubench": the page's name and the command in the synopsis
   std::string summary;  // the one line after the name in NAME
   std::string source;   // "cpu-bench-suite 0.1", shown in the footer
 };
