@@ -294,7 +294,6 @@ DetachedChild start_detached(const ExecImage& image, const DetachedOptions& opti
     place_in_child(dev_null.get(), STDIN_FILENO);
     place_in_child(out, STDOUT_FILENO);
     place_in_child(err, STDERR_FILENO);
-    for (const int fd : options.inherited) fcntl(fd, F_SETFD, 0);
     image.exec_in_child();
   }
   track(child.pid, options.end_with);

@@ -97,9 +97,6 @@ struct DetachedOptions {
   OutputTo out{}, err{};
   // A session of its own, as in PipedOptions.
   bool own_session = true;
-  // Descriptors of the caller that the program keeps under the same numbers
-  // (close-on-exec is cleared in the child only), e.g. a pipe it reports on.
-  std::vector<int> inherited{};
   // What its process group gets when the caller is ended by a signal (see
   // ending_signals.h): SIGKILL, or SIGTERM for a server that tidies up.
   int end_with = SIGKILL;
