@@ -196,6 +196,38 @@ std::string masked_csv(const std::string& text, const std::string& folder) {
   return joined(lines);
 }
 
+// The HTML page: the date, the context's machine entries, the machine's
+// warnings, the CPU time column and caption, and the CPU time strips of the
+// plots (their marks stand where the CPU times put them).
+std::string masked_html(const std::string& text, const std::string& folder) {
+  static const std::regex date(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} [-+][0-9]{4})");
+  static const std::regex machine(R"(^(<dt>(CPU|Caches|Kernel|Compiler|Commit|Governor|Load)</dt><dd>).*$)");
+  static const std::regex cpu_cell(
+      R"(^(<tr class="program".*?<td class="num">[^<]*</td><td>[^<]*</td><td class="num">)[^<]*)");
+  static const std::regex cpu_caption(R"(, CPU [0-9.]+ ms)");
+  static const std::regex cpu_outliers(
+      R"((<br><span class="outliers">Outliers: in CPU time [^<]*</span>|; in CPU time [^<]*))");
+  std::vector<std::string> lines;
+  bool in_cpu_strip = false;
+  for (std::string line : lines_of(text)) {
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<programs>");
+    if (line.starts_with("<text class=\"row\"") || line.starts_with("<line class=\"axis\""))
+      in_cpu_strip = line.find(">CPU time") != std::string::npos;
+    if (in_cpu_strip && !line.starts_with("<text class=\"row\"")) continue;
+    if (line.find("the machine was busy") != std::string::npos ||
+        line.find("the CPU frequency governor is") != std::string::npos)
+      continue;
+    line = std::regex_replace(line, date, "<date>");
+    line = std::regex_replace(line, machine, "$1<masked>");
+    line = std::regex_replace(line, cpu_cell, "$1<ms>");
+    line = std::regex_replace(line, cpu_caption, ", CPU <ms> ms");
+    line = std::regex_replace(line, cpu_outliers, "");
+    lines.push_back(line);
+  }
+  return joined(lines);
+}
+
 // In every output: the CPU time that a coarse time's warning names, and the
 // chart's line of context.
 std::string masked_everywhere(const std::string& text) {
@@ -225,7 +257,7 @@ struct Case {
   std::vector<std::string> arguments;  // after --programs FOLDER
   void (*prepare)(const FixtureFolder&);
   int status;
-  bool files;  // --json, --csv and --svg written and compared
+  bool files;  // --json, --csv, --svg, --html and --markdown FILE written and compared
 };
 
 void nothing(const FixtureFolder&) {}
@@ -264,10 +296,11 @@ TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
     std::vector<std::string> arguments{"--programs", folder};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     if (c.files) {
-      for (const char* format : {"json", "csv", "svg"}) {
+      for (const char* format : {"json", "csv", "svg", "html"}) {
         arguments.push_back(std::string("--") + format);
         arguments.push_back(folder + "/results." + format);
       }
+      arguments.insert(arguments.end(), {"--markdown", folder + "/results.md"});
     }
     const Output output = run_suite(arguments);
     EXPECT_EQ(output.status, c.status) << output.out << output.err;
@@ -277,6 +310,8 @@ TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
       expect_golden(std::string(c.name) + ".json", masked_json(read_file(folder + "/results.json"), folder));
       expect_golden(std::string(c.name) + ".csv", masked_csv(read_file(folder + "/results.csv"), folder));
       expect_golden(std::string(c.name) + ".svg", read_file(folder + "/results.svg"));
+      expect_golden(std::string(c.name) + ".html", masked_html(read_file(folder + "/results.html"), folder));
+      expect_golden(std::string(c.name) + ".md", masked_report(read_file(folder + "/results.md"), folder));
     }
   }
 }
@@ -343,6 +378,28 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
       {"--programs"},
       {"--compare", "/nonexistent/a.json"},
       {"-x"},
+      {"--markdown="},
+      {"--html"},
+      {"--store", "a.sqlite", "--no-store"},
+      {"--fail-if-slower", "5"},
+      {"--max-runs", "3"},
+      {"--precision", "5", "--max-runs", "2", "--repeat", "3"},
+      {"--precision", "0"},
+      {"--pin", "5000"},
+      {"--seed", "-1"},
+      {"--context", "x"},
+      {"--display", "nowhere"},
+      {"--json", "-", "--csv", "-"},
+      {"--markdown", "--svg", "-"},
+      {"--programs", "/nonexistent"},
+      {"--json", "/nonexistent/a.json"},
+      {"--no-store", "history"},
+      {"history", "--bogus"},
+      {"history", "moldrk"},
+      {"import"},
+      {"export"},
+      {"export", "x1"},
+      {"machines", "--repeat", "3"},
   };
   std::string errors;
   for (const auto& arguments : bad) {
@@ -352,6 +409,84 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
     errors += output.err;
   }
   expect_golden("bad_options_all.err", errors);
+}
+
+TEST(SuiteGoldenOutput, TheManualPageIsAsBefore) {
+#ifdef BENCH_MAN_PAGE
+  expect_golden("man_page.1", read_file(BENCH_MAN_PAGE));
+#else
+  GTEST_SKIP() << "this build writes no manual page";
+#endif
+}
+
+// The store's subcommands on a store that holds two runs of the fixtures
+// and one imported file: what they print and the files they write. The
+// dates and the machine, compiler and commit they ran on are masked.
+std::string masked_store_text(const std::string& text, const std::string& folder,
+                              const std::string& machine = "") {
+  static const std::regex date(R"([0-9]{4}-[0-9]{2}-[0-9]{2}([T ][0-9:]{5,8}( ?(Z|[+-][0-9:]{4,5}))?)?)");
+  static const std::regex listed_run(R"(^(@[0-9]+  <date>  ).*(  [0-9]+ programs?))");
+  static const std::regex machine_column(R"(^(\[[0-9]+\] ).*$)");
+  std::string masked = text;
+  for (std::size_t at; (at = masked.find(folder)) != std::string::npos;)
+    masked.replace(at, folder.size(), "<folder>");
+  for (std::size_t at; !machine.empty() && (at = masked.find(machine)) != std::string::npos;)
+    masked.replace(at, machine.size(), "<machine>");
+  std::vector<std::string> lines;
+  for (std::string line : lines_of(std::regex_replace(masked, date, "<date>"))) {
+    line = std::regex_replace(line, listed_run, "$1<machine>$2");
+    lines.push_back(std::regex_replace(line, machine_column, "$1<machine>"));
+  }
+  return joined(lines);
+}
+
+TEST(SuiteGoldenOutput, TheStoreCommandsAreAsBefore) {
+  const FixtureFolder fixtures;
+  const std::string folder = fixtures.path();
+  const std::string store = folder + "/results.sqlite";
+  ASSERT_EQ(run_suite({"--programs", folder, "--only", "fib_console_stream", "loop_dos_clock", "--store",
+                       store, "--json", folder + "/first.json"})
+                .status,
+            0);
+  fixtures.replace("fib_console_stream", "printf '102334155\\r\\n620\\r\\n'\n");
+  ASSERT_EQ(run_suite({"--programs", folder, "--only", "fib_console_stream", "--no-store", "--json",
+                       folder + "/second.json"})
+                .status,
+            0);
+  // The machine and build as a program's history names them, on its second line.
+  const std::vector<std::string> history =
+      lines_of(run_suite({"history", "fib_console_stream", "--store", store}).out);
+  ASSERT_GE(history.size(), 2U);
+  const std::string machine = history[1].substr(history[1].find_first_not_of(' '));
+  struct Step {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Step steps[] = {
+      {"import", {"import", folder + "/second.json", folder + "/first.json"}, 0},
+      {"history", {"history"}, 0},
+      {"history_program", {"history", "fib_console_stream", "--html", folder + "/history.html"}, 0},
+      {"machines", {"machines", "fib_console_stream", "loop_dos_clock"}, 0},
+      {"export", {"export", "@2"}, 0},
+      {"store_errors_export", {"export", "9"}, 2},
+      {"store_errors_history", {"history", "moldrk"}, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<std::string> arguments = step.arguments;
+    arguments.insert(arguments.end(), {"--store", store});
+    const Output output = run_suite(arguments);
+    EXPECT_EQ(output.status, step.status) << output.err;
+    const std::string name = std::string("store_") + step.name;
+    const std::string out = step.arguments.front() == "export" && step.status == 0
+                                ? masked_json(output.out, folder)
+                                : masked_store_text(output.out, folder, machine);
+    expect_golden(name + ".out", out);
+    expect_golden(name + ".err", masked_store_text(output.err, folder, machine));
+  }
+  expect_golden("store_history.html",
+                masked_store_text(read_file(folder + "/history.html"), folder, machine));
 }
 
 }  // namespace
