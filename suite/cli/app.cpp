@@ -7,7 +7,6 @@
 #include <chrono>     // the runs' durations, for the time left
 #include <cmath>      // std::ceil of the time left
 #include <cstring>    // strerror
-#include <iterator>   // std::begin of the output files
 #include <map>        // each program's runs
 #include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
@@ -15,15 +14,14 @@
 
 #include "process/ending_signals.h"
 #include "suite/catalog/build_info.h"
+#include "suite/cli/failure.h"
 #include "suite/cli/options.h"
 #include "suite/cli/store_commands.h"
 #include "suite/cli/terminal.h"
-#include "suite/output/csv.h"
+#include "suite/output/exporters.h"
 #include "suite/output/file_output.h"
-#include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
-#include "suite/output/svg.h"
 #include "suite/output/table.h"
 #include "suite/results/comparison.h"
 #include "suite/run/program_folder.h"
@@ -167,35 +165,6 @@ std::string command_line(const std::vector<std::string>& arguments) {
   return text;
 }
 
-// Saves the run in the store; false, with the reason on `err`, when it
-// cannot (the table is out by then).
-bool save_run(const Options& options, const SuiteResults& results, const std::string& json,
-              const std::string& command, std::ostream& err) {
-  const std::string path = store_path(options);
-  std::string error;
-  std::unique_ptr<store::ResultsStore> opened =
-      store::ResultsStore::open(path, store::ResultsStore::Access::write, error);
-  bool added = false;
-  const std::optional<std::int64_t> id =
-      opened ? opened->save(results, json, command, "run", added, error) : std::nullopt;
-  if (!id) {
-    err << command_name << ": the run was not saved: " << error << "\n";
-    return false;
-  }
-  err << command_name << ": saved as @" << *id << " in " << path << "\n";
-  return true;
-}
-
-// The files the options ask for, other than standard output.
-std::vector<std::string> output_paths(const Options& options) {
-  std::vector<std::string> paths;
-  for (const std::optional<std::string>* file : {&options.json_file, &options.csv_file, &options.svg_file,
-                                                 &options.markdown_file, &options.html_file}) {
-    if (file->has_value() && **file != standard_output_path) paths.push_back(**file);
-  }
-  return paths;
-}
-
 // Why the --programs folder cannot be used, or empty.
 std::string bad_programs_folder(const std::optional<std::string>& folder) {
   if (!folder) return {};
@@ -205,117 +174,127 @@ std::string bad_programs_folder(const std::optional<std::string>& folder) {
   return {};
 }
 
-}  // namespace
+// The run as the options plan it: what to run and how, what to compare
+// with, where each output goes and the store to save in, every one of them
+// checked before any program runs.
+struct Plan {
+  Options options;
+  std::vector<ProgramInfo> programs;
+  RunSettings settings;
+  RunContext here;
+  std::vector<Baseline> baselines;             // the earlier runs, in the order of --compare
+  bool table_to_standard_error = false;        // a file takes standard output
+  std::unique_ptr<store::ResultsStore> store;  // the store the run is saved in; none with --no-store
+  std::string command_line;                    // as the store keeps it
+};
 
-int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      const MachineReadings& machine) {
+Options parsed_options(const std::vector<std::string>& arguments) {
   std::string error;
-  const std::optional<Options> options = parse_options(arguments, error);
-  if (!options) {
-    err << command_name << ": " << error << "\nTry '" << command_name << " --help' for the options.\n";
-    return exit_usage;
-  }
-  if (options->help || options->version) {
-    out << (options->help ? usage_text() : version_text()) << std::flush;
-    if (!out) {
-      err << command_name << ": cannot write the " << (options->help ? "help" : "version") << ": "
-          << std::strerror(errno) << "\n";
-      return exit_failed;
+  std::optional<Options> options = parse_options(arguments, error);
+  if (!options) throw Failure{Failure::Kind::command_line, error};
+  return std::move(*options);
+}
+
+// --help or --version on `out`.
+std::vector<Failure> show_text(const Options& options, std::ostream& out) {
+  out << (options.help ? usage_text() : version_text()) << std::flush;
+  if (out) return {};
+  return {
+      {Failure::Kind::not_written,
+       std::string("cannot write the ") + (options.help ? "help" : "version") + ": " + std::strerror(errno)}};
+}
+
+std::unique_ptr<store::ResultsStore> opened_store(const Options& options,
+                                                  store::ResultsStore::Access access) {
+  std::string error;
+  std::unique_ptr<store::ResultsStore> opened = store::ResultsStore::open(store_path(options), access, error);
+  if (opened == nullptr) throw Failure{Failure::Kind::unusable, error};
+  return opened;
+}
+
+// The earlier run that --compare's `name` gives: a stored run or a file.
+Baseline baseline_of(const std::string& name, const RunContext& here, const Plan& plan,
+                     std::unique_ptr<store::ResultsStore>& reader) {
+  std::string error;
+  const auto unusable = [&](const std::string& why) {
+    return Failure{Failure::Kind::unusable, "--compare: " + why};
+  };
+  if (names_stored_run(name)) {
+    store::ResultsStore* store = plan.store.get();
+    if (store == nullptr) {
+      if (reader == nullptr) reader = opened_store(plan.options, store::ResultsStore::Access::read);
+      store = reader.get();
     }
-    return exit_ok;
+    Baseline baseline;
+    std::optional<SuiteResults> stored = stored_run(*store, name, here, baseline.label, error);
+    if (!stored) throw unusable(name + ": " + error);
+    baseline.results = std::move(*stored);
+    return baseline;
   }
-  // At most one output on standard output; when a file takes it, the table
-  // goes to standard error.
-  const std::optional<std::string>* const files[] = {&options->json_file, &options->csv_file,
-                                                     &options->svg_file, &options->markdown_file,
-                                                     &options->html_file};
-  const auto to_standard_output = std::count_if(std::begin(files), std::end(files), [](const auto* file) {
-    return file->has_value() && **file == standard_output_name;
-  });
-  if (to_standard_output + (options->markdown ? 1 : 0) > 1) {
-    err << command_name << ": only one of the reports can go to standard output (\"-\")\n"
-        << "Try '" << command_name << " --help' for the options.\n";
-    return exit_usage;
-  }
-  std::ostream& table_stream = to_standard_output > 0 ? err : out;
+  errno = 0;
+  const auto text = read_text_file(name);
+  if (!text)
+    throw unusable("cannot read " + name + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+  std::optional<SuiteResults> read = results_from_json(*text, error);
+  if (!read) throw unusable(name + ": " + error);
+  return {name, std::move(*read)};
+}
 
-  if (!options->command.empty()) return run_store_command(*options, out, err);
-
+Plan planned_run(Options options, const std::vector<std::string>& arguments) {
+  Plan plan;
   // Every place the run will write to is checked before any program runs.
-  if (const std::string bad = bad_programs_folder(options->programs_folder); !bad.empty()) {
-    err << command_name << ": --programs: " << bad << "\n";
-    return exit_usage;
+  if (const std::string bad = bad_programs_folder(options.programs_folder); !bad.empty())
+    throw Failure{Failure::Kind::unusable, "--programs: " + bad};
+  for (const Export& output : options.exports) {
+    if (output.target == standard_output_name) plan.table_to_standard_error = true;
+    if (const std::string reason = unwritable_reason(output.target); !reason.empty())
+      throw Failure{Failure::Kind::unusable, "cannot write " + reason};
   }
-  for (const std::string& path : output_paths(*options)) {
-    if (const std::string reason = unwritable_reason(path); !reason.empty()) {
-      err << command_name << ": cannot write " << reason << "\n";
-      return exit_usage;
-    }
-  }
-  // The store is checked (made when missing) before any program runs, and
-  // written again only once the run is over.
-  if (!options->no_store) {
-    const std::unique_ptr<store::ResultsStore> checked =
-        store::ResultsStore::open(store_path(*options), store::ResultsStore::Access::write, error);
-    if (checked == nullptr) {
-      err << command_name << ": " << error << "\n";
-      return exit_usage;
-    }
-  }
-  RunContext here = collect_context();
-  std::vector<SuiteResults> earlier;
-  std::vector<std::string> baselines;  // the earlier runs as the table names them
-  for (const std::string& file : options->compare_files) {
-    if (names_stored_run(file)) {
-      std::string label;
-      std::optional<SuiteResults> stored = stored_run(*options, file, here, label, error);
-      if (!stored) {
-        err << command_name << ": --compare: " << file << ": " << error << "\n";
-        return exit_usage;
-      }
-      earlier.push_back(std::move(*stored));
-      baselines.push_back(label);
-      continue;
-    }
-    baselines.push_back(file);
-    errno = 0;
-    const auto text = read_text_file(file);
-    if (!text) {
-      err << command_name << ": --compare: cannot read " << file
-          << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << "\n";
-      return exit_usage;
-    }
-    std::optional<SuiteResults> read = results_from_json(*text, error);
-    if (!read) {
-      err << command_name << ": --compare: " << file << ": " << error << "\n";
-      return exit_usage;
-    }
-    earlier.push_back(std::move(*read));
-  }
+  // The store is opened (made when missing) before any program runs.
+  if (!options.no_store) plan.store = opened_store(options, store::ResultsStore::Access::write);
+  plan.here = collect_context();
+  std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
+  for (const std::string& name : options.compare_files)
+    plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
 
-  RunSettings settings = options->run;
-  settings.programs_folder = programs_folder(options->programs_folder);
-  if (settings.cpu && !may_run_on(*settings.cpu)) {
-    err << command_name << ": --pin: CPU " << *settings.cpu << " is not one this suite may run on\n";
-    return exit_usage;
+  plan.settings = options.run;
+  plan.settings.programs_folder = programs_folder(options.programs_folder);
+  if (plan.settings.cpu && !may_run_on(*plan.settings.cpu)) {
+    throw Failure{Failure::Kind::unusable,
+                  "--pin: CPU " + std::to_string(*plan.settings.cpu) + " is not one this suite may run on"};
   }
   // Rounds are shuffled whenever there is more than one; the seed drawn
   // here is shown, so that the order can be repeated.
-  if (!settings.seed && (settings.repeat > 1 || settings.precision_percent))
-    settings.seed = std::random_device{}();
+  if (!plan.settings.seed && (plan.settings.repeat > 1 || plan.settings.precision_percent))
+    plan.settings.seed = std::random_device{}();
+  plan.programs = chosen_programs(options);
+  plan.command_line = command_line(arguments);
+  plan.options = std::move(options);
+  return plan;
+}
 
+// The results before any program runs: the context and the settings.
+SuiteResults empty_results(const Plan& plan) {
   SuiteResults results;
-  results.context = std::move(here);
-  results.context.seed = settings.seed;
-  results.context.pinned_cpu = settings.cpu;
-  results.context.added = options->context;
-  results.repeat = settings.repeat;
-  results.precision_percent = settings.precision_percent;
-  results.max_runs = settings.max_runs;
-  std::vector<ProgramInfo> programs = chosen_programs(*options);
+  results.context = plan.here;
+  results.context.seed = plan.settings.seed;
+  results.context.pinned_cpu = plan.settings.cpu;
+  results.context.added = plan.options.context;
+  results.repeat = plan.settings.repeat;
+  results.precision_percent = plan.settings.precision_percent;
+  results.max_runs = plan.settings.max_runs;
+  return results;
+}
+
+// Runs the programs, with the progress on `err`, and notes the machine's
+// load over the run.
+SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings& machine) {
+  SuiteResults results = empty_results(plan);
+  std::vector<ProgramInfo> programs = plan.programs;
+  RunSettings settings = plan.settings;
   const std::optional<LoadAverage> load_at_start = machine.load_average();
   const std::unique_ptr<WindowDisplay> display =
-      display_for(options->display, programs, results.skipped, settings.time_limit);
+      display_for(plan.options.display, programs, results.skipped, settings.time_limit);
   settings.display = display.get();
   {
     Progress progress(err, programs, settings.warmup + settings.repeat);
@@ -324,55 +303,116 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     };
     results.programs = run_programs(programs, settings, report);
   }
-
   const std::optional<LoadAverage> load_at_end = machine.load_average();
   results.context.load = load_summary(load_at_start, load_at_end);
   const std::vector<std::string> busy = load_warnings(load_at_start, load_at_end);
   results.context.warnings.insert(results.context.warnings.end(), busy.begin(), busy.end());
+  return results;
+}
 
+std::vector<Comparison> compared(SuiteResults& results, const std::vector<Baseline>& baselines) {
   std::vector<Comparison> comparisons;
-  for (std::size_t i = 0; i < earlier.size(); ++i) {
-    comparisons.push_back(compare_results(results, earlier[i], baselines[i]));
-  }
+  for (const Baseline& baseline : baselines)
+    comparisons.push_back(compare_results(results, baseline.results, baseline.label));
+  return comparisons;
+}
+
+// The table (plain or Markdown) on standard output, or on standard error
+// when a file takes standard output.
+std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::ostream& out,
+                              std::ostream& err) {
+  std::ostream& table_stream = plan.table_to_standard_error ? err : out;
   // On a terminal the table fits its width; in a file or a pipe it is whole.
-  const int table_fd = to_standard_output > 0 ? 2 : 1;
+  const int table_fd = plan.table_to_standard_error ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
   errno = 0;
-  table_stream << (options->markdown ? markdown_report(results, comparisons)
-                                     : plain_report(results, comparisons, width))
+  table_stream << (plan.options.markdown ? markdown_report(input.results, input.comparisons)
+                                         : plain_report(input.results, input.comparisons, width))
                << std::flush;
-  bool written = static_cast<bool>(table_stream);
-  if (!written) {
-    // No write was tried when the stream was known to be bad from the start.
-    err << command_name
-        << ": cannot write the table: " << (errno != 0 ? std::strerror(errno) : "standard output is closed")
-        << "\n";
-  }
+  if (table_stream) return {};
+  // No write was tried when the stream was known to be bad from the start.
+  return {
+      {Failure::Kind::not_written, std::string("cannot write the table: ") +
+                                       (errno != 0 ? std::strerror(errno) : "standard output is closed")}};
+}
 
-  // The store keeps the very text that --json writes, so that a stored run
-  // goes back out byte for byte.
-  const std::string json = results_to_json(results);
-  if (options->json_file) written &= write_output_file(*options->json_file, json, out, err);
-  if (options->csv_file) written &= write_output_file(*options->csv_file, csv_text(results), out, err);
-  if (options->svg_file) written &= write_output_file(*options->svg_file, svg_chart(results), out, err);
-  if (options->markdown_file) {
-    written &= write_output_file(*options->markdown_file, markdown_report(results, comparisons), out, err);
+std::vector<Failure> exported(const std::vector<Export>& exports, const ExportInput& input,
+                              std::ostream& out) {
+  std::vector<Failure> failures;
+  for (const Export& output : exports) {
+    const std::string problem = write_output_file(output.target, exported_text(output.format, input), out);
+    if (!problem.empty()) failures.push_back({Failure::Kind::not_written, problem});
   }
-  if (options->html_file) {
-    written &= write_output_file(*options->html_file,
-                                 html_page(results, comparisons, earlier, verdicts_of(results)), out, err);
-  }
-  if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
-  if (!results.all_ok() || !written) return exit_failed;
-  if (options->fail_if_slower) {
+  return failures;
+}
+
+// Saves the run in the store, with the very text that --json writes, so
+// that a stored run goes back out byte for byte.
+std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostream& err) {
+  if (plan.store == nullptr) return {};
+  std::string error;
+  bool added = false;
+  const std::optional<std::int64_t> id = plan.store->save(input.results, exported_text(Format::json, input),
+                                                          plan.command_line, "run", added, error);
+  if (!id) return {{Failure::Kind::not_written, "the run was not saved: " + error}};
+  err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
+  return {};
+}
+
+// What the results say of the run: a program failed, one is slower than
+// --fail-if-slower allows, or nothing was measured.
+std::vector<Failure> judged(const Options& options, const SuiteResults& results) {
+  std::vector<Failure> failures;
+  if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
+  if (options.fail_if_slower) {
     for (const ProgramResult& p : results.programs) {
       for (const ComparisonRecord& c : p.compare) {
-        if (slower_beyond(c, *options->fail_if_slower)) return exit_slower;
+        if (slower_beyond(c, *options.fail_if_slower)) failures.push_back({Failure::Kind::slower, ""});
       }
     }
   }
-  if (results.programs.empty()) return exit_nothing_measured;
-  return exit_ok;
+  if (results.programs.empty()) failures.push_back({Failure::Kind::nothing_measured, ""});
+  return failures;
+}
+
+// A store command's exit status as the failure it stands for; the command
+// has shown its messages.
+std::vector<Failure> store_command_failures(int status) {
+  if (status == exit_ok) return {};
+  return {{status == exit_usage ? Failure::Kind::unusable : Failure::Kind::not_written, ""}};
+}
+
+// The command as a chain of stages: plan, run, compare, report, export,
+// save; a stage that cannot go on throws its Failure, the others' failures
+// are gathered.
+std::vector<Failure> suite_command(const std::vector<std::string>& arguments, std::ostream& out,
+                                   std::ostream& err, const MachineReadings& machine) {
+  Options options = parsed_options(arguments);
+  if (options.help || options.version) return show_text(options, out);
+  if (!options.command.empty()) return store_command_failures(run_store_command(options, out, err));
+  const Plan plan = planned_run(std::move(options), arguments);
+  SuiteResults results = measured(plan, err, machine);
+  const std::vector<Comparison> comparisons = compared(results, plan.baselines);
+  const ExportInput input{results, plan.baselines, comparisons};
+  std::vector<Failure> failures = reported(plan, input, out, err);
+  for (std::vector<Failure> more :
+       {exported(plan.options.exports, input, out), saved(plan, input, err), judged(plan.options, results)})
+    failures.insert(failures.end(), more.begin(), more.end());
+  return failures;
+}
+
+}  // namespace
+
+int run_suite_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      const MachineReadings& machine) {
+  std::vector<Failure> failures;
+  try {
+    failures = suite_command(arguments, out, err, machine);
+  } catch (const Failure& failure) {
+    failures = {failure};
+  }
+  print_failures(err, failures);
+  return exit_status_of(failures);
 }
 
 }  // namespace suite

@@ -4,11 +4,13 @@
 #include <cctype>     // the letters of a context key
 #include <charconv>   // std::from_chars for the numbers
 #include <cstdint>    // the seed
+#include <set>        // the options given so far
 
 #include <CLI/CLI.hpp>  // the parser
 
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
+#include "suite/output/file_output.h"  // the file name of standard output
 
 namespace suite {
 
@@ -49,6 +51,19 @@ auto file_into(std::optional<std::string> Options::*target) {
       return false;
     }
     options.*target = values.front();
+    return true;
+  };
+}
+
+// An option's value that names a file of the run's results in `format`.
+auto export_into(Format format) {
+  return [format](Options& options, const std::string& name, const std::vector<std::string>& values,
+                  std::string& error) {
+    if (values.front().empty()) {
+      error = name + " needs a file name";
+      return false;
+    }
+    options.exports.push_back({format, values.front()});
     return true;
   };
 }
@@ -184,22 +199,18 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "FILE",
        {"write the results as JSON (\"-\": to standard output)"},
-       file_into(&Options::json_file)},
-      {{"--csv"},
-       Takes::value,
-       "FILE",
-       {"write the results as CSV (\"-\" too)"},
-       file_into(&Options::csv_file)},
+       export_into(Format::json)},
+      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\" too)"}, export_into(Format::csv)},
       {{"--svg"},
        Takes::value,
        "FILE",
        {"write a bar chart of the medians as SVG (\"-\" too)"},
-       file_into(&Options::svg_file)},
+       export_into(Format::svg)},
       {{"--html"},
        Takes::value,
        "FILE",
        {"write a page with the results and every run plotted", "(HTML; \"-\" too)"},
-       file_into(&Options::html_file)},
+       export_into(Format::html)},
       {{"--markdown"},
        Takes::optional_value,
        "[FILE]",
@@ -214,7 +225,7 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          if (values.empty() || values.front() == standard_output_name) {
            options.markdown = true;
          } else {
-           options.markdown_file = values.front();
+           options.exports.push_back({Format::markdown, values.front()});
          }
          return true;
        }},
@@ -309,7 +320,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          std::erase_if(options.context, [&](const auto& pair) { return pair.first == key; });
          options.context.emplace_back(key, given.substr(equals + 1));
          return true;
-       }},
+       },
+       true},
       {{"--display"},
        Takes::value,
        "D",
@@ -402,12 +414,19 @@ void refuse_unknown(const CLI::App& app) {
 // none: a NUL, which no argument can hold.
 const std::string no_value(1, '\0');
 
-void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options) {
+// The options given so far, to refuse a single value given twice.
+using GivenOptions = std::set<const OptionDescriptor*>;
+
+void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options,
+                GivenOptions& given_before) {
   const std::string& name = descriptor.names.back();
   const Takes takes = descriptor.takes;
+  const bool single = !descriptor.repeatable && takes == Takes::value;
   CLI::Option* option =
-      app.add_option(joined_names(descriptor.names), [&, takes, name](const CLI::results_t& given) {
+      app.add_option(joined_names(descriptor.names), [&, takes, name, single](const CLI::results_t& given) {
         refuse_unknown(root);
+        if (single && !given_before.insert(&descriptor).second)
+          throw BadUse{name + " is given more than once; it takes one value"};
         std::vector<std::string> values = given;
         if (takes == Takes::nothing) {
           // A switch comes back as "true"; any other value was given after "=".
@@ -490,18 +509,20 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
                                           const std::vector<SubcommandDescriptor>& subcommands,
                                           std::string& error) {
   Options options;
+  GivenOptions given;
   CLI::App app;
   // --help is one of the descriptors, written in the suite's own layout.
   app.set_help_flag();
   app.allow_extras();
   app.require_subcommand(0, 1);
-  for (const OptionDescriptor& descriptor : descriptors) add_option(app, app, descriptor, options);
+  for (const OptionDescriptor& descriptor : descriptors) add_option(app, app, descriptor, options, given);
   for (const SubcommandDescriptor& subcommand : subcommands) {
     CLI::App* sub = app.add_subcommand(subcommand.name);
     sub->set_help_flag();
     sub->allow_extras();
     sub->preparse_callback([&options, &subcommand](std::size_t) { options.command = subcommand.name; });
-    for (const OptionDescriptor& descriptor : subcommand.options) add_option(*sub, app, descriptor, options);
+    for (const OptionDescriptor& descriptor : subcommand.options)
+      add_option(*sub, app, descriptor, options, given);
     for (const PositionalDescriptor& positional : subcommand.positionals)
       add_positional(*sub, app, positional, options);
   }
@@ -548,6 +569,15 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
   // A subcommand comes first; the run's options do not reach it.
   if (!options->command.empty() && arguments.front() != options->command) {
     error = "the command \"" + options->command + "\" comes first, before any option";
+    return std::nullopt;
+  }
+  // At most one output on standard output; the table then goes to
+  // standard error.
+  const auto to_standard_output =
+      std::count_if(options->exports.begin(), options->exports.end(),
+                    [](const Export& e) { return e.target == standard_output_name; });
+  if (to_standard_output + (options->markdown ? 1 : 0) > 1) {
+    error = "only one of the reports can go to standard output (\"-\")";
     return std::nullopt;
   }
   if (options->store_file && options->no_store) {

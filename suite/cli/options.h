@@ -9,7 +9,8 @@
 #include <utility>     // the context's pairs
 #include <vector>      // the arguments and --only
 
-#include "suite/run/runner.h"  // the run settings that the options fill in
+#include "suite/output/exporters.h"  // the files of the results that the options ask for
+#include "suite/run/runner.h"        // the run settings that the options fill in
 
 namespace suite {
 
@@ -21,10 +22,9 @@ struct Options {
   std::optional<std::string> programs_folder;  // default: see programs_folder()
   RunSettings run;                // repeat, warm-up and time limit; the folder and display are found later
   std::vector<std::string> only;  // empty: every program the suite runs
-  std::optional<std::string> json_file;
-  std::optional<std::string> csv_file;
-  std::optional<std::string> svg_file;
-  std::optional<std::string> html_file;
+  std::vector<Export> exports;    // the run's files of results, in the order given
+  std::optional<std::string> html_file;    // history --html
+  std::optional<std::string> json_file;    // export --json
   std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
   // With --compare: exit with exit_slower when a program is slower than an
   // earlier run by more than this many percent (the ratio's lower bound).
@@ -32,13 +32,9 @@ struct Options {
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
   bool markdown = false;                                     // Markdown instead of the plain table
-  std::optional<std::string> markdown_file;                  // Markdown into this file as well
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
   std::string display = "auto";                              // auto, private, none or a display's name
 };
-
-// A file name that means standard output.
-inline constexpr const char* standard_output_name = "-";
 
 // One option of the command line.
 struct OptionDescriptor {
@@ -59,6 +55,9 @@ struct OptionDescriptor {
   std::function<bool(Options&, const std::string& name, const std::vector<std::string>& values,
                      std::string& error)>
       apply;
+  // Whether an option of one value may be given more than once; one given
+  // twice is refused rather than one of its values silently dropped.
+  bool repeatable = false;
 };
 
 // A positional argument of a subcommand: "history [PROGRAM]".

@@ -21,6 +21,14 @@ namespace {
 
 using store::ResultsStore;
 
+// Writes a file the command makes (or standard output for "-"); false,
+// with the reason on `err`, when it cannot be written.
+bool wrote(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
+  const std::string problem = write_output_file(path, text, out);
+  if (!problem.empty()) err << command_name << ": " << problem << "\n";
+  return problem.empty();
+}
+
 std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access,
                                          std::ostream& err) {
   std::string error;
@@ -90,7 +98,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       }
       append_trends(p.name, medians, trends);
     }
-    return write_output_file(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
+    return wrote(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
   }
   std::vector<ProgramTrend> trends;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -102,8 +110,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
     if (options.html_file) append_trends(names[i], medians, trends);
   }
-  if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err))
-    return exit_failed;
+  if (options.html_file && !wrote(*options.html_file, history_page(trends), out, err)) return exit_failed;
   return exit_ok;
 }
 
@@ -172,7 +179,7 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
               (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
                  .string();
     }
-    written &= write_output_file(path, files[i], out, err);
+    written &= wrote(path, files[i], out, err);
   }
   return written ? exit_ok : exit_failed;
 }
@@ -204,15 +211,12 @@ bool names_stored_run(const std::string& name) {
   return name == "last" || store::run_id_from(name).has_value();
 }
 
-std::optional<SuiteResults> stored_run(const Options& options, const std::string& name,
-                                       const RunContext& here, std::string& label, std::string& error) {
-  std::unique_ptr<ResultsStore> opened =
-      ResultsStore::open(store_path(options), ResultsStore::Access::read, error);
-  if (opened == nullptr) return std::nullopt;
+std::optional<SuiteResults> stored_run(ResultsStore& opened, const std::string& name, const RunContext& here,
+                                       std::string& label, std::string& error) {
   std::optional<std::int64_t> id =
-      name == "last" ? opened->latest_run_of(here, error) : store::run_id_from(name);
+      name == "last" ? opened.latest_run_of(here, error) : store::run_id_from(name);
   if (!id) return std::nullopt;
-  const std::optional<std::string> file = opened->results_file(*id, error);
+  const std::optional<std::string> file = opened.results_file(*id, error);
   if (!file) return std::nullopt;
   label = "@" + std::to_string(*id);
   std::optional<SuiteResults> results = results_from_json(*file, error);
@@ -225,21 +229,6 @@ int run_store_command(const Options& options, std::ostream& out, std::ostream& e
   if (options.command == "import") return import(options, out, err);
   if (options.command == "export") return export_runs(options, out, err);
   return machines(options, out, err);
-}
-
-bool write_output_file(const std::string& path, const std::string& text, std::ostream& out,
-                       std::ostream& err) {
-  if (path == standard_output_path) {
-    out << text << std::flush;
-    if (!out) err << command_name << ": cannot write to standard output\n";
-    return static_cast<bool>(out);
-  }
-  // Into a new file beside the old one, renamed onto it only once whole.
-  if (const std::string reason = write_output_file(path, text); !reason.empty()) {
-    err << command_name << ": cannot write " << reason << "\n";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace suite

@@ -9,6 +9,7 @@
 
 #include "suite/cli/options.h"
 #include "suite/results/records.h"
+#include "suite/store/store.h"
 
 namespace suite {
 
@@ -19,18 +20,13 @@ std::string store_path(const Options& options);
 // file.
 bool names_stored_run(const std::string& name);
 
-// The stored run that --compare's `name` gives, with the label it is shown
-// by ("@12"); nothing, with `error`, when there is none. "last" is the
+// The run of the store that --compare's `name` gives, with the label it is
+// shown by ("@12"); nothing, with `error`, when there is none. "last" is the
 // newest stored run of the machine `here` names.
-std::optional<SuiteResults> stored_run(const Options& options, const std::string& name,
+std::optional<SuiteResults> stored_run(store::ResultsStore& opened, const std::string& name,
                                        const RunContext& here, std::string& label, std::string& error);
 
 // Runs the subcommand the options name; returns the exit status.
 int run_store_command(const Options& options, std::ostream& out, std::ostream& err);
-
-// Writes a file the command makes (or standard output for "-"); false,
-// with the reason on `err`, when it cannot be written.
-bool write_output_file(const std::string& path, const std::string& text, std::ostream& out,
-                       std::ostream& err);
 
 }  // namespace suite

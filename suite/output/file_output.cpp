@@ -7,6 +7,7 @@
 #include <cerrno>   // errno
 #include <cstdlib>  // mkstemp
 #include <cstring>  // strerror
+#include <ostream>  // standard output
 
 namespace suite {
 
@@ -53,7 +54,7 @@ std::string not_a_file_reason(const std::string& path) {
 }  // namespace
 
 std::string unwritable_reason(const std::string& path) {
-  if (path == standard_output_path) return {};
+  if (path == standard_output_name) return {};
   if (path.empty() || path.back() == '/') return system_reason(path, EISDIR);
   if (std::string reason = not_a_file_reason(path); !reason.empty()) return reason;
   std::string temporary;
@@ -64,11 +65,11 @@ std::string unwritable_reason(const std::string& path) {
   return {};
 }
 
-std::string write_output_file(const std::string& path, const std::string& text) {
-  if (path == standard_output_path) {
-    if (!write_all(STDOUT_FILENO, text)) return system_reason("standard output", errno);
-    return {};
-  }
+namespace {
+
+// Writes `text` into a new file beside `path` and renames it onto it; the
+// reason in the system's words, or empty.
+std::string replace_file(const std::string& path, const std::string& text) {
   if (std::string reason = not_a_file_reason(path); !reason.empty()) return reason;
   std::string temporary;
   const int fd = new_file_beside(path, temporary);
@@ -98,6 +99,17 @@ std::string write_output_file(const std::string& path, const std::string& text) 
     return system_reason(path, error);
   }
   return {};
+}
+
+}  // namespace
+
+std::string write_output_file(const std::string& path, const std::string& text, std::ostream& out) {
+  if (path == standard_output_name) {
+    out << text << std::flush;
+    return out ? std::string() : "cannot write to standard output";
+  }
+  const std::string reason = replace_file(path, text);
+  return reason.empty() ? reason : "cannot write " + reason;
 }
 
 }  // namespace suite

@@ -20,6 +20,13 @@ struct Comparison {
   std::map<std::string, double> ratio;   // this median / the earlier one, the same programs
 };
 
+// An earlier run compared with: the label the table shows it by (the file
+// as named, or @ID for a stored run) and its results.
+struct Baseline {
+  std::string label;
+  SuiteResults results;
+};
+
 // The verdict on `now` against `then`: "too few runs" when the sizes cannot
 // give p < significance_level, else "faster" or "slower" (by the ratio's
 // estimate) when p is below it, else "no difference".

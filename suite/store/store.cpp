@@ -7,6 +7,7 @@
 #include <cstdlib>     // std::getenv
 #include <ctime>       // timegm
 #include <filesystem>  // the store's folder
+#include <fstream>     // the file's header, read again before a save
 #include <map>         // machines by key
 
 #include "suite/store/database.h"
@@ -203,6 +204,20 @@ void bring_up(Database& db, const std::string& path) {
 
 std::string machine_key_sql() { return "host, cpu, cores"; }
 
+// Whether the file at `path` still begins as a results store does: the
+// database's header with the store's application id (at byte 68, big
+// endian). A connection held open since the store was checked would
+// otherwise write over a file that something else has put in its place.
+bool still_a_store(const std::string& path) {
+  char header[72] = {};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(header, sizeof header)) return false;
+  const std::string magic("SQLite format 3", 16);
+  std::uint32_t application = 0;
+  for (int i = 68; i < 72; ++i) application = application << 8 | static_cast<unsigned char>(header[i]);
+  return std::string(header, 16) == magic && application == static_cast<std::uint32_t>(store_application_id);
+}
+
 }  // namespace
 
 std::string default_store_path() {
@@ -297,6 +312,10 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
   error.clear();
   if (db_ == nullptr) {
     error = "no results store is open";
+    return std::nullopt;
+  }
+  if (!still_a_store(path_)) {
+    error = path_ + " is not a results store any more (it was replaced while the store was open)";
     return std::nullopt;
   }
   try {

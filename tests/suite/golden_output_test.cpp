@@ -400,6 +400,8 @@ TEST(SuiteGoldenOutput, HelpAndBadOptionsAreAsBefore) {
       {"export"},
       {"export", "x1"},
       {"machines", "--repeat", "3"},
+      {"--html", "a.html", "--html", "b.html"},
+      {"--json=a.json", "--json", "b.json"},
   };
   std::string errors;
   for (const auto& arguments : bad) {
@@ -458,6 +460,15 @@ TEST(SuiteGoldenOutput, TheStoreCommandsAreAsBefore) {
       lines_of(run_suite({"history", "fib_console_stream", "--store", store}).out);
   ASSERT_GE(history.size(), 2U);
   const std::string machine = history[1].substr(history[1].find_first_not_of(' '));
+  // The files imported ran later, a day apart, so that the store's order
+  // of the three runs is fixed.
+  for (const auto& [file, date] : {std::pair{"/first.json", "2030-01-01 10:00:00 +0000"},
+                                   std::pair{"/second.json", "2030-01-02 10:00:00 +0000"}}) {
+    static const std::regex run_date(R"re("date": "[^"]*")re");
+    const std::string text = read_file(folder + file);
+    std::ofstream(folder + file, std::ios::binary | std::ios::trunc)
+        << std::regex_replace(text, run_date, std::string("\"date\": \"") + date + "\"");
+  }
   struct Step {
     const char* name;
     std::vector<std::string> arguments;

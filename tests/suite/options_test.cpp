@@ -18,7 +18,7 @@ TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
                            error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_EQ(options->run.repeat, 5);
-  EXPECT_EQ(options->json_file, "out.json");
+  EXPECT_EQ(options->exports, (std::vector<suite::Export>{{suite::Format::json, "out.json"}}));
   EXPECT_EQ(options->only, (std::vector<std::string>{"MOLDRAK", "fib_console_print"}));
   EXPECT_TRUE(options->markdown);
   EXPECT_EQ(options->run.time_limit, std::chrono::milliseconds(2500));
@@ -82,7 +82,10 @@ TEST(Options, OnlyMarkdownContextAndDisplay) {
     ASSERT_TRUE(options.has_value()) << c.arguments.front() << ": " << error;
     EXPECT_EQ(options->only, c.only) << c.arguments.back();
     EXPECT_EQ(options->markdown, c.markdown) << c.arguments.back();
-    EXPECT_EQ(options->markdown_file, c.markdown_file) << c.arguments.back();
+    const std::vector<suite::Export> markdown_file =
+        c.markdown_file ? std::vector<suite::Export>{{suite::Format::markdown, *c.markdown_file}}
+                        : std::vector<suite::Export>{};
+    EXPECT_EQ(options->exports, markdown_file) << c.arguments.back();
     EXPECT_EQ(options->context, c.context) << c.arguments.back();
     EXPECT_EQ(options->display, c.display) << c.arguments.back();
   }
