@@ -64,8 +64,6 @@ float timer_hundredths_of(const TimeOfDay& r) {
   return static_cast<float>(static_cast<Widest>(hundredths) / 100);
 }
 
-float timer_hundredths() { return timer_hundredths_of(time_of_day()); }
-
 TickSeconds timer_ticks_of(std::uint32_t ticks) { return rounded_to_64_bits(Scaled{ticks} * tick_scaled); }
 
 TickSeconds timer_ticks() { return timer_ticks_of(tick_count()); }

@@ -11,7 +11,6 @@ namespace clocks {
 // ((h * 60 + m) * 60 + s) * 100 + c hundredths, divided by 100 with a 64-bit
 // significand and rounded to single.
 float timer_hundredths_of(const TimeOfDay& reading);
-float timer_hundredths();
 
 // The seconds of one timer tick: the double nearest to 65,536 / 1,193,180.
 inline constexpr double seconds_per_tick = 65'536.0 / 1'193'180.0;

@@ -60,14 +60,15 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  void show(const ProgramInfo& program, int run, int runs, int place, int places) {
+  void show(const RunStart& start) {
+    const ProgramInfo& program = start.program;
     ended_run();
-    std::string line = std::string(command_name) + ": [" + std::to_string(place) + "/" +
-                       std::to_string(places) + "] " + program.name;
-    if (runs < 0) {
-      line += ", warm-up " + std::to_string(-run) + " of " + std::to_string(-runs);
-    } else if (runs > 1) {
-      line += ", run " + std::to_string(run) + " of " + std::to_string(runs);
+    std::string line = std::string(command_name) + ": [" + std::to_string(start.place) + "/" +
+                       std::to_string(start.places) + "] " + program.name;
+    if (start.warmup) {
+      line += ", warm-up " + std::to_string(start.run) + " of " + std::to_string(start.runs);
+    } else if (start.runs > 1) {
+      line += ", run " + std::to_string(start.run) + " of " + std::to_string(start.runs);
     }
     current_ = program.name;
     started_ = std::chrono::steady_clock::now();
@@ -298,10 +299,7 @@ SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings
   settings.display = display.get();
   {
     Progress progress(err, programs, settings.warmup + settings.repeat);
-    const auto report = [&](const ProgramInfo& p, int run, int runs, int place, int places) {
-      progress.show(p, run, runs, place, places);
-    };
-    results.programs = run_programs(programs, settings, report);
+    results.programs = run_programs(programs, settings, [&](const RunStart& start) { progress.show(start); });
   }
   const std::optional<LoadAverage> load_at_end = machine.load_average();
   results.context.load = load_summary(load_at_start, load_at_end);

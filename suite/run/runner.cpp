@@ -113,7 +113,7 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
   if (!p.started) {
     p.started = true;
     for (int run = 1; run <= settings.warmup; ++run) {
-      if (progress) progress(program, -run, -settings.warmup, place, places);
+      if (progress) progress({program, run, settings.warmup, true, place, places});
       const Run warmup = run_once(program, settings, p.seconds_at_start);
       if (!warmup.reading.ok) {
         p.result.ok = false;
@@ -123,7 +123,7 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
     }
   }
   const int run = static_cast<int>(p.result.runs.size()) + 1;
-  if (progress) progress(program, run, runs, place, places);
+  if (progress) progress({program, run, runs, false, place, places});
   const Run timed = run_once(program, settings, p.seconds_at_start);
   p.result.exit_codes.push_back(timed.exit_code);
   if (!timed.reading.ok) {

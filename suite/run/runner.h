@@ -34,10 +34,18 @@ struct RunSettings {
   int max_runs = 0;
 };
 
-// Called before each run: the program, the run (1-based), the runs, and the
-// program's place in the suite (1-based) of how many. Warm-up runs are
-// reported with run and runs negative: -1 of -3 is the first of three.
-using ProgressReport = std::function<void(const ProgramInfo&, int run, int runs, int place, int places)>;
+// A run about to start, as the progress shows it.
+struct RunStart {
+  const ProgramInfo& program;
+  int run = 0;          // 1-based, of the warm-up runs or of the timed ones
+  int runs = 0;         // of that kind
+  bool warmup = false;  // an untimed run before the timed ones
+  int place = 0;        // the program's place in the suite, 1-based,
+  int places = 0;       // of how many
+};
+
+// Called before each run.
+using ProgressReport = std::function<void(const RunStart&)>;
 
 // Runs the programs one after another, never two at once, in rounds: each
 // program once per round, `settings.repeat` rounds, each round in the order

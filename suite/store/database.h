@@ -72,7 +72,6 @@ class Statement {
   std::string text(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
-  std::optional<double> maybe_real(int column) const;
 
  private:
   sqlite3* db_;
