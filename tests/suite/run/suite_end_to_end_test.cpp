@@ -44,8 +44,11 @@ TEST(SuiteEndToEnd, AllElevenRealProgramsPassTheirChecks) {
   ASSERT_EQ(results->programs.size(), 11U);
   for (const auto& p : results->programs) {
     EXPECT_TRUE(p.ok) << p.program.name << ": " << p.failure;
-    EXPECT_EQ(p.runs.size(), 1U) << p.program.name;
-    EXPECT_GE(p.summary.median, 0) << p.program.name;
+    ASSERT_EQ(p.runs.size(), 1U) << p.program.name;
+    // The one run is the median, and its time is the one the program printed.
+    EXPECT_EQ(p.summary.median, p.runs.front().milliseconds) << p.program.name;
+    EXPECT_FALSE(p.runs.front().printed.empty()) << p.program.name;
+    EXPECT_THAT(result.out, HasSubstr(p.runs.front().printed)) << p.program.name;
   }
 }
 
