@@ -104,7 +104,10 @@ OptionDescriptor store_option() {
           "FILE",
           {"the results store to use instead of",
            "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
-          file_into(&Options::store_file)};
+          file_into(&Options::store_file),
+          false,
+          {},
+          {"--no-store"}};
 }
 
 OptionDescriptor help_option() {
@@ -250,7 +253,9 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        "PCT",
        {"with --compare: exit with status 3 when a program",
         "is slower than an earlier run and its ratio's 95%", "interval starts above 1 + PCT/100"},
-       percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true)},
+       percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true),
+       false,
+       {"--compare"}},
       {{"--seed"},
        Takes::value,
        "S",
@@ -290,7 +295,9 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "N",
        {"with --precision: stop after N runs (1-1000,", "default 100)"},
-       count_into(&RunSettings::max_runs, 1)},
+       count_into(&RunSettings::max_runs, 1),
+       false,
+       {"--precision"}},
       store_option(),
       {{"--no-store"},
        Takes::nothing,
@@ -425,7 +432,7 @@ void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& des
   CLI::Option* option =
       app.add_option(joined_names(descriptor.names), [&, takes, name, single](const CLI::results_t& given) {
         refuse_unknown(root);
-        if (single && !given_before.insert(&descriptor).second)
+        if (!given_before.insert(&descriptor).second && single)
           throw BadUse{name + " is given more than once; it takes one value"};
         std::vector<std::string> values = given;
         if (takes == Takes::nothing) {
@@ -496,6 +503,29 @@ std::vector<std::string> with_empty_values_apart(const std::vector<std::string>&
   return out;
 }
 
+bool given_by_name(const GivenOptions& given, const std::string& name) {
+  return std::any_of(given.begin(), given.end(), [&](const OptionDescriptor* d) {
+    return std::find(d->names.begin(), d->names.end(), name) != d->names.end();
+  });
+}
+
+// The first rule between options that the options given break, in the
+// order of the descriptors: an option given without one it needs, or
+// beside one it excludes; empty when none is broken.
+std::string broken_rule(const std::vector<OptionDescriptor>& descriptors, const GivenOptions& given) {
+  for (const OptionDescriptor& descriptor : descriptors) {
+    if (!given.contains(&descriptor)) continue;
+    for (const std::string& other : descriptor.excludes) {
+      if (given_by_name(given, other))
+        return descriptor.names.back() + " and " + other + " exclude each other";
+    }
+    for (const std::string& other : descriptor.needs) {
+      if (!given_by_name(given, other)) return descriptor.names.back() + " needs " + other;
+    }
+  }
+  return {};
+}
+
 // The option that a message of the parser begins with ("--repeat: ...").
 std::string option_named_in(const std::string& message) {
   const auto colon = message.find(':');
@@ -550,6 +580,7 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     error = other.what();
     return std::nullopt;
   }
+  if (error = broken_rule(descriptors, given); !error.empty()) return std::nullopt;
   for (const SubcommandDescriptor& subcommand : subcommands) {
     if (subcommand.name != options.command || options.help) continue;
     for (const PositionalDescriptor& positional : subcommand.positionals) {
@@ -578,19 +609,6 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
                     [](const Export& e) { return e.target == standard_output_name; });
   if (to_standard_output + (options->markdown ? 1 : 0) > 1) {
     error = "only one of the reports can go to standard output (\"-\")";
-    return std::nullopt;
-  }
-  if (options->store_file && options->no_store) {
-    error = "--store and --no-store exclude each other";
-    return std::nullopt;
-  }
-  // Options that only mean something beside another.
-  if (options->fail_if_slower && options->compare_files.empty()) {
-    error = "--fail-if-slower needs --compare";
-    return std::nullopt;
-  }
-  if (options->run.max_runs > 0 && !options->run.precision_percent) {
-    error = "--max-runs needs --precision";
     return std::nullopt;
   }
   if (options->run.precision_percent && options->run.max_runs == 0) options->run.max_runs = default_max_runs;

@@ -58,6 +58,10 @@ struct OptionDescriptor {
   // Whether an option of one value may be given more than once; one given
   // twice is refused rather than one of its values silently dropped.
   bool repeatable = false;
+  // The rules between options: the options this one means nothing without,
+  // and those it cannot be given with, by name.
+  std::vector<std::string> needs{};
+  std::vector<std::string> excludes{};
 };
 
 // A positional argument of a subcommand: "history [PROGRAM]".
