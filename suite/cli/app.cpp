@@ -23,6 +23,7 @@
 #include "suite/output/html.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
+#include "suite/output/results_file.h"
 #include "suite/output/svg.h"
 #include "suite/output/table.h"
 #include "suite/results/comparison.h"
@@ -278,14 +279,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
       continue;
     }
     baselines.push_back(file);
-    errno = 0;
-    const auto text = read_text_file(file);
-    if (!text) {
-      err << command_name << ": --compare: cannot read " << file
-          << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << "\n";
-      return exit_usage;
-    }
-    std::optional<SuiteResults> read = results_from_json(*text, error);
+    std::optional<SuiteResults> read = read_results_file(file, error);
     if (!read) {
       err << command_name << ": --compare: " << file << ": " << error << "\n";
       return exit_usage;
