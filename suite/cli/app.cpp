@@ -255,7 +255,8 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
   }
   // The store is checked (made when missing) before any program runs, and
   // written again only once the run is over.
-  if (!options->no_store) {
+  const bool keep_run = keeps_run(*options, err);
+  if (keep_run) {
     const std::unique_ptr<store::ResultsStore> checked =
         store::ResultsStore::open(store_path(*options), store::ResultsStore::Access::write, error);
     if (checked == nullptr) {
@@ -356,7 +357,7 @@ int run_suite_command(const std::vector<std::string>& arguments, std::ostream& o
     written &= write_output_file(*options->html_file,
                                  html_page(results, comparisons, earlier, verdicts_of(results)), out, err);
   }
-  if (!options->no_store) written &= save_run(*options, results, json, command_line(arguments), err);
+  if (keep_run) written &= save_run(*options, results, json, command_line(arguments), err);
   if (!results.all_ok() || !written) return exit_failed;
   if (options->fail_if_slower) {
     for (const ProgramResult& p : results.programs) {

@@ -12,16 +12,21 @@
 
 namespace suite {
 
-// The store the options name: --store FILE, or the default one.
+// The store the options name: --store FILE, or the default one; empty when
+// there is none (no home folder).
 std::string store_path(const Options& options);
+
+// Whether the run is to be saved: not with --no-store, nor without a store
+// to name, which is then said on `err`.
+bool keeps_run(const Options& options, std::ostream& err);
 
 // Whether --compare's `name` is a stored run ("@12", "last") rather than a
 // file.
 bool names_stored_run(const std::string& name);
 
 // The stored run that --compare's `name` gives, with the label it is shown
-// by ("@12"); nothing, with `error`, when there is none. "last" is the
-// newest stored run of the machine `here` names.
+// by ("@12"); nothing, with `error`, when there is none. "last" (in any
+// case) is the newest stored run of the machine `here` names.
 std::optional<SuiteResults> stored_run(const Options& options, const std::string& name,
                                        const RunContext& here, std::string& label, std::string& error);
 
