@@ -1,7 +1,8 @@
 // The results store at scale, a benchmark and not a test: fills a new store
 // with 10,000 suite runs of all eleven programs (three runs each, on twenty
-// machines with two compilers), then times the suite's `history` and
-// `machines` on it and prints the figures with the store's size.
+// machines with two compilers), then times an opening to write (which checks
+// the whole file) and the suite's `history` and `machines` on it, and prints
+// the figures with the store's size.
 //
 //   suite_store_scale [STORE] [RUNS]
 #include <unistd.h>  // mkdtemp
@@ -105,6 +106,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%-34s %8.3f s  (%d runs, one transaction each)\n", "filling the store", seconds_since(start),
                 runs);
+  }
+  {
+    // Every opening to write (before a run, at its save, before an import)
+    // checks the whole file, each index against its table.
+    const auto start = Clock::now();
+    const auto store =
+        suite::store::ResultsStore::open(store_path, suite::store::ResultsStore::Access::write, error);
+    std::printf("%-34s %8.3f s  (%s)\n", "opening to write, whole check", seconds_since(start),
+                store != nullptr ? "ok" : error.c_str());
   }
   const auto size = std::filesystem::file_size(store_path);
   std::printf("%-34s %8.1f MiB  (%s)\n", "store size", static_cast<double>(size) / (1024 * 1024),
