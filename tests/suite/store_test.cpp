@@ -6,7 +6,7 @@
 #include <signal.h>  // SIGKILL
 #include <sqlite3.h>
 #include <sys/stat.h>  // chmod
-#include <unistd.h>    // mkdtemp
+#include <unistd.h>    // mkdtemp, geteuid
 
 #include <chrono>      // the deadlines of the waits for a sign
 #include <filesystem>  // the store's folder
@@ -1018,6 +1018,7 @@ TEST(StoreFaults, AStoreWhoseIndexLostARowIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(StoreFaults, AStoreThatMayOnlyBeReadIsReadAndNeverCalledDamaged) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user (runuser) and a mount namespace need root";
   const FixtureFolder fixtures;
   const TempFolder folder;
   // The default store of the data folder `folder`, so that --compare can
@@ -1176,8 +1177,9 @@ TEST(StoreFaults, TheSaveIsOnTheDiskBeforeItIsReported) {
   const auto run_arguments = quick_run(fixtures, store);
   arguments.insert(arguments.end(), run_arguments.begin(), run_arguments.end());
   const auto traced = suite_test::run_command("/usr/bin/strace", arguments, Display::none);
-  if (traced.status != 0 && !std::filesystem::exists(trace))
+  if (traced.status != 0 && traced.err.find("ptrace") != std::string::npos) {
     GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  }
   ASSERT_EQ(traced.status, 0) << traced.err;
   const auto calls = lines_of(read_file(trace));
   const auto saved = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
