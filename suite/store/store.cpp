@@ -9,7 +9,7 @@
 
 #include <cstdio>      // sscanf of the dates
 #include <cstdlib>     // std::getenv
-#include <ctime>       // timegm
+#include <ctime>       // timegm, and now for "last"
 #include <filesystem>  // the store's folder
 #include <map>         // machines by key
 

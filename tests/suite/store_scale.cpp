@@ -123,5 +123,23 @@ int main(int argc, char** argv) {
   time_suite("suite history fib_console_stream", {"history", "fib_console_stream", "--store", store_path});
   time_suite("suite machines", {"machines", "--store", store_path});
   time_suite("suite export 5000", {"export", "5000", "--store", store_path});
+
+  // A results file of 50,000 programs (some 46 MiB), each named once: reading it checks
+  // every name against those before it.
+  suite::SuiteResults many = run_number(0);
+  const suite::ProgramResult one = many.programs.front();
+  many.programs.clear();
+  for (int n = 0; n < 50000; ++n) {
+    many.programs.push_back(one);
+    many.programs.back().program.name = "program-" + std::to_string(n);
+  }
+  const std::string many_path = store_path + "-many.json";
+  if (FILE* file = std::fopen(many_path.c_str(), "w")) {
+    const std::string text = suite::results_to_json(many);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  time_suite("suite import of 50,000 programs",
+             {"import", many_path, "--store", store_path + "-many.sqlite"});
   return 0;
 }
