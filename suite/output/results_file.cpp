@@ -8,6 +8,7 @@
 #include <cmath>    // std::fabs
 #include <cstdio>   // std::sscanf of the date
 #include <cstring>  // strerror
+#include <ctime>    // timegm of a date
 
 #include "suite/output/json.h"
 #include "suite/results/statistics.h"
@@ -18,30 +19,40 @@ namespace {
 
 std::string system_words(int error) { return std::strerror(error); }
 
-// Whether `date` is a moment as the suite writes it,
-// "2024-05-01 10:15:42 +0200", with every part in its range.
-bool is_date(const std::string& date) {
+}  // namespace
+
+std::optional<std::int64_t> seconds_since_1970(const std::string& date) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zone = 0, used = 0;
   char sign = 0;
   if (std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %c%4d%n", &year, &month, &day, &hour, &minute,
                   &second, &sign, &zone, &used) != 8 ||
       static_cast<std::size_t>(used) != date.size()) {
-    return false;
+    return std::nullopt;
   }
   constexpr int days_in[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (year < 1970 || month < 1 || month > 12 || day < 1 ||
-      day > (month == 2 && !leap ? 28 : days_in[month - 1])) {
-    return false;
+      day > (month == 2 && !leap ? 28 : days_in[month - 1]) || hour > 23 || minute > 59 || second > 60 ||
+      (sign != '+' && sign != '-') || zone / 100 > 14 || zone % 100 > 59) {
+    return std::nullopt;
   }
-  return hour <= 23 && minute <= 59 && second <= 60 && (sign == '+' || sign == '-') && zone / 100 <= 14 &&
-         zone % 100 <= 59;
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  const std::int64_t offset = (zone / 100 * 60 + zone % 100) * 60;
+  return static_cast<std::int64_t>(timegm(&parts)) - (sign == '-' ? -offset : offset);
 }
+
+namespace {
 
 // Why no run can have given these results, or empty.
 std::string impossible_values(const SuiteResults& results) {
   if (results.programs.empty()) return "it holds no program";
-  if (!is_date(results.context.date)) {
+  if (!seconds_since_1970(results.context.date)) {
     return "context: \"date\" is not a date in the form \"2024-05-01 10:15:42 +0200\"";
   }
   for (std::size_t i = 0; i < results.programs.size(); ++i) {

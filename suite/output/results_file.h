@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>      // the limit
+#include <cstdint>      // seconds
 #include <optional>     // nothing when the file is refused
 #include <string>       // paths and reasons
 #include <string_view>  // the text
@@ -27,6 +28,11 @@ std::optional<std::string> read_bounded_file(const std::string& path, std::strin
 // or less, a median that is not the median of its times, or a date that is
 // no date.
 std::optional<SuiteResults> checked_results(std::string_view text, std::string& error);
+
+// The moment a date as the suite writes it ("2024-05-01 10:15:42 +0200")
+// names, in seconds since 1970; nothing for any other text, or a date that
+// is not in the calendar.
+std::optional<std::int64_t> seconds_since_1970(const std::string& date);
 
 // read_bounded_file, then checked_results.
 std::optional<SuiteResults> read_results_file(const std::string& path, std::string& error);

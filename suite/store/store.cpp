@@ -4,16 +4,16 @@
 #include <sys/stat.h>  // stat: a regular file, its write bits
 #include <unistd.h>    // access
 
-#include <cerrno>   // ENOSPC
-#include <cstring>  // strerror
-
-#include <cstdio>      // sscanf of the dates
+#include <cerrno>      // ENOSPC
+#include <cstdio>      // snprintf of the digests
 #include <cstdlib>     // std::getenv
-#include <ctime>       // timegm, and now for "last"
+#include <cstring>     // strerror
+#include <ctime>       // now, for "last"
 #include <filesystem>  // the store's folder
 #include <map>         // machines by key
 
-#include "suite/output/json.h"  // a run's content in the one form the suite writes
+#include "suite/output/json.h"          // a run's content in the one form the suite writes
+#include "suite/output/results_file.h"  // the moment of a date
 #include "suite/store/database.h"
 
 namespace suite::store {
@@ -96,19 +96,7 @@ constexpr int busy_timeout_ms = 15000;
 
 // The date "2024-05-01 10:15:42 +0200" as seconds since 1970; 0 when it
 // does not read.
-std::int64_t seconds_of(const std::string& date) {
-  std::tm parts{};
-  char sign = '+';
-  int zone = 0;
-  if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d %c%4d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                  &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &sign, &zone) != 8) {
-    return 0;
-  }
-  parts.tm_year -= 1900;
-  parts.tm_mon -= 1;
-  const std::int64_t offset = (zone / 100 * 60 + zone % 100) * 60;
-  return static_cast<std::int64_t>(timegm(&parts)) - (sign == '-' ? -offset : offset);
-}
+std::int64_t seconds_of(const std::string& date) { return seconds_since_1970(date).value_or(0); }
 
 // FNV-1a, 64 bits, in hex: which results file a run is.
 std::string digest_of(const std::string& text) {
