@@ -22,6 +22,7 @@
 #include "suite/output/file_output.h"
 #include "suite/output/json.h"
 #include "suite/output/markdown.h"
+#include "suite/output/results_file.h"
 #include "suite/output/table.h"
 #include "suite/results/comparison.h"
 #include "suite/run/program_folder.h"
@@ -207,8 +208,10 @@ std::vector<Failure> show_text(const Options& options, std::ostream& out) {
 
 std::unique_ptr<store::ResultsStore> opened_store(const Options& options,
                                                   store::ResultsStore::Access access) {
+  const std::string path = store_path(options);
+  if (path.empty()) throw Failure{Failure::Kind::unusable, no_store_words};
   std::string error;
-  std::unique_ptr<store::ResultsStore> opened = store::ResultsStore::open(store_path(options), access, error);
+  std::unique_ptr<store::ResultsStore> opened = store::ResultsStore::open(path, access, error);
   if (opened == nullptr) throw Failure{Failure::Kind::unusable, error};
   return opened;
 }
@@ -232,16 +235,12 @@ Baseline baseline_of(const std::string& name, const RunContext& here, const Plan
     baseline.results = std::move(*stored);
     return baseline;
   }
-  errno = 0;
-  const auto text = read_text_file(name);
-  if (!text)
-    throw unusable("cannot read " + name + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-  std::optional<SuiteResults> read = results_from_json(*text, error);
+  std::optional<SuiteResults> read = read_results_file(name, error);
   if (!read) throw unusable(name + ": " + error);
   return {name, std::move(*read)};
 }
 
-Plan planned_run(Options options, const std::vector<std::string>& arguments) {
+Plan planned_run(Options options, const std::vector<std::string>& arguments, std::ostream& err) {
   Plan plan;
   // Every place the run will write to is checked before any program runs.
   if (const std::string bad = bad_programs_folder(options.programs_folder); !bad.empty())
@@ -252,7 +251,7 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments) {
       throw Failure{Failure::Kind::unusable, "cannot write " + reason};
   }
   // The store is opened (made when missing) before any program runs.
-  if (!options.no_store) plan.store = opened_store(options, store::ResultsStore::Access::write);
+  if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
   plan.here = collect_context();
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
@@ -388,7 +387,7 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   Options options = parsed_options(arguments);
   if (options.help || options.version) return show_text(options, out);
   if (!options.command.empty()) return store_command_failures(run_store_command(options, out, err));
-  const Plan plan = planned_run(std::move(options), arguments);
+  const Plan plan = planned_run(std::move(options), arguments, err);
   SuiteResults results = measured(plan, err, machine);
   const std::vector<Comparison> comparisons = compared(results, plan.baselines);
   const ExportInput input{results, plan.baselines, comparisons};

@@ -1,10 +1,12 @@
 #include "suite/cli/store_commands.h"
 
-#include <algorithm>   // std::find_if over the trends
+#include <algorithm>   // std::find_if over the trends, std::max of the width
+#include <cctype>      // std::tolower of "last"
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
 #include <ostream>     // the texts
 
+#include "cp866/cp866.h"               // whether the locale shows UTF-8
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"             // the exit statuses
@@ -12,6 +14,9 @@
 #include "suite/output/file_output.h"  // files written whole or not at all
 #include "suite/output/html.h"         // the trend charts of history --html
 #include "suite/output/json.h"
+#include "suite/output/results_file.h"   // the one reader of results files
+#include "suite/output/table.h"          // the narrowest table
+#include "suite/reports/visible_text.h"  // outside text made printable
 #include "suite/store/store.h"
 #include "suite/store/views.h"
 
@@ -31,22 +36,36 @@ bool wrote(const std::string& path, const std::string& text, std::ostream& out, 
 
 std::unique_ptr<ResultsStore> open_store(const Options& options, ResultsStore::Access access,
                                          std::ostream& err) {
+  const std::string path = store_path(options);
+  if (path.empty()) {
+    err << command_name << ": " << no_store_words << "\n";
+    return nullptr;
+  }
   std::string error;
-  std::unique_ptr<ResultsStore> opened = ResultsStore::open(store_path(options), access, error);
+  std::unique_ptr<ResultsStore> opened = ResultsStore::open(path, access, error);
   if (opened == nullptr) err << command_name << ": " << error << "\n";
   return opened;
 }
 
-// The programs named, or every program of the suite; false when one is not
-// a program of the suite.
+// Writes a listing to standard output; false, with the reason, when it
+// cannot be written (a full disk, a closed standard output).
+bool listed(const std::string& text, std::ostream& out, std::ostream& err) {
+  return wrote(standard_output_name, text, out, err);
+}
+
+// The programs named, in any case or by glob as --only takes them, or every
+// program of the suite; false when one names no program of the suite.
 bool programs_named(const Options& options, std::vector<std::string>& names, std::ostream& err) {
   for (const std::string& name : options.arguments) {
-    if (!find_program(name)) {
-      err << command_name << ": " << options.command << ": no program is called \"" << name
+    const std::vector<ProgramInfo> matching = programs_matching(name);
+    if (matching.empty()) {
+      err << command_name << ": " << options.command << ": no program is called \"" << printable_text(name)
           << "\" (see --help for the list)\n";
       return false;
     }
-    names.push_back(name);
+    for (const ProgramInfo& p : matching) {
+      if (std::find(names.begin(), names.end(), p.name) == names.end()) names.push_back(p.name);
+    }
   }
   if (names.empty()) {
     for (const ProgramInfo& p : catalogue()) names.push_back(p.name);
@@ -62,14 +81,16 @@ void append_trends(const std::string& program, const std::vector<store::StoredMe
   const std::size_t first = trends.size();
   for (const store::StoredMedian& m : medians) {
     if (!m.ok) continue;
-    const std::string name = program + " on " + m.machine + ", " + m.build;
+    const std::string name = program + " on " + printable_text(m.machine) + ", " + printable_text(m.build);
     auto trend = std::find_if(trends.begin() + static_cast<std::ptrdiff_t>(first), trends.end(),
                               [&](const ProgramTrend& t) { return t.program == name; });
     if (trend == trends.end()) {
       trends.push_back({name, {}});
       trend = trends.end() - 1;
     }
-    trend->points.push_back({m.date, m.median_ms, "@" + std::to_string(m.run_id)});
+    // The page is read in a terminal too (less, cat): no escape of a
+    // stored text may reach it.
+    trend->points.push_back({printable_text(m.date), m.median_ms, "@" + std::to_string(m.run_id)});
   }
 }
 
@@ -86,7 +107,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
-    out << store::runs_text(runs);
+    if (!listed(store::runs_text(runs), out, err)) return exit_failed;
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
     std::vector<ProgramTrend> trends;
@@ -101,47 +122,52 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     return wrote(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
   }
   std::vector<ProgramTrend> trends;
+  std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::vector<store::StoredMedian> medians = opened->medians_of(names[i], error);
     if (!error.empty()) {
       err << command_name << ": " << error << "\n";
       return exit_usage;
     }
-    out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
+    text += (i > 0 ? "\n" : "") + store::program_history_text(names[i], medians, store::runs_apart_verdict,
+                                                              40, cp866::locale_uses_utf8());
     if (options.html_file) append_trends(names[i], medians, trends);
   }
+  if (!listed(text, out, err)) return exit_failed;
   if (options.html_file && !wrote(*options.html_file, history_page(trends), out, err)) return exit_failed;
   return exit_ok;
 }
 
 int import(const Options& options, std::ostream& out, std::ostream& err) {
-  // Every file is read and checked before anything is stored.
-  std::vector<SuiteResults> read;
+  // Every file is read and checked before anything is stored; each is kept
+  // as it was read, so that export gives it back byte for byte.
+  std::vector<std::pair<std::string, SuiteResults>> read;
   for (const std::string& file : options.arguments) {
-    const auto text = read_text_file(file);
     std::string error;
-    std::optional<SuiteResults> results = text ? results_from_json(*text, error) : std::nullopt;
-    if (!text) error = "cannot read it";
+    std::optional<std::string> text = read_bounded_file(file, error);
+    std::optional<SuiteResults> results = text ? checked_results(*text, error) : std::nullopt;
     if (!results) {
-      err << command_name << ": import: " << file << ": " << error << "\n";
+      err << command_name << ": import: " << printable_text(file) << ": " << error << "\n";
       return exit_usage;
     }
-    read.push_back(std::move(*results));
+    read.emplace_back(std::move(*text), std::move(*results));
   }
   const auto opened = open_store(options, ResultsStore::Access::write, err);
   if (opened == nullptr) return exit_usage;
+  std::string text;
   for (std::size_t i = 0; i < read.size(); ++i) {
     const std::string& file = options.arguments[i];
     bool added = false;
     std::string error;
-    const auto id = opened->save(read[i], results_to_json(read[i]), "", "import " + file, added, error);
+    const auto id = opened->save(read[i].second, read[i].first, "", "import " + file, added, error);
     if (!id) {
-      err << command_name << ": import: " << file << ": " << error << "\n";
+      err << command_name << ": import: " << printable_text(file) << ": " << error << "\n";
       return exit_failed;
     }
-    out << file << ": " << (added ? "stored as @" : "already stored as @") << *id << "\n";
+    text += printable_text(file) + ": " + (added ? "stored as @" : "already stored as @") +
+            std::to_string(*id) + "\n";
   }
-  return exit_ok;
+  return listed(text, out, err) ? exit_ok : exit_failed;
 }
 
 std::optional<std::int64_t> id_from(const std::string& text) {
@@ -195,26 +221,48 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
     err << command_name << ": " << error << "\n";
     return exit_usage;
   }
-  // On a terminal the table fits its width; in a file or a pipe it is whole.
-  const std::size_t width = is_terminal(1) ? static_cast<std::size_t>(terminal_columns(1)) : 0;
-  out << store::machines_text(medians, names, width);
-  return exit_ok;
+  // On a terminal the table fits its width, never narrower than the main
+  // table; in a file or a pipe it is whole.
+  const std::size_t width =
+      is_terminal(1) ? static_cast<std::size_t>(std::max(terminal_columns(1), narrowest_width)) : 0;
+  return listed(store::machines_text(medians, names, width), out, err) ? exit_ok : exit_failed;
 }
 
 }  // namespace
 
 std::string store_path(const Options& options) {
-  return options.store_file.value_or(store::default_store_path());
+  if (options.store_file) return *options.store_file;
+  return store::default_store_path().value_or("");
 }
 
+bool keeps_run(const Options& options, std::ostream& err) {
+  if (options.no_store) return false;
+  if (!store_path(options).empty()) return true;
+  err << command_name
+      << ": HOME is not set (nor XDG_DATA_HOME), so there is no results store: the run is not saved, as with "
+         "--no-store (--store FILE names one)\n";
+  return false;
+}
+
+namespace {
+
+// "last" in any case, as the program names are taken.
+bool names_last(const std::string& name) {
+  return name.size() == 4 && std::equal(name.begin(), name.end(), "last", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace
+
 bool names_stored_run(const std::string& name) {
-  return name == "last" || store::run_id_from(name).has_value();
+  return names_last(name) || store::run_id_from(name).has_value();
 }
 
 std::optional<SuiteResults> stored_run(ResultsStore& opened, const std::string& name, const RunContext& here,
                                        std::string& label, std::string& error) {
   std::optional<std::int64_t> id =
-      name == "last" ? opened.latest_run_of(here, error) : store::run_id_from(name);
+      names_last(name) ? opened.latest_run_of(here, error) : store::run_id_from(name);
   if (!id) return std::nullopt;
   const std::optional<std::string> file = opened.results_file(*id, error);
   if (!file) return std::nullopt;

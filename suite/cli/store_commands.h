@@ -13,8 +13,17 @@
 
 namespace suite {
 
-// The store the options name: --store FILE, or the default one.
+// The store the options name: --store FILE, or the default one; empty when
+// there is none (no home folder).
 std::string store_path(const Options& options);
+
+// The words for a command that needs a store when there is none to name.
+inline constexpr const char* no_store_words =
+    "no results store: HOME is not set (nor XDG_DATA_HOME); name one with --store FILE";
+
+// Whether the run is to be saved: not with --no-store, nor without a store
+// to name, which is then said on `err`.
+bool keeps_run(const Options& options, std::ostream& err);
 
 // Whether --compare's `name` is a stored run ("@12", "last") rather than a
 // file.
@@ -22,7 +31,8 @@ bool names_stored_run(const std::string& name);
 
 // The run of the store that --compare's `name` gives, with the label it is
 // shown by ("@12"); nothing, with `error`, when there is none. "last" is the
-// newest stored run of the machine `here` names.
+// newest stored run of the machine `here` names; "last" is taken in any
+// case.
 std::optional<SuiteResults> stored_run(store::ResultsStore& opened, const std::string& name,
                                        const RunContext& here, std::string& label, std::string& error);
 

@@ -44,6 +44,18 @@ int new_file_beside(const std::string& path, std::string& temporary) {
   return mkstemp(temporary.data());
 }
 
+// Why no new file could be made beside `path`, from the errno of the try:
+// the system's words, but for a file that is there while its folder still
+// answers "No such file" (a kernel's own file system, such as /proc, which
+// takes no new files).
+std::string no_new_file_reason(const std::string& path, int error) {
+  struct stat info {};
+  if (error == ENOENT && stat(path.c_str(), &info) == 0) {
+    return path + ": its folder takes no new files, so it cannot be replaced";
+  }
+  return system_reason(path, error);
+}
+
 // A path that names something other than a regular file to be replaced.
 std::string not_a_file_reason(const std::string& path) {
   struct stat info {};
@@ -59,7 +71,7 @@ std::string unwritable_reason(const std::string& path) {
   if (std::string reason = not_a_file_reason(path); !reason.empty()) return reason;
   std::string temporary;
   const int fd = new_file_beside(path, temporary);
-  if (fd < 0) return system_reason(path, errno);
+  if (fd < 0) return no_new_file_reason(path, errno);
   close(fd);
   unlink(temporary.c_str());
   return {};
@@ -73,7 +85,7 @@ std::string replace_file(const std::string& path, const std::string& text) {
   if (std::string reason = not_a_file_reason(path); !reason.empty()) return reason;
   std::string temporary;
   const int fd = new_file_beside(path, temporary);
-  if (fd < 0) return system_reason(path, errno);
+  if (fd < 0) return no_new_file_reason(path, errno);
   // The file gets the permissions a newly created one would (mkstemp makes
   // it private), or those of the file it replaces.
   struct stat info {};

@@ -1,12 +1,13 @@
 #include "suite/output/json.h"
 
-#include <algorithm>   // std::clamp of a memory figure read back, std::all_of
-#include <charconv>    // std::to_chars: the shortest form of a number
-#include <cmath>       // std::isfinite, std::floor
-#include <cstdint>     // the seed
-#include <cstdio>      // std::snprintf of control characters
-#include <functional>  // the members' writers and readers
-#include <limits>      // NaN, written as null
+#include <algorithm>      // std::clamp of a memory figure read back, std::all_of
+#include <charconv>       // std::to_chars: the shortest form of a number
+#include <cmath>          // std::isfinite, std::floor
+#include <cstdint>        // the seed
+#include <cstdio>         // std::snprintf of control characters
+#include <functional>     // the members' writers and readers
+#include <limits>         // NaN, written as null
+#include <unordered_set>  // the programs' names seen
 
 #include <nlohmann/json.hpp>
 
@@ -218,6 +219,20 @@ class Reader {
     if (value->is_array()) return *value;
     return wrong(name, "a list"), none;
   }
+  // A list of exit statuses, each a whole number or null (nothing).
+  std::vector<std::optional<int>> exit_codes(std::string_view name) {
+    std::vector<std::optional<int>> out;
+    for (const Json& item : items(name)) {
+      if (item.is_null()) {
+        out.emplace_back();
+      } else if (item.is_number_integer() && item.get<long long>() >= 0 && item.get<long long>() <= 255) {
+        out.emplace_back(item.get<int>());
+      } else {
+        wrong(name, "a list of exit statuses (0 to 255, or null)");
+      }
+    }
+    return out;
+  }
   // A number that may be null (nothing).
   std::optional<double> optional_number(std::string_view name) {
     const Json* value = get(name);
@@ -339,7 +354,8 @@ const std::vector<Member<ProgramReading>>& program_members() {
       {"times", [](const P& p) { return number_list(seconds(p.result.times_ms())); }},
       {"user", [](const P& p) { return number(mean_of(seconds(p.result.user_ms()))); }},
       {"system", [](const P& p) { return number(mean_of(seconds(p.result.system_ms()))); }},
-      {"exit_codes", [](const P& p) { return exit_code_list(p.result.exit_codes); }},
+      {"exit_codes", [](const P& p) { return exit_code_list(p.result.exit_codes); },
+       [](Reader& r, P& p) { p.result.exit_codes = r.exit_codes("exit_codes"); }, 2},
       // The suite's own.
       {"program", [](const P& p) { return json_string(p.result.program.name); },
        [](Reader& r, P& p) { p.result.program.name = r.text("program"); }},
@@ -518,6 +534,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     read_members(context_members(), reader, results.context);
   }
   const Json& programs = top.items("results");
+  std::unordered_set<std::string> names;  // each program once
   for (std::size_t i = 0; i < programs.size() && error.empty(); ++i) {
     if (!programs[i].is_object()) {
       error = "results[" + std::to_string(i) + "] is not an object";
@@ -527,10 +544,8 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     ProgramReading program;
     read_members(program_members(), reader, program);
     const std::string& name = program.result.program.name;
-    for (const ProgramResult& earlier : results.programs) {
-      if (error.empty() && earlier.program.name == name) {
-        error = "results[" + std::to_string(i) + "]: a second entry for \"" + name + "\"";
-      }
+    if (error.empty() && !names.insert(name).second) {
+      error = "results[" + std::to_string(i) + "]: a second entry for \"" + name + "\"";
     }
     results.programs.push_back(std::move(program).finish());
   }

@@ -9,20 +9,49 @@ namespace suite::store {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& doing) {
-  throw DatabaseError(doing + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+  if (db == nullptr) throw DatabaseError(doing + ": out of memory", SQLITE_NOMEM);
+  throw DatabaseError(doing + ": " + sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff,
+                      sqlite3_system_errno(db));
+}
+
+// A file: URI of `path`, every byte but the unreserved ones percent-encoded,
+// so that no character of the path reads as a query parameter.
+std::string file_uri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+        c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += hex[byte >> 4];
+      uri += hex[byte & 0xF];
+    }
+  }
+  return uri;
 }
 
 }  // namespace
 
 Database::Database(const std::string& path, Mode mode) {
   int flags = SQLITE_OPEN_NOMUTEX;
-  flags |= mode == Mode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const bool reading = mode == Mode::read_only || mode == Mode::immutable;
+  flags |= reading ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  std::string name = path;
+  if (mode == Mode::immutable) {
+    flags |= SQLITE_OPEN_URI;
+    name = file_uri(path) + "?immutable=1";
+  }
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
+    const int system_error = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DatabaseError("cannot open: " + message);
+    throw DatabaseError("cannot open: " + message, code, system_error);
   }
   sqlite3_extended_result_codes(db_, 1);
 }

@@ -15,7 +15,10 @@ struct sqlite3_stmt;
 namespace suite::store {
 
 struct DatabaseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit DatabaseError(const std::string& what, int result_code = 0, int system_errno = 0)
+      : std::runtime_error(what), code(result_code), system_error(system_errno) {}
+  int code;          // SQLite's primary result code (SQLITE_CORRUPT, ...), or 0
+  int system_error;  // the errno of the system call that failed, or 0
 };
 
 class Statement;
@@ -23,8 +26,9 @@ class Statement;
 class Database {
  public:
   // Opens `path` for reading and writing (created when `create`), or for
-  // reading only.
-  enum class Mode { read_only, read_write, create };
+  // reading only; `immutable` reads a file that nothing may change (on a
+  // read-only mount), so that SQLite looks for no log beside it.
+  enum class Mode { read_only, immutable, read_write, create };
   Database(const std::string& path, Mode mode);
   ~Database();
   Database(Database&&) noexcept;

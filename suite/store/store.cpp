@@ -1,15 +1,20 @@
 #include "suite/store/store.h"
 
+#include <sqlite3.h>   // the result codes that tell damage from a full disk
 #include <sys/stat.h>  // stat: a regular file, its write bits
 #include <unistd.h>    // access
 
-#include <cstdio>      // sscanf of the dates
+#include <cerrno>      // ENOSPC
+#include <cstdio>      // snprintf of the digests
 #include <cstdlib>     // std::getenv
-#include <ctime>       // timegm
+#include <cstring>     // strerror
+#include <ctime>       // now, for "last"
 #include <filesystem>  // the store's folder
 #include <fstream>     // the file's header, read again before a save
 #include <map>         // machines by key
 
+#include "suite/output/json.h"          // a run's content in the one form the suite writes
+#include "suite/output/results_file.h"  // the moment of a date
 #include "suite/store/database.h"
 
 namespace suite::store {
@@ -92,19 +97,7 @@ constexpr int busy_timeout_ms = 15000;
 
 // The date "2024-05-01 10:15:42 +0200" as seconds since 1970; 0 when it
 // does not read.
-std::int64_t seconds_of(const std::string& date) {
-  std::tm parts{};
-  char sign = '+';
-  int zone = 0;
-  if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d %c%4d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                  &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &sign, &zone) != 8) {
-    return 0;
-  }
-  parts.tm_year -= 1900;
-  parts.tm_mon -= 1;
-  const std::int64_t offset = (zone / 100 * 60 + zone % 100) * 60;
-  return static_cast<std::int64_t>(timegm(&parts)) - (sign == '-' ? -offset : offset);
-}
+std::int64_t seconds_of(const std::string& date) { return seconds_since_1970(date).value_or(0); }
 
 // FNV-1a, 64 bits, in hex: which results file a run is.
 std::string digest_of(const std::string& text) {
@@ -113,6 +106,14 @@ std::string digest_of(const std::string& text) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return std::string(hex) + "-" + std::to_string(text.size());
+}
+
+// Whether the results file `stored` holds the run written as `content`.
+bool same_content(const std::string& stored, const std::string& content) {
+  if (stored == content) return true;
+  std::string error;
+  const std::optional<SuiteResults> read = results_from_json(stored, error);
+  return read && results_to_json(*read) == content;
 }
 
 bool is_writable(const std::string& path) {
@@ -126,6 +127,21 @@ bool is_writable(const std::string& path) {
 struct Unusable : DatabaseError {
   using DatabaseError::DatabaseError;
 };
+
+// Why the store at `path` cannot be used, from SQLite's error. Only a file
+// that SQLite finds is no database, or damaged, is called so: a full disk,
+// a log that cannot be made beside the store or a file that may not be read
+// is said as it is.
+std::string store_problem(const std::string& path, const DatabaseError& e) {
+  if (e.code == SQLITE_NOTADB) return path + " is not a results store, or is damaged (" + e.what() + ")";
+  if (e.code == SQLITE_CORRUPT) return path + " is damaged (" + e.what() + ")";
+  if (e.code == SQLITE_FULL || e.system_error == ENOSPC) {
+    return "cannot open the results store " + path + ": the disk is full";
+  }
+  std::string reason = e.what();
+  if (e.system_error != 0) reason += " (" + std::string(std::strerror(e.system_error)) + ")";
+  return "cannot open the results store " + path + ": " + reason;
+}
 
 // What the file at `path` holds, read without writing anything.
 struct Found {
@@ -150,7 +166,7 @@ Found inspect(Database& db, const std::string& path) {
       tables = read.integer(2);
     }
   } catch (const DatabaseError& e) {
-    throw Unusable(path + " is not a results store, or is damaged (" + e.what() + ")");
+    throw Unusable(store_problem(path, e));
   }
   if (application == 0 && found.version == 0 && tables == 0) return found;
   if (application != store_application_id || found.version < 1) {
@@ -164,12 +180,15 @@ Found inspect(Database& db, const std::string& path) {
   return found;
 }
 
+// The whole file checked, every index against its table too: a store whose
+// index lost a row passes the quicker check, and writing into it loses more.
 void check_whole(Database& db, const std::string& path) {
   std::string verdict;
   try {
-    Statement check = db.prepare("PRAGMA quick_check");
+    Statement check = db.prepare("PRAGMA integrity_check(1)");
     verdict = check.step() ? check.text(0) : "";
   } catch (const DatabaseError& e) {
+    if (e.code != SQLITE_CORRUPT && e.code != SQLITE_NOTADB) throw Unusable(store_problem(path, e));
     verdict = e.what();
   }
   if (verdict != "ok") throw Unusable(path + " is damaged (" + verdict + ")");
@@ -218,16 +237,48 @@ bool still_a_store(const std::string& path) {
   return std::string(header, 16) == magic && application == static_cast<std::uint32_t>(store_application_id);
 }
 
+// The store at `whole_path` (absolute), to be read only. Where it and its
+// folder may be written, the connection may write too, though nothing is
+// written: only such a connection removes the log files when it closes.
+// Otherwise it is opened for reading only; and where the folder cannot take
+// the log's index beside a store that has no log (a read-only mount, a
+// folder of another user), SQLite cannot open it so, and the file is then
+// read as one that nothing changes.
+std::unique_ptr<Database> open_to_read(const std::string& whole_path, const std::string& path) {
+  const bool writable =
+      is_writable(whole_path) && is_writable(std::filesystem::path(whole_path).parent_path());
+  auto db = std::make_unique<Database>(whole_path,
+                                       writable ? Database::Mode::read_write : Database::Mode::read_only);
+  db->busy_timeout(busy_timeout_ms);
+  try {
+    db->integer("SELECT count(*) FROM sqlite_schema");
+    return db;
+  } catch (const DatabaseError& e) {
+    std::error_code failed;
+    const auto log_size = std::filesystem::file_size(whole_path + "-wal", failed);
+    const bool log_left = !failed && log_size > 0;
+    if (e.code != SQLITE_CANTOPEN && e.code != SQLITE_READONLY) throw Unusable(store_problem(path, e));
+    if (log_left) {
+      throw Unusable("cannot read the results store " + path + ": its log " + path +
+                     "-wal holds saved runs, and its folder cannot be written to read them");
+    }
+  }
+  db = std::make_unique<Database>(whole_path, Database::Mode::immutable);
+  return db;
+}
+
 }  // namespace
 
-std::string default_store_path() {
+std::optional<std::string> default_store_path() {
   std::filesystem::path base;
   const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
   if (data != nullptr && data[0] == '/') {
     base = data;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::filesystem::path(home) / ".local/share";
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : "/") / ".local/share";
+    return std::nullopt;
   }
   return (base / "cpu-bench-suite" / "results.sqlite").string();
 }
@@ -262,8 +313,19 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
   }
   if (!present && access == Access::read)
     return std::unique_ptr<ResultsStore>(new ResultsStore(path, nullptr));
-  const std::filesystem::path folder = std::filesystem::absolute(path, failed).parent_path();
+  const std::filesystem::path whole_path = std::filesystem::absolute(path, failed);
+  const std::filesystem::path folder = whole_path.parent_path();
   try {
+    if (present && access == Access::read) {
+      // A reading command takes no write lock and makes nothing, so that a
+      // store on a read-only mount, or of another user, is still read.
+      std::unique_ptr<Database> db = open_to_read(whole_path.string(), path);
+      if (inspect(*db, path).version == schema_version) {
+        db->execute("PRAGMA foreign_keys = ON");
+        return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(db)));
+      }
+      // An empty file, or a store of an earlier schema, is brought up first.
+    }
     if (!present) {
       std::filesystem::create_directories(folder, failed);
       if (failed || !is_writable(folder.string())) {
@@ -292,7 +354,10 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
       // Readers and a writer at once, and a run killed halfway leaves the
       // log to be rolled back on the next opening.
       db->execute("PRAGMA journal_mode = WAL");
-      db->execute("PRAGMA synchronous = NORMAL");
+      // Each commit is on the disk before it returns, so that "saved as @N"
+      // is said of a run that a power cut keeps. A run is one small
+      // transaction: the flush costs little.
+      db->execute("PRAGMA synchronous = FULL");
     }
     db->execute("PRAGMA foreign_keys = ON");
     return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(db)));
@@ -300,7 +365,7 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     error = e.what();
     return nullptr;
   } catch (const DatabaseError& e) {
-    error = "cannot open the results store " + path + ": " + e.what();
+    error = store_problem(path, e);
     return nullptr;
   }
 }
@@ -320,10 +385,14 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
   }
   try {
     Transaction transaction(*db_);
-    const std::string digest = digest_of(json);
+    // A run is known by what it holds, written in the one form the suite
+    // writes: its own results file, or a copy of it laid out anew, is the
+    // run already stored.
+    const std::string content = results_to_json(results);
+    const std::string digest = digest_of(content);
     Statement existing = db_->prepare("SELECT id, results_json FROM suite_runs WHERE digest = ?");
     existing.bind(digest);
-    if (existing.step() && existing.text(1) == json) return existing.integer(0);
+    if (existing.step() && same_content(existing.text(1), content)) return existing.integer(0);
 
     const RunContext& c = results.context;
     db_->prepare(
@@ -446,10 +515,16 @@ std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& contex
   error.clear();
   try {
     if (db_ != nullptr) {
+      // By when it ran, never a run dated after now (a file from a machine
+      // with a wrong clock); of runs of the same moment, one this suite made
+      // before an imported one.
       Statement read = db_->prepare(
-          "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? ORDER BY ran_at DESC, id DESC "
-          "LIMIT 1");
-      read.bind(context.host).bind(context.cpu).bind(static_cast<std::int64_t>(context.cores));
+          "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? AND ran_at <= ? "
+          "ORDER BY ran_at DESC, source = 'run' DESC, id DESC LIMIT 1");
+      read.bind(context.host)
+          .bind(context.cpu)
+          .bind(static_cast<std::int64_t>(context.cores))
+          .bind(static_cast<std::int64_t>(std::time(nullptr)));
       if (read.step()) return read.integer(0);
     }
     error = "no run of this machine in the results store " + path_;

@@ -24,8 +24,9 @@ inline constexpr int schema_version = 2;
 inline constexpr std::int32_t store_application_id = 0x43505542;
 
 // $XDG_DATA_HOME/cpu-bench-suite/results.sqlite, with ~/.local/share for an
-// unset (or relative) XDG_DATA_HOME.
-std::string default_store_path();
+// unset (or relative) XDG_DATA_HOME; nothing when HOME is not set (or not
+// absolute) either, so that no store is made at the root.
+std::optional<std::string> default_store_path();
 
 // One stored suite run, as `history` lists it.
 struct StoredRun {
@@ -64,9 +65,11 @@ class ResultsStore {
     write,  // created when missing; refused when it cannot be written
   };
   // The store at `path`, checked (a results store of this schema or an
-  // earlier one, undamaged, writable when asked); nothing, with `error`
-  // saying why, when it is not fit. Reading a store that does not exist is
-  // no error: the store is empty then (exists() is false).
+  // earlier one; writable and wholly undamaged when it is to be written);
+  // nothing, with `error` saying why, when it is not fit. A store of this
+  // schema is read without writing anything, also where it cannot be
+  // written. Reading a store that does not exist is no error: the store is
+  // empty then (exists() is false).
   static std::unique_ptr<ResultsStore> open(const std::string& path, Access access, std::string& error);
   ~ResultsStore();
   ResultsStore(const ResultsStore&) = delete;
@@ -77,9 +80,10 @@ class ResultsStore {
   // Saves a run in one transaction: its rows and `json`, the text that
   // results_to_json wrote for it. `options` is the command line it ran
   // with, `source` where it came from ("run", or "import FILE"). A run
-  // already stored (the same results file) is not added again: its id is
-  // returned with `added` false. Nothing, with `error`, when it cannot be
-  // written; the store is then as it was.
+  // already stored (the same results, however the file was laid out) is not
+  // added again: its id is returned with `added` false. Nothing, with
+  // `error`, when it cannot be written; the store is then as it was. The
+  // run is on the disk when this returns.
   std::optional<std::int64_t> save(const SuiteResults& results, const std::string& json,
                                    const std::string& options, const std::string& source, bool& added,
                                    std::string& error);
@@ -89,7 +93,7 @@ class ResultsStore {
   // The results file of a stored run, exactly as it was written.
   std::optional<std::string> results_file(std::int64_t id, std::string& error);
   // The newest stored run of the machine `context` names (its host, CPU and
-  // cores), if any.
+  // cores) by when it ran, none dated after now, if any.
   std::optional<std::int64_t> latest_run_of(const RunContext& context, std::string& error);
   // A program's stored medians, oldest first.
   std::vector<StoredMedian> medians_of(const std::string& program, std::string& error);

@@ -5,7 +5,8 @@
 #include <map>        // the groups
 #include <utility>    // std::pair
 
-#include "suite/output/layout.h"  // numbers, padding, wrapping
+#include "suite/output/layout.h"         // numbers, padding, wrapping
+#include "suite/reports/visible_text.h"  // outside text made printable
 
 namespace suite::store {
 
@@ -27,9 +28,11 @@ std::string runs_text(const std::vector<StoredRun>& runs) {
   for (const StoredRun& r : runs) {
     std::string tally = std::to_string(r.programs) + (r.programs == 1 ? " program" : " programs");
     if (r.failures > 0) tally += ", " + std::to_string(r.failures) + " failed";
-    std::string source = r.source == "run" ? "" : "  (" + r.source + ")";
-    rows.push_back({"@" + std::to_string(r.id), r.date, r.host.empty() ? "-" : r.host, r.cpu,
-                    r.compiler + " " + r.build_type, r.commit, tally + source});
+    std::string source = r.source == "run" ? "" : "  (" + printable_text(r.source) + ")";
+    rows.push_back({"@" + std::to_string(r.id), printable_text(r.date),
+                    r.host.empty() ? "-" : printable_text(r.host), printable_text(r.cpu),
+                    printable_text(r.compiler + " " + r.build_type), printable_text(r.commit),
+                    tally + source});
   }
   std::vector<std::size_t> widths(7, 0);
   for (const auto& row : rows) {
@@ -46,9 +49,11 @@ std::string runs_text(const std::vector<StoredRun>& runs) {
   return text;
 }
 
-std::string sparkline(const std::vector<double>& values) {
-  static const char* const blocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
-                                       "\u2585", "\u2586", "\u2587", "\u2588"};
+std::string sparkline(const std::vector<double>& values, bool utf8) {
+  static const char* const unicode_blocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                               "\u2585", "\u2586", "\u2587", "\u2588"};
+  static const char* const ascii_blocks[] = {"_", ".", "-", "~", "=", "+", "*", "#"};
+  const char* const* blocks = utf8 ? unicode_blocks : ascii_blocks;
   if (values.empty()) return "";
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   std::string line;
@@ -70,13 +75,13 @@ std::string runs_apart_verdict(const std::vector<double>& now, const std::vector
 }
 
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
-                                 const ChangeVerdict& verdict, std::size_t most_in_trend) {
+                                 const ChangeVerdict& verdict, std::size_t most_in_trend, bool utf8) {
   std::string text = program + ":\n";
   if (medians.empty()) return text + "  no stored runs\n";
   // The groups in the order of their first stored run.
   std::vector<std::pair<std::string, std::vector<const StoredMedian*>>> groups;
   for (const StoredMedian& m : medians) {
-    const std::string key = m.machine + ", " + m.build;
+    const std::string key = printable_text(m.machine) + ", " + printable_text(m.build);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
     if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
     group->second.push_back(&m);
@@ -88,13 +93,13 @@ std::string program_history_text(const std::string& program, const std::vector<S
     }
     if (trend.size() > most_in_trend)
       trend.erase(trend.begin(), trend.end() - static_cast<long>(most_in_trend));
-    text += "  " + key + "\n  trend " + sparkline(trend) + "\n";
+    text += "  " + key + "\n  trend " + sparkline(trend, utf8) + "\n";
     std::vector<std::vector<std::string>> rows{{"run", "date", "runs", "median ms", "change", "verdict"}};
     const StoredMedian* previous = nullptr;
     for (const StoredMedian* m : runs) {
       const bool changed = m->ok && previous != nullptr;
-      rows.push_back({"@" + std::to_string(m->run_id), m->date, std::to_string(m->times_ms.size()),
-                      m->ok ? ms_text(m->median_ms) : "failed",
+      rows.push_back({"@" + std::to_string(m->run_id), printable_text(m->date),
+                      std::to_string(m->times_ms.size()), m->ok ? ms_text(m->median_ms) : "failed",
                       changed ? change_text(m->median_ms, previous->median_ms) : "",
                       changed ? verdict(m->times_ms, previous->times_ms) : ""});
       if (m->ok) previous = m;
@@ -126,8 +131,8 @@ std::string machines_text(const std::vector<MachineMedian>& medians, const std::
   int number = 0;
   for (const auto& [machine, cells] : columns) {
     const std::string label = "[" + std::to_string(++number) + "] ";
-    std::string line =
-        wrapped(label + machine.first + ", " + machine.second, width, label.size(), label.size());
+    std::string line = wrapped(label + printable_text(machine.first) + ", " + printable_text(machine.second),
+                               width, label.size(), label.size());
     text += line.ends_with('\n') ? line : line + "\n";
   }
   text += "\n";

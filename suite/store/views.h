@@ -11,13 +11,17 @@
 
 namespace suite::store {
 
+// The texts of the stored runs come from outside (imported files): every
+// view shows them printable and cut short.
+//
 // One line per run, newest first, each starting with the run's id:
 // "@12  2024-05-01 10:15:42 +0200  lab-3  CPU  GNU 12.2.0 RelWithDebInfo  abc1234  11 programs, 1 failed".
 std::string runs_text(const std::vector<StoredRun>& runs);
 
 // A sparkline of the values, one block character each, lowest to highest in
-// eight steps; all the middle step when they are equal.
-std::string sparkline(const std::vector<double>& values);
+// eight steps; all the middle step when they are equal. Without `utf8`
+// (a locale of another charset), ASCII characters stand for the blocks.
+std::string sparkline(const std::vector<double>& values, bool utf8 = true);
 
 // Whether the runs `now` are "faster", "slower" or of "no difference" from
 // the runs `before`, or "too few runs" to say.
@@ -34,7 +38,7 @@ std::string runs_apart_verdict(const std::vector<double>& now, const std::vector
 // `most_in_trend` medians at most in each group's sparkline.
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
                                  const ChangeVerdict& verdict = runs_apart_verdict,
-                                 std::size_t most_in_trend = 40);
+                                 std::size_t most_in_trend = 40, bool utf8 = true);
 
 // The latest median of each of `programs` on each machine and compiler, a
 // column per machine under a numbered legend, in blocks of columns that fit

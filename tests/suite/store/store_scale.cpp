@@ -1,7 +1,8 @@
 // The results store at scale, a benchmark and not a test: fills a new store
 // with 10,000 suite runs of all eleven programs (three runs each, on twenty
-// machines with two compilers), then times the suite's `history` and
-// `machines` on it and prints the figures with the store's size.
+// machines with two compilers), then times an opening to write (which checks
+// the whole file) and the suite's `history` and `machines` on it, and prints
+// the figures with the store's size.
 //
 //   suite_store_scale [STORE] [RUNS]
 #include <unistd.h>  // mkdtemp
@@ -106,6 +107,15 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8.3f s  (%d runs, one transaction each)\n", "filling the store", seconds_since(start),
                 runs);
   }
+  {
+    // Every opening to write (before a run, at its save, before an import)
+    // checks the whole file, each index against its table.
+    const auto start = Clock::now();
+    const auto store =
+        suite::store::ResultsStore::open(store_path, suite::store::ResultsStore::Access::write, error);
+    std::printf("%-34s %8.3f s  (%s)\n", "opening to write, whole check", seconds_since(start),
+                store != nullptr ? "ok" : error.c_str());
+  }
   const auto size = std::filesystem::file_size(store_path);
   std::printf("%-34s %8.1f MiB  (%s)\n", "store size", static_cast<double>(size) / (1024 * 1024),
               store_path.c_str());
@@ -113,5 +123,23 @@ int main(int argc, char** argv) {
   time_suite("suite history fib_console_stream", {"history", "fib_console_stream", "--store", store_path});
   time_suite("suite machines", {"machines", "--store", store_path});
   time_suite("suite export 5000", {"export", "5000", "--store", store_path});
+
+  // A results file of 50,000 programs (some 46 MiB), each named once: reading it checks
+  // every name against those before it.
+  suite::SuiteResults many = run_number(0);
+  const suite::ProgramResult one = many.programs.front();
+  many.programs.clear();
+  for (int n = 0; n < 50000; ++n) {
+    many.programs.push_back(one);
+    many.programs.back().program.name = "program-" + std::to_string(n);
+  }
+  const std::string many_path = store_path + "-many.json";
+  if (FILE* file = std::fopen(many_path.c_str(), "w")) {
+    const std::string text = suite::results_to_json(many);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  time_suite("suite import of 50,000 programs",
+             {"import", many_path, "--store", store_path + "-many.sqlite"});
   return 0;
 }

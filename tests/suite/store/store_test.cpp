@@ -6,7 +6,7 @@
 #include <signal.h>  // SIGKILL
 #include <sqlite3.h>
 #include <sys/stat.h>  // chmod
-#include <unistd.h>    // mkdtemp
+#include <unistd.h>    // mkdtemp, geteuid
 
 #include <chrono>      // the deadlines of the waits for a sign
 #include <filesystem>  // the store's folder
@@ -15,12 +15,15 @@
 #include <sstream>     // reading files
 #include <thread>      // the pause between looks for a sign
 
+#include <nlohmann/json.hpp>  // results files changed by the tests
+
 #include "process/process.h"      // the suites started and killed by the test
 #include "process/wait_status.h"  // their exit status
 #include "suite/output/json.h"
 #include "suite/store/views.h"
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
+#include "tests/support/pty_session.h"  // the machines table on a narrow terminal
 
 namespace {
 
@@ -711,6 +714,495 @@ TEST(StoreFaults, AKilledSuiteLeavesNoPartOfItsRun) {
   const auto after = run_suite(all);
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), stored + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile files and stores: what a user of import, export and the listings
+// meets when the file, the store or the terminal is not what it should be.
+
+using Json = nlohmann::json;
+
+// Runs the built command as the last words of a shell script, which ends
+// with exec "$@" (the command and `arguments` follow as its $@).
+suite_test::CommandResult run_in_shell(const std::string& script, const std::vector<std::string>& arguments,
+                                       const std::vector<std::string>& changes = {}) {
+  std::vector<std::string> all{"-c", script, "sh", suite_test::command_path()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return suite_test::run_command("/bin/sh", all, Display::none, changes);
+}
+
+// The bytes of `text` that no terminal may be sent: control characters but
+// the line end, and C1 controls in UTF-8.
+bool holds_controls(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return true;
+  }
+  return text.find("\xC2\x9B") != std::string::npos;
+}
+
+// A run of the fixtures compared with `baseline`, read from the default
+// store of the data folder `data` and not saved there.
+suite_test::CommandResult compare_unsaved(const FixtureFolder& fixtures, const TempFolder& data,
+                                          const std::string& baseline) {
+  return suite_test::run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat",
+                                "3", "--compare", baseline, "--no-store"},
+                               Display::none, {"XDG_DATA_HOME=" + data.path().string()});
+}
+
+TEST(StoreFiles, ImportAndCompareRefuseTheSameImpossibleFilesWithTheReason) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const Json good =
+      Json::parse(machine_file("lab1", "CPU One", {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
+  struct Case {
+    const char* change;
+    std::function<void(Json&)> apply;  // nothing: the path is a folder
+    std::string error;
+  };
+  const Case cases[] = {
+      {"negative times",
+       [](Json& j) {
+         j["results"][0]["times_ms"] = Json::array({-6, -6, -6});
+         j["results"][0]["median_ms"] = -6;
+       },
+       "results[0]: \"times_ms\" holds a time of zero or less"},
+      {"zero times",
+       [](Json& j) {
+         j["results"][0]["times_ms"] = Json::array({0, 0, 0});
+         j["results"][0]["median_ms"] = 0;
+       },
+       "results[0]: \"times_ms\" holds a time of zero or less"},
+      {"an impossible date", [](Json& j) { j["context"]["date"] = "9999-99-99"; },
+       "context: \"date\" is not a date"},
+      {"a median of other times", [](Json& j) { j["results"][0]["median_ms"] = 999; },
+       "results[0]: \"median_ms\" is not the median of \"times_ms\""},
+      {"no program", [](Json& j) { j["results"] = Json::array(); }, "it holds no program"},
+      {"a folder", nullptr, "cannot read it (Is a directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::string path = folder.path().string();
+    if (c.apply) {
+      Json changed = good;
+      c.apply(changed);
+      path = (folder / "changed.json").string();
+      write_file(path, changed.dump(2));
+    }
+    const auto store = folder / "import.sqlite";
+    const auto imported = run_suite({"import", path, "--store", store.string()});
+    EXPECT_EQ(imported.status, 2) << imported.err;
+    EXPECT_THAT(imported.err, HasSubstr("cpubench: import: " + path + ": " + c.error));
+    EXPECT_THAT(imported.err, Not(HasSubstr("not JSON")));
+    EXPECT_FALSE(std::filesystem::exists(store));
+    const auto compared = run_suite(quick_run(fixtures, folder / "run.sqlite", {"--compare", path}));
+    EXPECT_EQ(compared.status, 2) << compared.err;
+    EXPECT_THAT(compared.err, HasSubstr("cpubench: --compare: " + path + ": " + c.error));
+    EXPECT_EQ(compared.out, "");
+  }
+}
+
+TEST(StoreFiles, AFileWithoutEndStopsAtTheSizeLimitUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized build maps more address space than the limit allows";
+#endif
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  // 512 MiB of address space: room for the command and a file of the limit,
+  // far too little for a reader that keeps reading.
+  const std::string limited = "ulimit -v 524288 && exec \"$@\"";
+  const auto imported = run_in_shell(limited, {"import", "/dev/zero", "--store", (folder / "s").string()});
+  EXPECT_EQ(imported.status, 2) << imported.err;
+  EXPECT_THAT(imported.err,
+              HasSubstr("cpubench: import: /dev/zero: larger than a results file can be (more than 64 MiB)"));
+  const auto compared = run_in_shell(limited, quick_run(fixtures, folder / "s", {"--compare", "/dev/zero"}));
+  EXPECT_EQ(compared.status, 2) << compared.err;
+  EXPECT_THAT(compared.err, HasSubstr("cpubench: --compare: /dev/zero: larger than a results file can be"));
+}
+
+TEST(StoreFiles, ImportKnowsAStoredRunByItsContentAndExportGivesTheFileBack) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const auto own = folder / "own.json";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store, {"--json", own.string()})).status, 0);
+  // The run's own file, the same laid out anew, and that on standard input.
+  const auto laid_out = folder / "laid-out.json";
+  write_file(laid_out, Json::parse(read_file(own)).dump(1));
+  for (const auto& file : {own, laid_out}) {
+    const auto again = run_suite({"import", file.string(), "--store", store.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, file.string() + ": already stored as @1\n");
+  }
+  const auto piped = run_in_shell("exec \"$@\" < \"$FILE\"", {"import", "-", "--store", store.string()},
+                                  {"FILE=" + laid_out.string()});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "-: already stored as @1\n");
+  EXPECT_EQ(Look(store).number("SELECT count(*) FROM suite_runs"), 1);
+
+  // Another machine's file, as its own tool laid it out, with its exit
+  // statuses: export gives it back byte for byte.
+  Json other = Json::parse(machine_file("lab2", "CPU Two", {800, 810, 820}, "2024-05-02 10:00:00 +0200"));
+  other["results"][0]["exit_codes"] = Json::array({0, 0, 0});
+  const auto other_file = folder / "other.json";
+  write_file(other_file, other.dump(4));
+  const auto imported = run_suite({"import", other_file.string(), "--store", store.string()});
+  EXPECT_EQ(imported.out, other_file.string() + ": stored as @2\n") << imported.err;
+  const auto exported = run_suite({"export", "2", "--store", store.string()});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, read_file(other_file));
+  EXPECT_EQ(Json::parse(exported.out)["results"][0]["exit_codes"], Json::array({0, 0, 0}));
+}
+
+TEST(StoreFiles, LastIsTheNewestRunOfThisMachineNeverOneDatedLater) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "cpu-bench-suite" / "results.sqlite";
+  const auto own = folder / "own.json";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store, {"--json", own.string()})).status, 0);
+  // A file of this machine dated far ahead (its clock was wrong).
+  Json later = Json::parse(read_file(own));
+  later["context"]["date"] = "2999-01-01 00:00:00 +0000";
+  later["results"][0]["times_ms"] = Json::array({900, 900, 900});
+  later["results"][0]["median_ms"] = 900;
+  write_file(folder / "later.json", later.dump(2));
+  const auto imported = run_suite({"import", (folder / "later.json").string(), "--store", store.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_THAT(imported.out, HasSubstr("stored as @2"));
+  for (const char* last : {"last", "LAST", "Last"}) {
+    const auto compared = compare_unsaved(fixtures, folder, last);
+    EXPECT_EQ(compared.status, 0) << last << ": " << compared.err;
+    EXPECT_THAT(compared.out, HasSubstr("[1] @1: ")) << last;
+  }
+}
+
+TEST(StoreViews, OutsideTextReachesTheTerminalPrintableAndCutShort) {
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  Json hostile =
+      Json::parse(machine_file("lab\x1b]0;owned\x07\nsplit", "\x1b[2J" + std::string(5'000'000, 'C'),
+                               {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
+  hostile["context"]["compiler"] = "GNU\x1b[31m";
+  hostile["context"]["commit"] = "abc\u009b2J";
+  hostile["context"]["build_type"] = "Release\x1b[H";
+  const auto file = folder / "run\x1b]0;title\x07.json";
+  write_file(file, hostile.dump());
+  const auto page = folder / "history.html";
+  const std::vector<std::vector<std::string>> commands{
+      {"import", file.string()},
+      {"history"},
+      {"history", "fib_console_stream"},
+      {"machines"},
+      {"history", "--html", page.string()},
+  };
+  for (std::vector<std::string> arguments : commands) {
+    SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
+    arguments.insert(arguments.end(), {"--store", store.string()});
+    const auto result = run_suite(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(holds_controls(result.out)) << result.out.substr(0, 2000);
+    EXPECT_FALSE(holds_controls(result.err)) << result.err.substr(0, 2000);
+    EXPECT_LT(result.out.size(), 10'000U);
+    EXPECT_THAT(result.out, Not(HasSubstr("\nsplit")));
+  }
+  EXPECT_EQ(lines_of(run_suite({"history", "--store", store.string()}).out).size(), 1U);
+  const std::string html = read_file(page);
+  EXPECT_EQ(html.find('\x1b'), std::string::npos);
+  EXPECT_EQ(html.find('\x07'), std::string::npos);
+  EXPECT_LT(html.size(), 1'000'000U);
+}
+
+TEST(StoreViews, NamesInAnyCaseAPlainLocaleAndANarrowTerminal) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  fixtures.replace("fib_console_stream", suite_test::fib_stream_printing({500, 520, 510, 600, 640, 620}));
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  // A program's name in any case, as --only takes it; block characters only
+  // where the locale shows UTF-8.
+  struct Case {
+    std::string name;
+    std::string locale;
+    std::string trend;
+  };
+  const Case cases[] = {
+      {"FIB_console_stream", "C.UTF-8", "trend \u2581\u2588\n"},
+      {"fib_console_stream", "C", "trend _#\n"},
+      {"fib_*", "POSIX", "trend _#\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + c.locale);
+    const auto history = suite_test::run_suite({"history", c.name, "--store", store.string()}, Display::none,
+                                               {"LC_ALL=" + c.locale, "LANG=" + c.locale});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_THAT(history.out, HasSubstr("fib_console_stream:\n"));
+    EXPECT_THAT(history.out, HasSubstr(c.trend));
+    if (c.locale != "C.UTF-8") {
+      EXPECT_TRUE(std::all_of(history.out.begin(), history.out.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x80;
+      })) << history.out;
+    }
+  }
+  // On a terminal of 5 columns the machines are listed at 80, as the main
+  // table is, not a word a line.
+  for (int m = 0; m < 3; ++m) {
+    const auto file = folder / ("m" + std::to_string(m) + ".json");
+    write_file(file, machine_file("lab" + std::to_string(m), "CPU model number " + std::to_string(m),
+                                  {400.0 + m, 410.0 + m}, "2024-05-01 10:00:00 +0200"));
+    ASSERT_EQ(run_suite({"import", file.string(), "--store", store.string()}).status, 0);
+  }
+  test_support::PtyOptions options;
+  options.cols = 5;
+  options.env = suite_test::no_display_environment();
+  options.env.push_back(suite_test::data_home_environment());
+  options.env.push_back("COLUMNS=5");
+  test_support::PtySession session(suite_test::command_path(), {"machines", "--store", store.string()},
+                                   options);
+  ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
+  EXPECT_THAT(session.output(),
+              HasSubstr("[1] lab0, CPU model number 0 (4 cores), GNU 12.2.0 RelWithDebInfo\r\n"));
+  const auto lines = lines_of(session.output());
+  EXPECT_LT(lines.size(), 25U) << session.output();
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 81U) << line;
+}
+
+// Overwrites one byte of the index of programs by name, inside its page, so
+// that one row of the table is no longer found through it.
+void drop_a_row_from_the_index(const std::filesystem::path& store) {
+  long long page = 0;
+  long long page_size = 0;
+  {
+    const Look look(store);
+    page = look.number(
+        "SELECT pageno FROM dbstat WHERE name = 'program_results_by_program' AND pagetype = 'leaf'");
+    page_size = look.number("PRAGMA page_size");
+  }
+  std::string bytes = read_file(store);
+  const auto start = static_cast<std::size_t>((page - 1) * page_size);
+  const std::string name = "fib_console_stream";
+  const std::size_t at = bytes.rfind(name, start + static_cast<std::size_t>(page_size) - name.size());
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(at, start);
+  bytes[at + name.size() - 1] = 'n';  // ...strean: sorts where it was
+  write_file(store, bytes);
+}
+
+TEST(StoreFaults, AStoreWhoseIndexLostARowIsRefusedBeforeAnythingIsWritten) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  drop_a_row_from_the_index(store);
+  {
+    const Look look(store);
+    ASSERT_EQ(look.text("PRAGMA quick_check"), "ok");
+    ASSERT_NE(look.text("PRAGMA integrity_check"), "ok");
+  }
+  std::filesystem::remove(store.string() + "-wal");
+  std::filesystem::remove(store.string() + "-shm");
+  const std::string before = read_file(store);
+  write_file(folder / "lab1.json",
+             machine_file("lab1", "CPU One", {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
+  const std::vector<std::vector<std::string>> writers{
+      quick_run(fixtures, store),
+      {"import", (folder / "lab1.json").string(), "--store", store.string()},
+  };
+  for (const auto& arguments : writers) {
+    const auto result = run_suite(arguments);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(store.string() + " is damaged ("));
+    EXPECT_EQ(result.out, "");  // nothing ran
+    EXPECT_EQ(read_file(store), before);
+  }
+}
+
+TEST(StoreFaults, AStoreThatMayOnlyBeReadIsReadAndNeverCalledDamaged) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user (runuser) and a mount namespace need root";
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  // The default store of the data folder `folder`, so that --compare can
+  // read it beside --no-store.
+  const auto store = folder / "cpu-bench-suite" / "results.sqlite";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  ASSERT_FALSE(std::filesystem::exists(store.string() + "-wal"));
+  const std::vector<std::vector<std::string>> readers{
+      {"history", "--store", store.string()},
+      {"history", "fib_console_stream", "--store", store.string()},
+      {"machines", "--store", store.string()},
+      {"export", "1", "--store", store.string()},
+  };
+  std::vector<std::string> expected;
+  for (const auto& arguments : readers) expected.push_back(run_suite(arguments).out);
+  const std::string before = read_file(store);
+
+  // As a user who may read the store but not write it or its folder.
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(store.parent_path().c_str(), 0755), 0);
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    std::vector<std::string> arguments{"-u", "nobody", "--", suite_test::command_path()};
+    arguments.insert(arguments.end(), readers[i].begin(), readers[i].end());
+    const auto result = suite_test::run_command("/usr/sbin/runuser", arguments, Display::none);
+    EXPECT_EQ(result.status, 0) << readers[i][0] << ": " << result.err;
+    EXPECT_EQ(result.out, expected[i]) << readers[i][0];
+  }
+  std::vector<std::string> writer{"-u",     "nobody",  "--",           suite_test::command_path(),
+                                  "import", "--store", store.string(), "/dev/null"};
+  const auto refused = suite_test::run_command("/usr/sbin/runuser", writer, Display::none);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, Not(HasSubstr("damaged")));
+
+  // On a mount that may only be read, in a mount namespace of its own.
+  const std::string read_only =
+      "/bin/mount --bind -o ro \"$DIR\" \"$DIR\" 2>/dev/null || exit 77\n"
+      "/bin/mount -o remount,bind,ro \"$DIR\" 2>/dev/null\n"
+      "/bin/touch \"$DIR/probe\" 2>/dev/null && exit 78\n"
+      "exec \"$@\"";
+  std::vector<std::vector<std::string>> mounted = readers;
+  mounted.push_back(quick_run(fixtures, store, {"--compare", "@1", "--no-store"}));
+  mounted.back().erase(mounted.back().begin() + 6, mounted.back().begin() + 8);  // the --store
+  for (std::size_t i = 0; i < mounted.size(); ++i) {
+    std::vector<std::string> arguments{"-m", "/bin/sh", "-c", read_only, "sh", suite_test::command_path()};
+    arguments.insert(arguments.end(), mounted[i].begin(), mounted[i].end());
+    const auto result = suite_test::run_command(
+        "/usr/bin/unshare", arguments, Display::none,
+        {"DIR=" + store.parent_path().string(), "XDG_DATA_HOME=" + folder.path().string()});
+    if (result.status == 77 || result.status == 1) {
+      GTEST_SKIP() << "this sandbox allows no mount namespace or bind mount: " << result.err;
+    }
+    ASSERT_NE(result.status, 78) << "the bind mount was not read-only";
+    EXPECT_EQ(result.status, 0) << mounted[i][0] << ": " << result.err;
+    EXPECT_THAT(result.err, Not(HasSubstr("damaged")));
+    if (i < expected.size()) {
+      EXPECT_EQ(result.out, expected[i]) << mounted[i][0];
+    } else {
+      EXPECT_THAT(result.out, HasSubstr("[1] @1: "));
+    }
+  }
+  EXPECT_EQ(read_file(store), before);
+}
+
+TEST(StoreFaults, ListingsThatCannotBeWrittenFailWithAMessage) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  write_file(folder / "lab1.json",
+             machine_file("lab1", "CPU One", {400, 410, 420}, "2024-05-01 10:00:00 +0200"));
+  const std::vector<std::vector<std::string>> listings{
+      {"history", "--store", store.string()},
+      {"history", "fib_console_stream", "--store", store.string()},
+      {"machines", "--store", store.string()},
+      {"import", (folder / "lab1.json").string(), "--store", store.string()},
+  };
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    for (const auto& arguments : listings) {
+      SCOPED_TRACE(arguments.front() + " " + redirect);
+      const auto result = run_in_shell(std::string("exec \"$@\" ") + redirect, arguments);
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write to standard output"));
+    }
+  }
+  // A file of the kernel's, which is there but cannot be replaced.
+  const auto exported = run_suite({"export", "1", "--store", store.string(), "--json", "/proc/version"});
+  EXPECT_NE(exported.status, 0);
+  EXPECT_THAT(exported.err, HasSubstr("/proc/version: its folder takes no new files"));
+  EXPECT_THAT(exported.err, Not(HasSubstr("No such file")));
+}
+
+TEST(StoreFaults, AFullDiskIsSaidSoAndNotCalledDamage) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto made = folder / "made.sqlite";
+  ASSERT_EQ(run_suite(quick_run(fixtures, made)).status, 0);
+  const auto small = folder / "small";
+  std::filesystem::create_directory(small);
+  const auto store = small / "results.sqlite";
+  // A small disk of its own, in a mount namespace, filled up after the store
+  // is copied onto it.
+  const std::string full_disk =
+      "/bin/mount -t tmpfs -o size=512k tmpfs \"$DIR\" 2>/dev/null || exit 77\n"
+      "/bin/cp \"$MADE\" \"$DIR/results.sqlite\" || exit 78\n"
+      "/bin/cat /dev/zero > \"$DIR/fill\" 2>/dev/null\n"
+      "exec \"$@\"";
+  const std::vector<std::vector<std::string>> commands{
+      quick_run(fixtures, store),
+      {"history", "--store", store.string()},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> arguments{"-m", "/bin/sh", "-c", full_disk, "sh", suite_test::command_path()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const auto result = suite_test::run_command("/usr/bin/unshare", arguments, Display::none,
+                                                {"DIR=" + small.string(), "MADE=" + made.string()});
+    if (result.status == 77 || result.status == 1) {
+      GTEST_SKIP() << "this sandbox allows no mount namespace or tmpfs mount: " << result.err;
+    }
+    EXPECT_NE(result.status, 0);
+    EXPECT_THAT(result.err, HasSubstr("the disk is full")) << command.front();
+    EXPECT_THAT(result.err, Not(HasSubstr("damaged"))) << command.front();
+  }
+}
+
+TEST(StoreRuns, WithoutAHomeFolderNothingIsStoredAndTheRunGoesOn) {
+  const FixtureFolder fixtures;
+  ASSERT_FALSE(std::filesystem::exists("/.local/share/cpu-bench-suite"))
+      << "a store at the root was left by something else";
+  const std::vector<std::string> homeless{"HOME", "XDG_DATA_HOME"};
+  const auto run = suite_test::run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream"},
+                                         Display::none, homeless);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("fib_console_stream"));
+  EXPECT_THAT(run.err, HasSubstr("HOME is not set (nor XDG_DATA_HOME), so there is no results store"));
+  EXPECT_THAT(run.err, Not(HasSubstr("saved as")));
+  const auto listed = suite_test::run_suite({"history"}, Display::none, homeless);
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_THAT(listed.err, HasSubstr("no results store: HOME is not set"));
+  const bool made_at_root = std::filesystem::exists("/.local/share/cpu-bench-suite");
+  EXPECT_FALSE(made_at_root);
+  if (made_at_root) std::filesystem::remove_all("/.local/share/cpu-bench-suite");
+}
+
+TEST(StoreFaults, TheSaveIsOnTheDiskBeforeItIsReported) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store)).status, 0);
+  // The suite's own calls in the second run, in order: the last write into
+  // the store's log (the commit of the save) is flushed before "saved as" is
+  // written.
+  const auto trace = folder / "trace";
+  std::vector<std::string> arguments{"-qq", "-e",           "trace=openat,pwrite64,write,fsync,fdatasync",
+                                     "-o",  trace.string(), suite_test::command_path()};
+  const auto run_arguments = quick_run(fixtures, store);
+  arguments.insert(arguments.end(), run_arguments.begin(), run_arguments.end());
+  const auto traced = suite_test::run_command("/usr/bin/strace", arguments, Display::none);
+  if (traced.status != 0 && traced.err.find("ptrace") != std::string::npos) {
+    GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  }
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  const auto calls = lines_of(read_file(trace));
+  const auto saved = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+    return call.find("saved as @") != std::string::npos;
+  });
+  ASSERT_NE(saved, calls.end()) << read_file(trace);
+  // The log's descriptor, as the save opened it.
+  std::string log;
+  for (auto call = calls.begin(); call != saved; ++call) {
+    if (call->starts_with("openat(") && call->find("-wal\"") != std::string::npos) {
+      log = call->substr(call->rfind("= ") + 2);
+    }
+  }
+  ASSERT_FALSE(log.empty()) << read_file(trace);
+  auto last_write = saved;
+  for (auto call = calls.begin(); call != saved; ++call) {
+    if (call->starts_with("pwrite64(" + log + ",")) last_write = call;
+  }
+  ASSERT_NE(last_write, saved) << read_file(trace);
+  const bool flushed = std::any_of(last_write, saved, [&](const std::string& call) {
+    return call.starts_with("fdatasync(" + log + ")") || call.starts_with("fsync(" + log + ")");
+  });
+  EXPECT_TRUE(flushed) << read_file(trace);
 }
 
 }  // namespace
