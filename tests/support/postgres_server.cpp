@@ -86,23 +86,48 @@ pid_t postmaster_pid(const std::filesystem::path& data) {
   }
 }
 
-// One statement with its values bound; throws with the server's words.
-void run_sql(PGconn* connection, const std::string& sql, const std::vector<std::string>& values = {}) {
+// One statement with its values bound: the first column of its first row,
+// "" when it returns none; throws with the server's words.
+std::string run_sql(PGconn* connection, const std::string& sql, const std::vector<std::string>& values = {}) {
   std::vector<const char*> pointers;
   for (const std::string& value : values) pointers.push_back(value.c_str());
   PGresult* result = PQexecParams(connection, sql.c_str(), static_cast<int>(pointers.size()), nullptr,
                                   pointers.data(), nullptr, nullptr, 0);
   const ExecStatusType status = PQresultStatus(result);
   const std::string why = PQresultErrorMessage(result);
+  const std::string first =
+      status == PGRES_TUPLES_OK && PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
   PQclear(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     throw std::runtime_error("the test server refused \"" + sql + "\": " + why);
   }
+  return first;
 }
 
-struct Connection {
-  PGconn* handle;
-  ~Connection() { PQfinish(handle); }
+// A connection as `role` to `database`, its password handed to libpq in
+// memory; throws with libpq's reason when it fails.
+class Connection {
+ public:
+  Connection(const PostgresServer& server, const PostgresRole& role, const char* database) {
+    const std::string port = std::to_string(server.port());
+    const std::string socket = server.socket_folder().string();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* values[] = {socket.c_str(),    port.c_str(),          database,
+                            role.name.c_str(), role.password.c_str(), nullptr};
+    handle_ = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(handle_) != CONNECTION_OK) {
+      const std::string why = PQerrorMessage(handle_);
+      PQfinish(handle_);
+      throw std::runtime_error("cannot connect to the test server as " + role.name + ": " + why);
+    }
+  }
+  ~Connection() { PQfinish(handle_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  PGconn* get() const { return handle_; }
+
+ private:
+  PGconn* handle_;
 };
 
 }  // namespace
@@ -163,49 +188,41 @@ PostgresServer::PostgresServer()
 PostgresServer::~PostgresServer() { stop(); }
 
 void PostgresServer::make_roles() {
-  const std::string port = std::to_string(port_);
-  const std::string socket = socket_folder().string();
-  for (const char* database_name : {"postgres", database}) {
-    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {socket.c_str(),          port.c_str(), database_name, admin_.name.c_str(),
-                            admin_.password.c_str(), nullptr};
-    const Connection connection{PQconnectdbParams(keys, values, 0)};
-    if (PQstatus(connection.handle) != CONNECTION_OK) {
-      throw std::runtime_error(std::string("cannot connect to the test server as its administrator: ") +
-                               PQerrorMessage(connection.handle));
-    }
-    if (database_name == std::string("postgres")) {
-      for (const PostgresRole* role : {&writer_, &reader_}) {
-        // The password is hashed here (the server never sees it) and
-        // reaches the statement through settings with bound values, since
-        // CREATE ROLE takes no parameters.
-        char* verifier = PQencryptPasswordConn(connection.handle, role->password.c_str(), role->name.c_str(),
-                                               "scram-sha-256");
-        if (verifier == nullptr) throw std::runtime_error("cannot hash a test role's password");
-        const std::string hashed = verifier;
-        PQfreemem(verifier);
-        run_sql(
-            connection.handle,
+  const Connection server(*this, admin_, "postgres");
+  for (const PostgresRole* role : {&writer_, &reader_}) {
+    // The password is hashed here (the server never sees it) and reaches
+    // the statement through settings with bound values, since CREATE ROLE
+    // takes no parameters.
+    char* verifier =
+        PQencryptPasswordConn(server.get(), role->password.c_str(), role->name.c_str(), "scram-sha-256");
+    if (verifier == nullptr) throw std::runtime_error("cannot hash a test role's password");
+    const std::string hashed = verifier;
+    PQfreemem(verifier);
+    run_sql(server.get(),
             "SELECT set_config('bench_test.role', $1, false), set_config('bench_test.verifier', $2, false)",
             {role->name, hashed});
-        run_sql(connection.handle,
-                "DO $$BEGIN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', "
-                "current_setting('bench_test.role'), current_setting('bench_test.verifier')); END$$");
-      }
-      run_sql(connection.handle, "CREATE DATABASE cpubench OWNER bench_writer");
-      run_sql(connection.handle, "REVOKE ALL ON DATABASE cpubench FROM PUBLIC");
-      run_sql(connection.handle, "GRANT CONNECT ON DATABASE cpubench TO bench_reader");
-      run_sql(connection.handle, "ALTER ROLE bench_reader SET default_transaction_read_only = on");
-    } else {
-      // Whatever the writer makes, the reader may read and nothing more.
-      run_sql(connection.handle,
-              "ALTER DEFAULT PRIVILEGES FOR ROLE bench_writer IN SCHEMA public GRANT SELECT ON TABLES TO "
-              "bench_reader");
-      run_sql(connection.handle,
-              "ALTER DEFAULT PRIVILEGES FOR ROLE bench_writer IN SCHEMA public GRANT SELECT ON SEQUENCES TO "
-              "bench_reader");
-    }
+    run_sql(server.get(),
+            "DO $$BEGIN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', "
+            "current_setting('bench_test.role'), current_setting('bench_test.verifier')); END$$");
   }
+  run_sql(server.get(), "CREATE DATABASE cpubench OWNER bench_writer");
+  run_sql(server.get(), "REVOKE ALL ON DATABASE cpubench FROM PUBLIC");
+  run_sql(server.get(), "GRANT CONNECT ON DATABASE cpubench TO bench_reader");
+  run_sql(server.get(), "ALTER ROLE bench_reader SET default_transaction_read_only = on");
+  // Whatever the writer makes, the reader may read and nothing more.
+  const Connection store(*this, admin_, database);
+  run_sql(store.get(),
+          "ALTER DEFAULT PRIVILEGES FOR ROLE bench_writer IN SCHEMA public GRANT SELECT ON TABLES TO "
+          "bench_reader");
+  run_sql(store.get(),
+          "ALTER DEFAULT PRIVILEGES FOR ROLE bench_writer IN SCHEMA public GRANT SELECT ON SEQUENCES TO "
+          "bench_reader");
+}
+
+std::string PostgresServer::query(const PostgresRole& role, const std::string& sql,
+                                  const std::vector<std::string>& values) const {
+  const Connection connection(*this, role, database);
+  return run_sql(connection.get(), sql, values);
 }
 
 std::string PostgresServer::address(const PostgresRole& role) const {

@@ -11,6 +11,7 @@
 #include <filesystem>  // the folders
 #include <memory>      // the server's process
 #include <string>      // names, passwords, addresses
+#include <vector>      // bound values
 
 #include "tests/support/local_server.h"
 
@@ -48,6 +49,12 @@ class PostgresServer {
   const std::filesystem::path& password_file() const { return password_file_; }
   // The same with `role`'s password replaced by `password`.
   std::filesystem::path password_file_with(const PostgresRole& role, const std::string& password) const;
+
+  // Runs one statement as `role` in the database "cpubench", with `values`
+  // bound to $1, $2, ...: the first column of its first row ("" when it
+  // returns none). Throws std::runtime_error with the server's reason.
+  std::string query(const PostgresRole& role, const std::string& sql,
+                    const std::vector<std::string>& values = {}) const;
 
   const std::filesystem::path& folder() const { return folder_.path(); }
   std::filesystem::path socket_folder() const { return folder_.path() / "socket"; }

@@ -20,50 +20,27 @@ using testing::HasSubstr;
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
-// A connection as `role`, its password from the server's password file.
-Connection connect_as(const PostgresServer& server, const test_support::PostgresRole& role) {
-  const std::string address = server.address(role) + "&passfile=" + server.password_file().string();
-  return Connection(PQconnectdb(address.c_str()), &PQfinish);
-}
-
-// Runs `sql` with `values` bound: the first column of the first row, or the
-// server's error message beginning with "ERROR".
-std::string query(PGconn* connection, const std::string& sql, const std::vector<std::string>& values = {}) {
-  std::vector<const char*> pointers;
-  for (const std::string& value : values) pointers.push_back(value.c_str());
-  PGresult* result = PQexecParams(connection, sql.c_str(), static_cast<int>(pointers.size()), nullptr,
-                                  pointers.data(), nullptr, nullptr, 0);
-  std::string answer;
-  const ExecStatusType status = PQresultStatus(result);
-  if (status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
-    answer = PQgetvalue(result, 0, 0);
-  } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    answer = PQresultErrorMessage(result);
-  }
-  PQclear(result);
-  return answer;
-}
-
 TEST(PostgresServerTest, TheWriterWritesTheReaderOnlyReadsAndTheServerStopsByItsId) {
   if (const std::string why = test_support::postgres_missing(); !why.empty()) GTEST_SKIP() << why;
   PostgresServer server;
   {
-    const Connection writer = connect_as(server, server.writer());
-    ASSERT_EQ(PQstatus(writer.get()), CONNECTION_OK) << PQerrorMessage(writer.get()) << server.log_tail();
-    EXPECT_EQ(query(writer.get(), "CREATE TABLE runs (host text)"), "");
-    EXPECT_EQ(query(writer.get(), "INSERT INTO runs VALUES ($1)", {"n1"}), "");
+    const auto& writer = server.writer();
+    const auto& reader = server.reader();
+    EXPECT_EQ(server.query(writer, "CREATE TABLE runs (host text)"), "");
+    EXPECT_EQ(server.query(writer, "INSERT INTO runs VALUES ($1)", {"n1"}), "");
+    EXPECT_EQ(server.query(reader, "SELECT host FROM runs"), "n1");
+    EXPECT_THROW(server.query(reader, "INSERT INTO runs VALUES ($1)", {"n2"}), std::runtime_error);
+    EXPECT_THROW(server.query(reader, "CREATE TABLE other (x int)"), std::runtime_error);
+    EXPECT_EQ(server.query(writer, "SELECT count(*) FROM runs"), "1");
 
-    const Connection reader = connect_as(server, server.reader());
-    ASSERT_EQ(PQstatus(reader.get()), CONNECTION_OK) << PQerrorMessage(reader.get());
-    EXPECT_EQ(query(reader.get(), "SELECT host FROM runs"), "n1");
-    EXPECT_THAT(query(reader.get(), "INSERT INTO runs VALUES ($1)", {"n2"}), HasSubstr("ERROR"));
-    EXPECT_THAT(query(reader.get(), "CREATE TABLE other (x int)"), HasSubstr("ERROR"));
-    EXPECT_EQ(query(writer.get(), "SELECT count(*) FROM runs"), "1");
-
-    // Passwords are checked: the writer's name with the reader's password
-    // does not get in.
-    const std::string wrong = server.address(server.writer()) + "&passfile=" +
-                              server.password_file_with(server.writer(), server.reader().password).string();
+    // The clients' password file holds each role's password, and passwords
+    // are checked: the writer's name with the reader's password does not
+    // get in.
+    const std::string address = server.address(writer) + "&passfile=" + server.password_file().string();
+    const Connection admitted(PQconnectdb(address.c_str()), &PQfinish);
+    EXPECT_EQ(PQstatus(admitted.get()), CONNECTION_OK) << PQerrorMessage(admitted.get()) << server.log_tail();
+    const std::string wrong =
+        server.address(writer) + "&passfile=" + server.password_file_with(writer, reader.password).string();
     const Connection refused(PQconnectdb(wrong.c_str()), &PQfinish);
     EXPECT_EQ(PQstatus(refused.get()), CONNECTION_BAD);
     EXPECT_THAT(PQerrorMessage(refused.get()), HasSubstr("password authentication failed"));
