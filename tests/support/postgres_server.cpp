@@ -225,6 +225,18 @@ std::string PostgresServer::query(const PostgresRole& role, const std::string& s
   return run_sql(connection.get(), sql, values);
 }
 
+std::string PostgresServer::dump() const {
+  RunOptions options;
+  options.env = {"PGPASSFILE=" + password_file_.string(), "PGPASSWORD"};
+  const RunResult dumped =
+      run_program((server_programs / "pg_dump").string(), {"--no-password", "--dbname=" + address(admin_)},
+                  std::nullopt, options);
+  if (!dumped.exit.exited_with(0)) {
+    throw std::runtime_error("pg_dump failed (" + process::describe(dumped.exit) + "): " + dumped.err);
+  }
+  return dumped.out;
+}
+
 std::string PostgresServer::address(const PostgresRole& role) const {
   return "postgresql://" + role.name + "@/" + database + "?host=" + socket_folder().string() +
          "&port=" + std::to_string(port_);

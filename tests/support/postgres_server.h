@@ -56,6 +56,11 @@ class PostgresServer {
   std::string query(const PostgresRole& role, const std::string& sql,
                     const std::vector<std::string>& values = {}) const;
 
+  // The database "cpubench" as pg_dump writes it (schema and rows, as
+  // SQL), for tests that search everything stored. Throws
+  // std::runtime_error with what pg_dump said when it fails.
+  std::string dump() const;
+
   const std::filesystem::path& folder() const { return folder_.path(); }
   std::filesystem::path socket_folder() const { return folder_.path() / "socket"; }
   int port() const { return port_; }

@@ -32,6 +32,10 @@ TEST(PostgresServerTest, TheWriterWritesTheReaderOnlyReadsAndTheServerStopsByIts
     EXPECT_THROW(server.query(reader, "INSERT INTO runs VALUES ($1)", {"n2"}), std::runtime_error);
     EXPECT_THROW(server.query(reader, "CREATE TABLE other (x int)"), std::runtime_error);
     EXPECT_EQ(server.query(writer, "SELECT count(*) FROM runs"), "1");
+    const std::string dump = server.dump();
+    EXPECT_THAT(dump, HasSubstr("CREATE TABLE public.runs"));
+    EXPECT_THAT(dump, HasSubstr("\nn1\n"));
+    EXPECT_THAT(dump, testing::Not(HasSubstr(writer.password)));
 
     // The clients' password file holds each role's password, and passwords
     // are checked: the writer's name with the reader's password does not
