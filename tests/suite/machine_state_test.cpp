@@ -1,15 +1,19 @@
 // The machine's state read from small fixture trees of /sys and /proc
-// files, and the warnings it gives. The real machine's state is only
+// files, the warnings it gives, and the text of the system command, the
+// last against the files in golden/ (BENCH_UPDATE_GOLDEN=1 in the
+// environment writes them instead). The real machine's state is only
 // checked to be well-formed.
 #include <gmock/gmock.h>  // HasSubstr, ElementsAre
 #include <gtest/gtest.h>
 #include <stdlib.h>  // mkdtemp
 
-#include <filesystem>  // the fixture trees
+#include <cstdlib>     // std::getenv for the update mode
+#include <filesystem>  // the fixture trees and the golden files
 #include <map>         // a tree's files
 #include <string>      // texts
 #include <vector>      // cases
 
+#include "suite/output/system_text.h"
 #include "suite/results/machine_state.h"
 #include "tests/support/files.h"
 
@@ -93,6 +97,13 @@ const Files noisy_machine{
     {"sys/class/dmi/id/sys_vendor", "QEMU\n"},
     {"sys/class/dmi/id/product_name", "Standard PC (Q35 + ICH9, 2009)\n"},
 };
+
+// The golden file's text, or, in the update mode, the text written there.
+std::string golden(const std::string& name, const std::string& text) {
+  const auto path = std::filesystem::path(BENCH_SOURCE_DIR) / "tests/suite/golden" / name;
+  if (std::getenv("BENCH_UPDATE_GOLDEN") != nullptr) test_support::write_file(path, text);
+  return test_support::read_file(path);
+}
 
 TEST(CpuList, ReadAndWrittenAsTheKernelWritesThem) {
   struct Case {
@@ -304,6 +315,73 @@ TEST(MachineWarnings, EachKindWithItsFigures) {
   EXPECT_TRUE(suite::machine_warnings(FixtureTree(Files{{cpu + "isolated", "1\n"}}).state(), 1).empty());
 }
 
+TEST(SystemText, TheStateAndWhatToChangeAgainstItsGoldenFile) {
+  struct Case {
+    std::string golden;
+    Files files;
+    std::optional<int> pinned_cpu;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"system_quiet.out", quiet_machine, 3, 100},
+      {"system_noisy.out", noisy_machine, 3, 100},
+      {"system_nothing_shown.out", {}, std::nullopt, 100},
+      // A virtual machine set as well as it can be: nothing left to change
+      // inside it.
+      {"system_virtual.out",
+       Files{{cpu + "cpu0/cpufreq/scaling_governor", "performance\n"},
+             {cpu + "cpufreq/boost", "0\n"},
+             {cpu + "smt/control", "notsupported\n"},
+             {cpu + "isolated", "0\n"},
+             {cpu + "nohz_full", "0\n"},
+             {"sys/hypervisor/type", "xen\n"}},
+       0, 100},
+  };
+  for (const Case& c : cases) {
+    const std::string text = suite::system_text(FixtureTree(c.files).state(), c.pinned_cpu, c.width);
+    EXPECT_EQ(text, golden(c.golden, text)) << c.golden;
+  }
+}
+
+TEST(SystemText, WhereToRunWithoutPinAndWhatToAddToTheIsolatedCpus) {
+  struct Case {
+    Files files;
+    std::optional<int> pinned_cpu;
+    std::string shown, not_shown;
+  };
+  const Case cases[] = {
+      {{{cpu + "isolated", "2-3\n"}}, std::nullopt, "cpubench --pin 2\n", "isolcpus="},
+      {{{cpu + "isolated", "\n"}, {cpu + "nohz_full", "(null)\n"}},
+       std::nullopt,
+       "  isolcpus=N nohz_full=N\n",
+       "--pin 2"},
+      // The pinned CPU is added to the CPUs already isolated; without a
+      // nohz_full file the kernel has none to set.
+      {{{cpu + "isolated", "1\n"}}, 3, "  isolcpus=1,3\n", "nohz_full="},
+      {{{cpu + "isolated", "1\n"}, {cpu + "nohz_full", "1-2\n"}},
+       3,
+       "  isolcpus=1,3 nohz_full=1-3\n",
+       "cpubench --pin"},
+      {{{cpu + "isolated", "1\n"}}, 1, "Isolated CPUs:   1\n", "isolcpus="},
+  };
+  for (const Case& c : cases) {
+    const std::string text = suite::system_text(FixtureTree(c.files).state(), c.pinned_cpu, 0);
+    EXPECT_THAT(text, HasSubstr(c.shown));
+    EXPECT_THAT(text, Not(HasSubstr(c.not_shown)));
+  }
+}
+
+TEST(SystemText, LinesFitTheWidthButCommandsAreNeverBroken) {
+  const std::string text = suite::system_text(FixtureTree(noisy_machine).state(), 3, 60);
+  EXPECT_THAT(text, HasSubstr("\n                   echo off > /sys/devices/system/cpu/smt/control\n"));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("/sys/") == std::string::npos) {
+      EXPECT_LE(line.size(), 60U) << line;
+    }
+  }
+}
+
 TEST(MachineState, ThisMachinesStateIsWellFormed) {
   const suite::MachineState state = suite::read_machine_state("/");
   for (const suite::CpuReadings& reading : state.cpus) {
@@ -312,6 +390,10 @@ TEST(MachineState, ThisMachinesStateIsWellFormed) {
     EXPECT_GT(reading.max_mhz.value_or(1), 0);
     EXPECT_THAT(reading.governor.value_or(""), Not(HasSubstr(" ")));
   }
+  const std::string text = suite::system_text(state, std::nullopt, 100);
+  for (const char* label : {"Clock now:", "Highest clock:", "Governor:", "Boost:", "SMT:", "Isolated CPUs:",
+                            "nohz_full CPUs:", "Virtual machine:"})
+    EXPECT_THAT("\n" + text, HasSubstr(std::string("\n") + label)) << text;
 }
 
 }  // namespace
