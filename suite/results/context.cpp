@@ -13,21 +13,10 @@
 #include <sstream>    // slurping a file, reading /proc/cpuinfo line by line
 
 #include "suite/catalog/build_info.h"
-#include "suite/results/machine_files.h"  // the governor files
+#include "suite/results/machine_files.h"  // the governor files, trimmed
 #include "suite/results/machine_state.h"  // the caches' CPU lists
 
 namespace suite {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 RunContext collect_context() {
   RunContext context;

@@ -28,6 +28,13 @@ std::optional<int> cpu_number(const std::string& name) {
 
 }  // namespace
 
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
 std::optional<std::string> read_system_file(const std::string& root, const std::string& path) {
   return read_text_file(under(root, path).string());
 }

@@ -13,6 +13,10 @@ namespace suite {
 // can be read.
 std::optional<std::string> read_system_file(const std::string& root, const std::string& path);
 
+// The text without the blanks and line ends around it: the value that a
+// /sys or /proc file or a "key: value" line holds.
+std::string trimmed(const std::string& text);
+
 // The contents of `leaf` in every /sys/devices/system/cpu/cpuN folder under
 // `root` that has it ("cpufreq/scaling_governor"), by the CPU's number N.
 std::map<int, std::string> read_per_cpu_files(const std::string& root, const std::string& leaf);

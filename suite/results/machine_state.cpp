@@ -17,16 +17,10 @@ const std::string cpu_folder = "/sys/devices/system/cpu/";
 // The largest CPU number a list may hold; a larger one is not a CPU list.
 constexpr int most_cpus = 65536;
 
-std::string trimmed_blanks(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The text's one word (a governor, "on", "1"): printable, no blanks inside.
 std::optional<std::string> one_word(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string word = trimmed_blanks(*text);
+  std::string word = trimmed(*text);
   const bool printable = std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 0x7f; });
   if (word.empty() || word.size() > 64 || !printable) return std::nullopt;
   return word;
@@ -34,7 +28,7 @@ std::optional<std::string> one_word(const std::optional<std::string>& text) {
 
 // A positive number that is the whole text ("2596.120", "3400000").
 std::optional<double> positive_number(const std::string& text) {
-  const std::string digits = trimmed_blanks(text);
+  const std::string digits = trimmed(text);
   double value = 0;
   const char* end = digits.data() + digits.size();
   const auto [stop, error] = std::from_chars(digits.data(), end, value);
@@ -51,7 +45,7 @@ std::optional<double> khz_as_mhz(const std::string& text) {
 
 // A CPU's number that is the whole text ("3").
 std::optional<int> cpu_number(const std::string& text) {
-  const std::string digits = trimmed_blanks(text);
+  const std::string digits = trimmed(text);
   int value = 0;
   const char* end = digits.data() + digits.size();
   const auto [stop, error] = std::from_chars(digits.data(), end, value);
@@ -83,7 +77,7 @@ CpuinfoReadings read_cpuinfo(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string key = trimmed_blanks(line.substr(0, colon));
+    const std::string key = trimmed(line.substr(0, colon));
     const std::string value = line.substr(colon + 1);
     if (key == "processor") {
       processor = cpu_number(value);
@@ -131,10 +125,8 @@ std::optional<Smt> read_smt(const std::string& root) {
 
 // The firmware's vendor and product, if they name a hypervisor: its name.
 std::optional<std::string> hypervisor_of_firmware(const std::string& root) {
-  const std::string vendor =
-      trimmed_blanks(read_system_file(root, "/sys/class/dmi/id/sys_vendor").value_or(""));
-  const std::string product =
-      trimmed_blanks(read_system_file(root, "/sys/class/dmi/id/product_name").value_or(""));
+  const std::string vendor = trimmed(read_system_file(root, "/sys/class/dmi/id/sys_vendor").value_or(""));
+  const std::string product = trimmed(read_system_file(root, "/sys/class/dmi/id/product_name").value_or(""));
   if (vendor == "Microsoft Corporation" && product == "Virtual Machine") return "Hyper-V";
   struct Known {
     const char* text;  // in the vendor or the product
@@ -222,7 +214,7 @@ MachineState read_machine_state(const std::string& root) {
 }
 
 std::optional<std::vector<int>> parse_cpu_list(const std::string& text) {
-  const std::string list = trimmed_blanks(text);
+  const std::string list = trimmed(text);
   std::set<int> cpus;
   if (list.empty() || list == "(null)") return std::vector<int>{};
   const char* next = list.data();
