@@ -5,8 +5,7 @@
 #include <vector>     // the lines of one reading
 
 #include "suite/catalog/build_info.h"  // command_name
-#include "suite/output/layout.h"       // fixed, padded, wrapped
-#include "suite/results/context.h"     // governor_summary
+#include "suite/output/layout.h"       // padded, wrapped
 
 namespace suite {
 
@@ -25,60 +24,6 @@ struct Advice {
   std::string why;
   std::vector<std::string> commands;
 };
-
-std::string mhz_text(const std::optional<ClockRange>& range) {
-  if (!range) return not_shown;
-  const std::string low = fixed(range->low, 0), high = fixed(range->high, 0);
-  return low == high ? low + " MHz" : low + " to " + high + " MHz";
-}
-
-std::string governor_text(const MachineState& state) {
-  std::vector<std::string> governors;
-  for (const CpuReadings& cpu : state.cpus) {
-    if (cpu.governor) governors.push_back(*cpu.governor);
-  }
-  return governors.empty() ? not_shown : governor_summary(governors);
-}
-
-std::string boost_text(const std::optional<Boost>& boost) {
-  if (!boost) return not_shown;
-  return boost->on ? "on" : "off";
-}
-
-std::string smt_text(const std::optional<Smt>& smt) {
-  if (!smt) return not_shown;
-  switch (smt->state) {
-    case SmtState::on:
-      return "on";
-    case SmtState::off:
-      return "off";
-    case SmtState::forced_off:
-      return "off, forced on the kernel's command line";
-    case SmtState::not_supported:
-      return "not supported by this CPU";
-  }
-  return not_shown;
-}
-
-std::string cpus_text(const std::optional<std::vector<int>>& cpus) {
-  if (!cpus) return not_shown;
-  return cpus->empty() ? "none" : cpu_list_text(*cpus);
-}
-
-std::string virtual_text(const std::optional<VirtualMachine>& machine) {
-  if (!machine) return not_shown;
-  if (!machine->sign) return "no (the CPU reports no hypervisor)";
-  const std::string yes = machine->hypervisor.empty() ? "yes" : "yes, " + machine->hypervisor;
-  switch (*machine->sign) {
-    case VirtualSign::hypervisor_flag:
-      return yes + " (the CPU reports a hypervisor)";
-    case VirtualSign::firmware:
-      return yes + " (named by the firmware)";
-    case VirtualSign::hypervisor_type:
-      return yes + " (named by /sys/hypervisor/type)";
-  }
-  return not_shown;
-}
 
 std::string boost_command(BoostControl control) {
   switch (control) {
@@ -178,16 +123,20 @@ std::string system_text(const MachineState& state, std::optional<int> pinned_cpu
     std::string label, value;
     std::vector<Advice> advice;
   };
+  const MachineStateWords words = machine_state_words(state);
   std::vector<Line> lines{
-      {"Clock now", mhz_text(current_clock(state)), {}},
-      {"Highest clock", mhz_text(max_clock(state)), {}},
-      {"Governor", governor_text(state), {}},
-      {"Boost", boost_text(state.boost), {}},
-      {"SMT", smt_text(state.smt), {}},
-      {"Isolated CPUs", cpus_text(state.isolated), {}},
-      {"nohz_full CPUs", cpus_text(state.nohz_full), {}},
-      {"Virtual machine", virtual_text(state.virtual_machine), {}},
+      {"Clock now", words.clock_now, {}},
+      {"Highest clock", words.clock_highest, {}},
+      {"Governor", words.governor, {}},
+      {"Boost", words.boost, {}},
+      {"SMT", words.smt, {}},
+      {"Isolated CPUs", words.isolated, {}},
+      {"nohz_full CPUs", words.nohz_full, {}},
+      {"Virtual machine", words.virtual_machine, {}},
   };
+  for (Line& line : lines) {
+    if (line.value.empty()) line.value = not_shown;
+  }
   std::vector<Advice> advice;
   for (const MachineWarning& warning : machine_warnings(state, pinned_cpu))
     advice.push_back(std::visit([](const auto& w) { return advice_for(w); }, warning));

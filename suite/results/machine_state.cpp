@@ -2,10 +2,11 @@
 
 #include <algorithm>  // std::find, std::binary_search, std::minmax
 #include <charconv>   // numbers read from the files
-#include <cmath>      // std::isfinite
+#include <cmath>      // std::isfinite, std::lround of the clocks
 #include <set>        // the CPUs of a list, in order
 #include <sstream>    // /proc/cpuinfo line by line, the flags word by word
 
+#include "suite/results/context.h"  // governor_summary
 #include "suite/results/machine_files.h"
 
 namespace suite {
@@ -268,6 +269,76 @@ std::optional<ClockRange> current_clock(const MachineState& state) {
 
 std::optional<ClockRange> max_clock(const MachineState& state) {
   return clock_range(state, &CpuReadings::max_mhz);
+}
+
+namespace {
+
+std::string mhz_text(const std::optional<ClockRange>& range) {
+  if (!range) return {};
+  const std::string low = std::to_string(std::lround(range->low)),
+                    high = std::to_string(std::lround(range->high));
+  return low == high ? low + " MHz" : low + " to " + high + " MHz";
+}
+
+std::string governor_text(const MachineState& state) {
+  std::vector<std::string> governors;
+  for (const CpuReadings& cpu : state.cpus) {
+    if (cpu.governor) governors.push_back(*cpu.governor);
+  }
+  return governors.empty() ? "" : governor_summary(governors);
+}
+
+std::string boost_text(const std::optional<Boost>& boost) {
+  if (!boost) return {};
+  return boost->on ? "on" : "off";
+}
+
+std::string smt_text(const std::optional<Smt>& smt) {
+  if (!smt) return {};
+  switch (smt->state) {
+    case SmtState::on:
+      return "on";
+    case SmtState::off:
+      return "off";
+    case SmtState::forced_off:
+      return "off, forced on the kernel's command line";
+    case SmtState::not_supported:
+      return "not supported by this CPU";
+  }
+  return {};
+}
+
+std::string cpus_text(const std::optional<std::vector<int>>& cpus) {
+  if (!cpus) return {};
+  return cpus->empty() ? "none" : cpu_list_text(*cpus);
+}
+
+std::string virtual_text(const std::optional<VirtualMachine>& machine) {
+  if (!machine) return {};
+  if (!machine->sign) return "no (the CPU reports no hypervisor)";
+  const std::string yes = machine->hypervisor.empty() ? "yes" : "yes, " + machine->hypervisor;
+  switch (*machine->sign) {
+    case VirtualSign::hypervisor_flag:
+      return yes + " (the CPU reports a hypervisor)";
+    case VirtualSign::firmware:
+      return yes + " (named by the firmware)";
+    case VirtualSign::hypervisor_type:
+      return yes + " (named by /sys/hypervisor/type)";
+  }
+  return {};
+}
+
+}  // namespace
+
+MachineStateWords machine_state_words(const MachineState& state) {
+  return {mhz_text(current_clock(state)),
+          mhz_text(max_clock(state)),
+          governor_text(state),
+          boost_text(state.boost),
+          smt_text(state.smt),
+          cpus_text(state.isolated),
+          cpus_text(state.nohz_full),
+          virtual_text(state.virtual_machine)};
 }
 
 std::vector<MachineWarning> machine_warnings(const MachineState& state, std::optional<int> pinned_cpu) {

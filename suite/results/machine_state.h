@@ -89,6 +89,20 @@ struct ClockRange {
 std::optional<ClockRange> current_clock(const MachineState& state);
 std::optional<ClockRange> max_clock(const MachineState& state);
 
+// The state in words, one reading each, as the context and the system
+// command show it; empty where the system does not show the reading.
+struct MachineStateWords {
+  std::string clock_now;        // "2596 MHz", "800 to 3400 MHz"
+  std::string clock_highest;    // "4800 MHz"
+  std::string governor;         // "performance x1, powersave x3"
+  std::string boost;            // "on", "off"
+  std::string smt;              // "on", "off", "not supported by this CPU", ...
+  std::string isolated;         // "2-3", "none"
+  std::string nohz_full;        // "2-3", "none"
+  std::string virtual_machine;  // "yes, QEMU (the CPU reports a hypervisor)", "no (...)"
+};
+MachineStateWords machine_state_words(const MachineState& state);
+
 // The warnings of the state, each a kind with its figures.
 struct GovernorWanders {                 // not "performance" everywhere, or not the same everywhere
   std::map<std::string, int> governors;  // each governor shown, with how many CPUs

@@ -181,6 +181,10 @@ TEST(MachineState, NothingShownAndGarbageAreBothMissing) {
     EXPECT_FALSE(state.nohz_full);
     EXPECT_FALSE(state.virtual_machine);
     EXPECT_TRUE(suite::machine_warnings(state, 3).empty());
+    const suite::MachineStateWords words = suite::machine_state_words(state);
+    for (const std::string& word : {words.clock_now, words.clock_highest, words.governor, words.boost,
+                                    words.smt, words.isolated, words.nohz_full, words.virtual_machine})
+      EXPECT_EQ(word, "");
   }
 }
 
