@@ -1,32 +1,22 @@
 #include "suite/results/context.h"
 
-#include <glob.h>         // glob over the cpufreq folders
 #include <sched.h>        // sched_getaffinity: the CPUs the suite may use
 #include <sys/utsname.h>  // uname for the kernel and the host name
 #include <time.h>         // clock_gettime, localtime_r, strftime
 #include <unistd.h>       // sysconf
 
 #include <algorithm>  // std::all_of, std::max
-#include <cstdio>     // sscanf of the CPU lists, snprintf of the loads
+#include <cstdio>     // snprintf of the loads
 #include <cstdlib>    // atoi, atol of the cache sizes
 #include <fstream>    // reading /proc and /sys files
 #include <map>        // governor counts
 #include <sstream>    // slurping a file, reading /proc/cpuinfo line by line
 
 #include "suite/catalog/build_info.h"
+#include "suite/results/machine_files.h"  // the governor files, trimmed
+#include "suite/results/machine_state.h"  // the caches' CPU lists
 
 namespace suite {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 RunContext collect_context() {
   RunContext context;
@@ -59,13 +49,8 @@ std::optional<std::string> read_text_file(const std::string& path) {
 
 std::vector<std::string> cpu_governors() {
   std::vector<std::string> governors;
-  glob_t found{};
-  if (glob("/sys/devices/system/cpu/cpu[0-9]*/cpufreq/scaling_governor", 0, nullptr, &found) == 0) {
-    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-      if (auto text = read_text_file(found.gl_pathv[i])) governors.push_back(*text);
-    }
-  }
-  globfree(&found);
+  for (auto& [cpu, governor] : read_per_cpu_files("/", "cpufreq/scaling_governor"))
+    governors.push_back(governor);
   return governors;
 }
 
@@ -126,20 +111,9 @@ std::vector<CacheInfo> cpu_caches() {
     cache.type = type->substr(0, type->find_first_of("\r\n"));
     cache.size_kib = std::atol(size->c_str());  // "48K"
     if (size->find('M') != std::string::npos) cache.size_kib *= 1024;
-    // "0-7", "0,8" or "3": count the CPUs in the list.
     if (const auto shared = read_text_file(base + "shared_cpu_list")) {
-      int count = 0;
-      std::istringstream ranges(*shared);
-      std::string range;
-      while (std::getline(ranges, range, ',')) {
-        int low = 0, high = 0;
-        const char* text = range.c_str();
-        if (std::sscanf(text, "%d-%d", &low, &high) == 2)
-          count += high - low + 1;
-        else if (std::sscanf(text, "%d", &low) == 1)
-          ++count;
-      }
-      cache.shared_by = std::max(count, 1);
+      const auto cpus = parse_cpu_list(*shared);  // "0-7", "0,8" or "3"
+      cache.shared_by = std::max(cpus ? static_cast<int>(cpus->size()) : 0, 1);
     }
     caches.push_back(cache);
   }
