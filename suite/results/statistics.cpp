@@ -1,7 +1,7 @@
 #include "suite/results/statistics.h"
 
-#include <algorithm>  // std::sort, std::minmax_element, std::min_element
-#include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp
+#include <algorithm>  // std::sort, std::stable_sort, std::minmax_element, std::min_element
+#include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp, std::isnan
 #include <cstdio>     // std::snprintf for the warnings' figures
 #include <limits>     // NaN for no values
 
@@ -279,6 +279,33 @@ RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<dou
   interval.low = std::exp(differences[static_cast<std::size_t>(rank - 1)]);
   interval.high = std::exp(differences[count - static_cast<std::size_t>(rank)]);
   return interval;
+}
+
+std::vector<double> holm_adjusted(const std::vector<double>& p_values) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < p_values.size(); ++i) {
+    if (!std::isnan(p_values[i])) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return p_values[x] < p_values[y]; });
+  std::vector<double> adjusted = p_values;
+  double highest = 0;  // the running maximum keeps the adjusted values in the p-values' order
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    const double factor = static_cast<double>(order.size() - rank);
+    highest = std::max(highest, std::min(1.0, factor * p_values[order[rank]]));
+    adjusted[order[rank]] = highest;
+  }
+  return adjusted;
+}
+
+std::string verdict_of(std::size_t now_runs, std::size_t then_runs, double p_adjusted,
+                       const RatioInterval& interval, double margin_percent) {
+  if (!enough_runs(now_runs, then_runs)) return "too few runs";
+  const double margin = margin_percent / 100;
+  if (interval.low >= 1 - margin && interval.high <= 1 + margin) return "same";
+  if (p_adjusted < significance_level && interval.low > 1) return "slower";
+  if (p_adjusted < significance_level && interval.high < 1) return "faster";
+  return "undecided";
 }
 
 std::optional<double> median_interval_percent(const std::vector<double>& values) {

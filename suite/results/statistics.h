@@ -94,6 +94,36 @@ struct RatioInterval {
 };
 RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b);
 
+// --- One verdict per program of a comparison --------------------------------
+
+// Holm's step-down adjustment of the p-values of one family of tests (the
+// programs of one comparison), in their order: the i-th smallest of k is
+// multiplied by k - i + 1, the products are made non-decreasing in that order
+// and capped at 1. A verdict from an adjusted p below significance_level
+// keeps the chance of any false verdict in the family at most that level,
+// whatever the tests' dependence. A NaN stays NaN and is not counted in k.
+std::vector<double> holm_adjusted(const std::vector<double>& p_values);
+
+// The equivalence margin by default: a ratio within 1 +- 2% is the same.
+inline constexpr double default_margin_percent = 2;
+
+// The verdict on a program's runs (`now_runs` against `then_runs`) from its
+// adjusted p-value and its ratio's 95% interval:
+// - "too few runs" when the sizes cannot give p < significance_level;
+// - "same" when the whole interval lies within 1 +- margin_percent/100 (a
+//   difference, if any, smaller than the margin: what the margin says not to
+//   act on, even where the test finds one);
+// - "slower" when p_adjusted is below significance_level and the interval
+//   lies wholly above 1, "faster" when it lies wholly below;
+// - "undecided" otherwise: no difference shown, nor one within the margin.
+// Both the test and the interval must exclude 1 for "faster" or "slower":
+// with ties the exact test is conditional on them and can reach 5% while the
+// interval, whose ends may be tied pairs (a ratio of exactly 1), still
+// holds 1; the verdict then never contradicts the interval shown beside it.
+// An interval that is not a number (a zero time) gives "undecided".
+std::string verdict_of(std::size_t now_runs, std::size_t then_runs, double p_adjusted,
+                       const RatioInterval& interval, double margin_percent);
+
 // The distribution-free 95% interval of a median from the order statistics
 // of the runs (binomial with p = 1/2), as the largest distance of its ends
 // from the median, in percent of the median; nothing below six runs, which

@@ -1,0 +1,135 @@
+// One verdict per program of a comparison: Holm's adjustment over the
+// programs, the equivalence margin, and verdicts that agree with the interval
+// shown beside them, ties included.
+//
+// The reference values were computed once with R 4: p.adjust(p, method =
+// "holm"); for the tied fixture, the exact p-value conditional on the ties
+// by enumerating every split of the pooled midranks (combn), and the
+// interval's ends as the order statistics of the pairwise differences of the
+// logarithms at rank qwilcox(0.025, n, m), as wilcox.test(conf.int = TRUE)
+// takes them.
+#include <gtest/gtest.h>
+
+#include <cmath>   // std::isnan, NaN
+#include <limits>  // NaN
+#include <random>  // the seeded tied samples
+#include <string>  // verdicts
+#include <vector>  // samples
+
+#include "suite/results/statistics.h"
+
+namespace {
+
+using Sample = std::vector<double>;
+
+TEST(Holm, AdjustedPValuesAgreeWithR) {
+  struct Case {
+    const char* what;
+    Sample p, adjusted;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"eleven programs, ties among the p-values, capped at 1",
+       {0.01, 0.04, 0.03, 0.005, 0.2, 0.04, 1, 0.0001, 0.5, 0.03, 0.012},
+       {0.09, 0.21, 0.21, 0.05, 0.6, 0.21, 1, 0.0011, 1, 0.21, 0.096}},
+      {"a larger p-value raised to the running maximum", {0.02, 0.03}, {0.04, 0.04}},
+      {"all capped", {0.6, 0.7, 0.9}, {1, 1, 1}},
+      {"one test is left as it is", {0.03}, {0.03}},
+      {"a NaN is kept and not counted", {0.02, nan, 0.03}, {0.04, nan, 0.04}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sample adjusted = suite::holm_adjusted(c.p);
+    ASSERT_EQ(adjusted.size(), c.adjusted.size());
+    for (std::size_t i = 0; i < adjusted.size(); ++i) {
+      if (std::isnan(c.adjusted[i])) {
+        EXPECT_TRUE(std::isnan(adjusted[i])) << i;
+      } else {
+        EXPECT_NEAR(adjusted[i], c.adjusted[i], 1e-12) << i;
+      }
+    }
+  }
+}
+
+TEST(Verdict, TheMarginRuleFromTheAdjustedPAndTheInterval) {
+  struct Case {
+    const char* what;
+    std::size_t now, then;
+    double p_adjusted;
+    suite::RatioInterval interval;  // estimate, low, high
+    double margin;
+    const char* verdict;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"too few runs before anything else", 3, 3, 0.001, {1.5, 1.4, 1.6}, 2, "too few runs"},
+      {"within the margin", 10, 10, 0.6, {1.001, 0.985, 1.015}, 2, "same"},
+      {"on the margin's edges", 10, 10, 0.6, {1, 0.98, 1.02}, 2, "same"},
+      {"a difference smaller than the margin is the same", 10, 10, 0.001, {1.01, 1.005, 1.015}, 2, "same"},
+      {"no difference shown, interval wider than the margin",
+       10,
+       10,
+       0.4,
+       {1.01, 0.97, 1.05},
+       2,
+       "undecided"},
+      {"slower", 10, 10, 0.001, {1.2, 1.1, 1.3}, 2, "slower"},
+      {"faster", 10, 10, 0.001, {0.8, 0.7, 0.9}, 2, "faster"},
+      {"slower, reaching into the margin", 10, 10, 0.01, {1.05, 1.01, 1.09}, 2, "slower"},
+      {"the adjusted p at 5% is not below it", 10, 10, 0.05, {1.2, 1.1, 1.3}, 2, "undecided"},
+      {"a small p with an interval that holds 1 (ties)", 10, 10, 0.04, {1.03, 1, 1.09}, 2, "undecided"},
+      {"a small p with an interval that holds 1 below", 10, 10, 0.04, {0.97, 0.9, 1}, 2, "undecided"},
+      {"margin 0: same only for an interval of one point", 10, 10, 0.6, {1, 1, 1}, 0, "same"},
+      {"margin 0", 10, 10, 0.6, {1, 0.999, 1.001}, 0, "undecided"},
+      {"a wider margin", 10, 10, 0.001, {1.06, 1.04, 1.08}, 10, "same"},
+      {"no interval (a zero time)", 10, 10, 0.001, {nan, nan, nan}, 2, "undecided"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(suite::verdict_of(c.now, c.then, c.p_adjusted, c.interval, c.margin), c.verdict) << c.what;
+  }
+}
+
+TEST(Verdict, ATiedPairWithPBelowFivePercentAndAnIntervalHoldingOneIsUndecided) {
+  // A 1 ms clock: most runs tie; one run of `now` is an outlier. The exact
+  // test conditional on the ties gives p = 0.0486, while the interval's lower
+  // end is a tied pair, a ratio of exactly 1.
+  const Sample now{36, 37, 38, 38, 38, 37, 57, 36}, then{37, 36, 35, 35, 37, 36};
+  const double p = suite::mann_whitney_p(now, then);
+  EXPECT_NEAR(p, 0.048618048618048616, 1e-12);
+  const suite::RatioInterval interval = suite::ratio_interval(now, then);
+  EXPECT_NEAR(interval.estimate, 1.0285714285714287, 1e-12);
+  EXPECT_DOUBLE_EQ(interval.low, 1);
+  EXPECT_NEAR(interval.high, 1.0857142857142859, 1e-12);
+  EXPECT_EQ(suite::verdict_of(now.size(), then.size(), p, interval, suite::default_margin_percent),
+            "undecided");
+}
+
+TEST(Verdict, OverSeededTiedSamplesAFasterOrSlowerVerdictsIntervalAlwaysExcludesOne) {
+  // Whole milliseconds on a coarse clock, with an outlier now and then:
+  // many ties within and between the two sides, and many small p-values.
+  int decided = 0, p_alone = 0;
+  for (std::uint32_t seed = 0; seed < 1000; ++seed) {
+    std::mt19937 random(seed);
+    Sample now, then;
+    const std::size_t n = 4 + random() % 9, m = 4 + random() % 9;
+    for (std::size_t i = 0; i < n; ++i) now.push_back(36 + random() % 3 + (random() % 10 == 0 ? 20 : 0));
+    for (std::size_t i = 0; i < m; ++i) then.push_back(35 + random() % 3);
+    const suite::RatioInterval interval = suite::ratio_interval(now, then);
+    const std::string verdict =
+        suite::verdict_of(n, m, suite::mann_whitney_p(now, then), interval, suite::default_margin_percent);
+    if (verdict == "slower") {
+      EXPECT_GT(interval.low, 1) << "seed " << seed;
+    }
+    if (verdict == "faster") {
+      EXPECT_LT(interval.high, 1) << "seed " << seed;
+    }
+    decided += verdict == "slower" || verdict == "faster";
+    p_alone += suite::mann_whitney_p(now, then) < suite::significance_level && interval.low <= 1 &&
+               interval.high >= 1;
+  }
+  EXPECT_GT(decided, 50);  // the samples do reach verdicts
+  EXPECT_GT(p_alone, 5);   // and the p-value alone would have contradicted the interval
+}
+
+}  // namespace
