@@ -7,14 +7,16 @@
 // by enumerating every split of the pooled midranks (combn), and the
 // interval's ends as the order statistics of the pairwise differences of the
 // logarithms at rank qwilcox(0.025, n, m), as wilcox.test(conf.int = TRUE)
-// takes them.
+// takes them; the spread between sessions as sd(log(medians)), Student's t
+// as qt(0.975, df), and the widened interval's ends from them.
 #include <gtest/gtest.h>
 
-#include <cmath>   // std::isnan, NaN
-#include <limits>  // NaN
-#include <random>  // the seeded tied samples
-#include <string>  // verdicts
-#include <vector>  // samples
+#include <cmath>     // std::isnan, NaN
+#include <limits>    // NaN
+#include <optional>  // a spread from enough sessions
+#include <random>    // the seeded tied samples
+#include <string>    // verdicts
+#include <vector>    // samples
 
 #include "suite/results/statistics.h"
 
@@ -53,6 +55,7 @@ TEST(Holm, AdjustedPValuesAgreeWithR) {
 }
 
 TEST(Verdict, TheMarginRuleFromTheAdjustedPAndTheInterval) {
+  using Rule = suite::DriftRule;
   struct Case {
     const char* what;
     std::size_t now, then;
@@ -60,6 +63,7 @@ TEST(Verdict, TheMarginRuleFromTheAdjustedPAndTheInterval) {
     suite::RatioInterval interval;  // estimate, low, high
     double margin;
     const char* verdict;
+    Rule rule = Rule::same_rounds;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
@@ -84,9 +88,45 @@ TEST(Verdict, TheMarginRuleFromTheAdjustedPAndTheInterval) {
       {"margin 0", 10, 10, 0.6, {1, 0.999, 1.001}, 0, "undecided"},
       {"a wider margin", 10, 10, 0.001, {1.06, 1.04, 1.08}, 10, "same"},
       {"no interval (a zero time)", 10, 10, 0.001, {nan, nan, nan}, 2, "undecided"},
+      {"widened: taken as it is", 10, 10, 0.01, {1.05, 1.01, 1.09}, 2, "slower", Rule::widened},
+      {"no history: slower beyond the margin",
+       10,
+       10,
+       0.001,
+       {1.2, 1.1, 1.3},
+       2,
+       "slower",
+       Rule::beyond_margin},
+      {"no history: faster beyond the margin",
+       10,
+       10,
+       0.001,
+       {0.8, 0.7, 0.9},
+       2,
+       "faster",
+       Rule::beyond_margin},
+      {"no history: reaching into the margin",
+       10,
+       10,
+       0.01,
+       {1.05, 1.01, 1.09},
+       2,
+       "undecided",
+       Rule::beyond_margin},
+      {"no history: on the margin's edge",
+       10,
+       10,
+       0.01,
+       {0.95, 0.9, 0.98},
+       2,
+       "undecided",
+       Rule::beyond_margin},
+      {"no history: within the margin", 10, 10, 0.6, {1, 0.99, 1.01}, 2, "same", Rule::beyond_margin},
+      {"no history: too few runs", 3, 3, 0.001, {1.5, 1.4, 1.6}, 2, "too few runs", Rule::beyond_margin},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(suite::verdict_of(c.now, c.then, c.p_adjusted, c.interval, c.margin), c.verdict) << c.what;
+    EXPECT_EQ(suite::verdict_of(c.now, c.then, c.p_adjusted, c.interval, c.margin, c.rule), c.verdict)
+        << c.what;
   }
 }
 
@@ -130,6 +170,41 @@ TEST(Verdict, OverSeededTiedSamplesAFasterOrSlowerVerdictsIntervalAlwaysExcludes
   }
   EXPECT_GT(decided, 50);  // the samples do reach verdicts
   EXPECT_GT(p_alone, 5);   // and the p-value alone would have contradicted the interval
+}
+
+TEST(SessionDrift, TheSpreadBetweenSessionsAndTheWidenedIntervalAgreeWithR) {
+  const std::optional<suite::SessionSpread> spread = suite::session_spread({100, 104, 98, 110, 101});
+  ASSERT_TRUE(spread.has_value());
+  EXPECT_NEAR(spread->log_sd, 0.044834203598582825, 1e-15);
+  EXPECT_EQ(spread->sessions, 5u);
+  const suite::RatioInterval widened = suite::widened_by_sessions({1.01, 0.99, 1.03}, *spread);
+  EXPECT_DOUBLE_EQ(widened.estimate, 1.01);
+  EXPECT_NEAR(widened.low, 0.84601085470346427, 1e-12);
+  EXPECT_NEAR(widened.high, 1.20572362485212636, 1e-12);
+  // Sessions that agree widen nothing.
+  const suite::RatioInterval kept = suite::widened_by_sessions({1.01, 0.99, 1.03}, {0, 3});
+  EXPECT_NEAR(kept.low, 0.99, 1e-15);
+  EXPECT_NEAR(kept.high, 1.03, 1e-15);
+}
+
+TEST(SessionDrift, NoSpreadFromTooFewSessionsOrMediansThatAreNoTimes) {
+  const Sample cases[] = {{}, {100}, {100, 104}, {100, 0, 98}, {100, -1, 98}, {100, std::nan(""), 98}};
+  for (const Sample& medians : cases) EXPECT_FALSE(suite::session_spread(medians).has_value());
+  ASSERT_TRUE(suite::session_spread({50, 50, 50}).has_value());
+  EXPECT_EQ(suite::session_spread({50, 50, 50})->log_sd, 0);
+}
+
+TEST(SessionDrift, StudentsTQuantileAgreesWithR) {
+  struct Case {
+    std::size_t degrees;
+    double t, tolerance;
+  };
+  const Case cases[] = {
+      {1, 12.706204736174694, 1e-12},  {2, 4.3026527297494619, 1e-12},   {4, 2.7764451051977934, 1e-12},
+      {9, 2.2621571627982049, 1e-12},  {30, 2.0422724563012378, 1e-12},  {40, 2.0210753903062733, 1e-4},
+      {100, 1.9839715185235516, 1e-4}, {1000, 1.9623390808264076, 1e-4},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(suite::t_quantile_975(c.degrees), c.t, c.tolerance) << c.degrees;
 }
 
 }  // namespace
