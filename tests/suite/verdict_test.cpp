@@ -187,6 +187,26 @@ TEST(SessionDrift, TheSpreadBetweenSessionsAndTheWidenedIntervalAgreeWithR) {
   EXPECT_NEAR(kept.high, 1.03, 1e-15);
 }
 
+TEST(SessionDrift, AMoveBetweenSessionsWithinTheirUsualSpreadGivesNoVerdict) {
+  // Ten tight runs a side, the later session 6% slower; the earlier sessions
+  // of this machine and build had medians some 4% apart.
+  const Sample then{100.2, 99.8, 100.5, 99.6, 100.1, 100.9, 99.4, 100.3, 99.9, 100.0};
+  Sample now;
+  for (const double t : then) now.push_back(t * 1.06);
+  const double p = suite::mann_whitney_p(now, then);
+  const suite::RatioInterval interval = suite::ratio_interval(now, then);
+  const std::optional<suite::SessionSpread> spread = suite::session_spread({100, 104, 97, 101, 96});
+  ASSERT_TRUE(spread.has_value());
+  const suite::RatioInterval widened = suite::widened_by_sessions(interval, *spread);
+  using Rule = suite::DriftRule;
+  EXPECT_EQ(suite::verdict_of(10, 10, p, interval, 2, Rule::same_rounds), "slower");
+  EXPECT_EQ(suite::verdict_of(10, 10, p, widened, 2, Rule::widened), "undecided");
+  EXPECT_LT(widened.low, 1);
+  // Without history the 6% (interval 1.056-1.064) clears a 2% margin, not a 6% one.
+  EXPECT_EQ(suite::verdict_of(10, 10, p, interval, 2, Rule::beyond_margin), "slower");
+  EXPECT_EQ(suite::verdict_of(10, 10, p, interval, 6, Rule::beyond_margin), "undecided");
+}
+
 TEST(SessionDrift, NoSpreadFromTooFewSessionsOrMediansThatAreNoTimes) {
   const Sample cases[] = {{}, {100}, {100, 104}, {100, 0, 98}, {100, -1, 98}, {100, std::nan(""), 98}};
   for (const Sample& medians : cases) EXPECT_FALSE(suite::session_spread(medians).has_value());
