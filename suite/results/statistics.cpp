@@ -345,6 +345,31 @@ RatioInterval widened_by_sessions(const RatioInterval& interval, const SessionSp
   return widened;
 }
 
+std::vector<ProgramVerdict> comparison_verdicts(const std::vector<ProgramRuns>& programs,
+                                                double margin_percent, bool same_rounds) {
+  std::vector<ProgramVerdict> verdicts(programs.size());
+  std::vector<double> p_values;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const ProgramRuns& runs = programs[i];
+    ProgramVerdict& v = verdicts[i];
+    v.p_value = mann_whitney_p(runs.now, runs.then);
+    v.interval = ratio_interval(runs.now, runs.then);
+    v.rule = same_rounds   ? DriftRule::same_rounds
+             : runs.spread ? DriftRule::widened
+                           : DriftRule::beyond_margin;
+    if (v.rule == DriftRule::widened) v.interval = widened_by_sessions(v.interval, *runs.spread);
+    p_values.push_back(v.p_value);
+  }
+  const std::vector<double> adjusted = holm_adjusted(p_values);
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    ProgramVerdict& v = verdicts[i];
+    v.p_adjusted = adjusted[i];
+    v.verdict = verdict_of(programs[i].now.size(), programs[i].then.size(), v.p_adjusted, v.interval,
+                           margin_percent, v.rule);
+  }
+  return verdicts;
+}
+
 std::optional<double> median_interval_percent(const std::vector<double>& values) {
   const std::size_t n = values.size();
   if (n < 6) return std::nullopt;

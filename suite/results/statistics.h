@@ -169,6 +169,31 @@ double t_quantile_975(std::size_t degrees);
 // the spread estimated from `sessions` sessions). The estimate is kept.
 RatioInterval widened_by_sessions(const RatioInterval& interval, const SessionSpread& spread);
 
+// One program of a comparison: the figures compared, and for runs of an
+// earlier session the program's spread between sessions where the store has
+// enough of them.
+struct ProgramRuns {
+  std::vector<double> now, then;
+  std::optional<SessionSpread> spread;  // ignored when both sides ran in the same rounds
+};
+
+// What a comparison says of one program.
+struct ProgramVerdict {
+  double p_value = 1;
+  double p_adjusted = 1;   // Holm over the programs of the comparison
+  RatioInterval interval;  // widened for DriftRule::widened
+  DriftRule rule = DriftRule::same_rounds;
+  std::string verdict;
+};
+
+// The verdicts of one comparison (one baseline), in the programs' order: the
+// U test's p-value of each, Holm's adjustment over all of them, the ratio's
+// interval (widened by the spread between sessions where there is one), and
+// verdict_of under the rule that applies: same_rounds when `same_rounds`,
+// else widened with a spread and beyond_margin without.
+std::vector<ProgramVerdict> comparison_verdicts(const std::vector<ProgramRuns>& programs,
+                                                double margin_percent, bool same_rounds);
+
 // The distribution-free 95% interval of a median from the order statistics
 // of the runs (binomial with p = 1/2), as the largest distance of its ends
 // from the median, in percent of the median; nothing below six runs, which

@@ -172,6 +172,51 @@ TEST(Verdict, OverSeededTiedSamplesAFasterOrSlowerVerdictsIntervalAlwaysExcludes
   EXPECT_GT(p_alone, 5);   // and the p-value alone would have contradicted the interval
 }
 
+TEST(ComparisonVerdicts, HolmOverTheProgramsOfOneComparison) {
+  // Alone, p = 0.0303 (R's wilcox.test) says faster; beside two programs
+  // whose runs agree, Holm makes it 3 * 0.0303 and undecided.
+  const suite::ProgramRuns overlapping{
+      {10.2, 11.5, 9.8, 12.1, 10.9}, {11.0, 12.4, 13.1, 11.8, 12.9, 13.5}, {}};
+  const suite::ProgramRuns interleaved{
+      {812, 815, 809, 820, 811, 818, 813, 816}, {808, 817, 814, 810, 819, 812.5, 821, 807}, {}};
+  const suite::ProgramRuns agreeing{{100, 100.5, 99.5, 100.2, 99.8}, {100, 100.5, 99.5, 100.2, 99.8}, {}};
+  const auto alone = suite::comparison_verdicts({overlapping}, 2, true);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].verdict, "faster");
+  EXPECT_NEAR(alone[0].p_adjusted, 0.030303030303030304, 1e-12);
+
+  const auto three = suite::comparison_verdicts({overlapping, interleaved, agreeing}, 2, true);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_NEAR(three[0].p_value, 0.030303030303030304, 1e-12);
+  EXPECT_NEAR(three[0].p_adjusted, 3 * 0.030303030303030304, 1e-12);
+  EXPECT_NEAR(three[0].interval.high, 0.99090909090909074, 1e-12);
+  const char* const expected[] = {"undecided", "same", "same"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(three[i].verdict, expected[i]) << i;
+    EXPECT_EQ(three[i].rule, suite::DriftRule::same_rounds) << i;
+  }
+}
+
+TEST(ComparisonVerdicts, AnEarlierSessionIsWidenedWithHistoryAndMustClearTheMarginWithout) {
+  const suite::SessionSpread spread{0.05, 6};
+  const Sample then{100.2, 99.8, 100.5, 99.6, 100.1, 100.9, 99.4, 100.3, 99.9, 100.0};
+  Sample now;
+  for (const double t : then) now.push_back(t * 1.06);
+  const auto verdicts =
+      suite::comparison_verdicts({{now, then, spread}, {now, then, std::nullopt}}, 2, false);
+  ASSERT_EQ(verdicts.size(), 2u);
+  EXPECT_EQ(verdicts[0].rule, suite::DriftRule::widened);
+  const suite::RatioInterval widened = suite::widened_by_sessions(suite::ratio_interval(now, then), spread);
+  EXPECT_DOUBLE_EQ(verdicts[0].interval.low, widened.low);
+  EXPECT_DOUBLE_EQ(verdicts[0].interval.high, widened.high);
+  EXPECT_EQ(verdicts[0].verdict, "undecided");
+  EXPECT_EQ(verdicts[1].rule, suite::DriftRule::beyond_margin);
+  EXPECT_EQ(verdicts[1].verdict, "slower");
+  // In the same rounds, a spread between sessions does not apply.
+  EXPECT_EQ(suite::comparison_verdicts({{now, then, spread}}, 2, true)[0].rule,
+            suite::DriftRule::same_rounds);
+}
+
 TEST(SessionDrift, TheSpreadBetweenSessionsAndTheWidenedIntervalAgreeWithR) {
   const std::optional<suite::SessionSpread> spread = suite::session_spread({100, 104, 98, 110, 101});
   ASSERT_TRUE(spread.has_value());
