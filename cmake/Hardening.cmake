@@ -11,7 +11,10 @@
 # check a canary that the workload does not prescribe.
 option(BENCH_HARDENING "Build with the hardening flags of Debian's package builds" OFF)
 
+# BENCH_HARDENED: whether this build has them, as its build description says.
+set(BENCH_HARDENED OFF)
 if(BENCH_HARDENING AND NOT BENCH_SANITIZE AND NOT BENCH_FUZZ)
+  set(BENCH_HARDENED ON)
   # Position-independent executables; Debian's compilers make them anyway,
   # this says so for every compiler. Every object is compiled for one
   # (-fPIE), the static libraries too, since they are linked into the programs

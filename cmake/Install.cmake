@@ -1,7 +1,7 @@
 # What `cmake --install` installs (the folders are set in InstallDirs.cmake):
-# the suite's command, every program of bench_all_programs, the manual page
-# compressed as Debian keeps them, the README, and the copyright file and
-# changelog that Packaging.cmake writes. Nothing else (libraries, tests) is
+# the suite's command, every program of bench_all_programs and their build
+# description, the manual page compressed as Debian keeps them, the README,
+# and the copyright file and changelog that Packaging.cmake writes. Nothing else (libraries, tests) is
 # installed.
 if(TARGET suite)
   install(TARGETS suite RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -9,6 +9,11 @@ endif()
 
 get_target_property(bench_programs bench_all_programs MANUALLY_ADDED_DEPENDENCIES)
 install(TARGETS ${bench_programs} RUNTIME DESTINATION "${BENCH_INSTALL_PROGRAMDIR}")
+# The programs' build description, which the suite's build writes.
+if(TARGET suite)
+  install(FILES "${PROJECT_BINARY_DIR}/bin/${BENCH_BUILD_DESCRIPTION_FILE}"
+          DESTINATION "${BENCH_INSTALL_PROGRAMDIR}")
+endif()
 
 # gzip -9n: the best compression, and neither the file's name nor its time in
 # the header, so that the same page gives the same bytes.

@@ -13,6 +13,9 @@ set(BENCH_PACKAGE_MAINTAINER "cpu-bench-suite maintainers <maintainers@cpu-bench
 # page, the name it gives itself in --help and its messages, the installed
 # files and their tests all take it from here.
 set(BENCH_COMMAND_NAME cpubench)
+# The description of a build's programs (compiler, flags, build type, commit,
+# hardened), written beside them in bin/ and installed beside them.
+set(BENCH_BUILD_DESCRIPTION_FILE build-info.txt)
 include(GNUInstallDirs)
 get_property(docdir_given CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT docdir_given)

@@ -1,7 +1,7 @@
 #include "suite/results/statistics.h"
 
-#include <algorithm>  // std::sort, std::minmax_element, std::min_element
-#include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp
+#include <algorithm>  // std::sort, std::stable_sort, std::minmax_element, std::min_element
+#include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp, std::isnan, std::hypot
 #include <cstdio>     // std::snprintf for the warnings' figures
 #include <limits>     // NaN for no values
 
@@ -279,6 +279,95 @@ RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<dou
   interval.low = std::exp(differences[static_cast<std::size_t>(rank - 1)]);
   interval.high = std::exp(differences[count - static_cast<std::size_t>(rank)]);
   return interval;
+}
+
+std::vector<double> holm_adjusted(const std::vector<double>& p_values) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < p_values.size(); ++i) {
+    if (!std::isnan(p_values[i])) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return p_values[x] < p_values[y]; });
+  std::vector<double> adjusted = p_values;
+  double highest = 0;  // the running maximum keeps the adjusted values in the p-values' order
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    const double factor = static_cast<double>(order.size() - rank);
+    highest = std::max(highest, std::min(1.0, factor * p_values[order[rank]]));
+    adjusted[order[rank]] = highest;
+  }
+  return adjusted;
+}
+
+std::string verdict_of(std::size_t now_runs, std::size_t then_runs, double p_adjusted,
+                       const RatioInterval& interval, double margin_percent, DriftRule rule) {
+  if (!enough_runs(now_runs, then_runs)) return "too few runs";
+  const double margin = margin_percent / 100;
+  if (interval.low >= 1 - margin && interval.high <= 1 + margin) return "same";
+  const double beyond = rule == DriftRule::beyond_margin ? margin : 0;
+  if (p_adjusted < significance_level && interval.low > 1 + beyond) return "slower";
+  if (p_adjusted < significance_level && interval.high < 1 - beyond) return "faster";
+  return "undecided";
+}
+
+std::optional<SessionSpread> session_spread(const std::vector<double>& session_medians) {
+  if (session_medians.size() < fewest_sessions_for_spread) return std::nullopt;
+  std::vector<double> logs;
+  for (const double median : session_medians) {
+    if (!(median > 0) || !std::isfinite(median)) return std::nullopt;
+    logs.push_back(std::log(median));
+  }
+  return SessionSpread{standard_deviation(logs), logs.size()};
+}
+
+double t_quantile_975(std::size_t degrees) {
+  // qt(0.975, 1:30) in R.
+  static constexpr double table[] = {
+      12.706204736174694, 4.3026527297494619, 3.1824463052837078, 2.7764451051977934, 2.5705818356363137,
+      2.4469118511449688, 2.3646242515927844, 2.3060041352041658, 2.2621571627982049, 2.2281388519862739,
+      2.2009851600916388, 2.1788128296672284, 2.1603686564627917, 2.1447866879178039, 2.1314495455597751,
+      2.1199052992212541, 2.1098155778333165, 2.1009220402410382, 2.0930240544083092, 2.0859634472658648,
+      2.0796138447276800, 2.0738730679040258, 2.0686576104190482, 2.0638985616280254, 2.0595385527532977,
+      2.0555294386428726, 2.0518305164802850, 2.0484071417952445, 2.0452296421327034, 2.0422724563012378};
+  constexpr std::size_t tabled = sizeof table / sizeof table[0];
+  if (degrees <= tabled) return table[std::max<std::size_t>(degrees, 1) - 1];
+  const double z = z_975, v = static_cast<double>(degrees);
+  const double z3 = z * z * z, z5 = z3 * z * z;
+  return z + (z3 + z) / (4 * v) + (5 * z5 + 16 * z3 + 3 * z) / (96 * v * v);
+}
+
+RatioInterval widened_by_sessions(const RatioInterval& interval, const SessionSpread& spread) {
+  if (spread.sessions < 2) return interval;
+  const double between = t_quantile_975(spread.sessions - 1) * std::sqrt(2.0) * spread.log_sd;
+  const double centre = std::log(interval.estimate);
+  RatioInterval widened = interval;
+  widened.low = std::exp(centre - std::hypot(centre - std::log(interval.low), between));
+  widened.high = std::exp(centre + std::hypot(std::log(interval.high) - centre, between));
+  return widened;
+}
+
+std::vector<ProgramVerdict> comparison_verdicts(const std::vector<ProgramRuns>& programs,
+                                                double margin_percent, bool same_rounds) {
+  std::vector<ProgramVerdict> verdicts(programs.size());
+  std::vector<double> p_values;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const ProgramRuns& runs = programs[i];
+    ProgramVerdict& v = verdicts[i];
+    v.p_value = mann_whitney_p(runs.now, runs.then);
+    v.interval = ratio_interval(runs.now, runs.then);
+    v.rule = same_rounds   ? DriftRule::same_rounds
+             : runs.spread ? DriftRule::widened
+                           : DriftRule::beyond_margin;
+    if (v.rule == DriftRule::widened) v.interval = widened_by_sessions(v.interval, *runs.spread);
+    p_values.push_back(v.p_value);
+  }
+  const std::vector<double> adjusted = holm_adjusted(p_values);
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    ProgramVerdict& v = verdicts[i];
+    v.p_adjusted = adjusted[i];
+    v.verdict = verdict_of(programs[i].now.size(), programs[i].then.size(), v.p_adjusted, v.interval,
+                           margin_percent, v.rule);
+  }
+  return verdicts;
 }
 
 std::optional<double> median_interval_percent(const std::vector<double>& values) {

@@ -94,6 +94,106 @@ struct RatioInterval {
 };
 RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b);
 
+// --- One verdict per program of a comparison --------------------------------
+
+// Holm's step-down adjustment of the p-values of one family of tests (the
+// programs of one comparison), in their order: the i-th smallest of k is
+// multiplied by k - i + 1, the products are made non-decreasing in that order
+// and capped at 1. A verdict from an adjusted p below significance_level
+// keeps the chance of any false verdict in the family at most that level,
+// whatever the tests' dependence. A NaN stays NaN and is not counted in k.
+std::vector<double> holm_adjusted(const std::vector<double>& p_values);
+
+// The equivalence margin by default: a ratio within 1 +- 2% is the same.
+inline constexpr double default_margin_percent = 2;
+
+// How a comparison counts the machine's change between the two sides' runs.
+// The U test and its interval see only the spread within each side's runs;
+// runs of two sessions also differ by what the machine did between them
+// (other work, clock speed, where the programs were placed), which moves a
+// program's median by more than its runs spread.
+enum class DriftRule {
+  same_rounds,   // both sides ran in the same rounds: no change between them to count
+  widened,       // earlier session with history: the interval widened by the spread between sessions
+  beyond_margin  // earlier session without history: "faster" or "slower" only beyond the margin
+};
+
+// The verdict on a program's runs (`now_runs` against `then_runs`) from its
+// adjusted p-value and its ratio's 95% interval:
+// - "too few runs" when the sizes cannot give p < significance_level;
+// - "same" when the whole interval lies within 1 +- margin_percent/100 (a
+//   difference, if any, smaller than the margin: what the margin says not to
+//   act on, even where the test finds one);
+// - "slower" when p_adjusted is below significance_level and the interval
+//   lies wholly above 1, "faster" when it lies wholly below; with
+//   beyond_margin, wholly above 1 + margin_percent/100 or below
+//   1 - margin_percent/100, so that a change between sessions smaller than
+//   the margin gives neither (for `widened`, pass the widened interval);
+// - "undecided" otherwise: no difference shown, nor one within the margin.
+// Both the test and the interval must exclude 1 for "faster" or "slower":
+// with ties the exact test is conditional on them and can reach 5% while the
+// interval, whose ends may be tied pairs (a ratio of exactly 1), still
+// holds 1; the verdict then never contradicts the interval shown beside it.
+// An interval that is not a number (a zero time) gives "undecided".
+std::string verdict_of(std::size_t now_runs, std::size_t then_runs, double p_adjusted,
+                       const RatioInterval& interval, double margin_percent,
+                       DriftRule rule = DriftRule::same_rounds);
+
+// --- Comparing with an earlier session ---------------------------------------
+
+// The fewest earlier sessions from which a program's spread between sessions
+// is estimated.
+inline constexpr std::size_t fewest_sessions_for_spread = 3;
+
+// A program's spread between sessions of one machine and build: the sample
+// standard deviation of the natural logarithms of its medians, one median a
+// session, with the count of sessions. Nothing below
+// fewest_sessions_for_spread sessions, or for a median that is not positive.
+// The medians' own spread within each session is in it too, which errs on the
+// side of a wider interval.
+struct SessionSpread {
+  double log_sd = 0;
+  std::size_t sessions = 0;
+};
+std::optional<SessionSpread> session_spread(const std::vector<double>& session_medians);
+
+// The 97.5% point of Student's t distribution with `degrees` degrees of
+// freedom (at least 1): exact to double precision up to 30, beyond by the
+// Cornish-Fisher expansion to 1/degrees^2 (off by less than 1e-4).
+double t_quantile_975(std::size_t degrees);
+
+// The ratio's interval widened by the spread between sessions: each half of
+// the interval, on the logarithmic scale, is combined in quadrature with
+// t(sessions - 1) * sqrt(2) * log_sd, the 95% half-width of the difference
+// between two sessions' effects (one for each side, independent, each with
+// the spread estimated from `sessions` sessions). The estimate is kept.
+RatioInterval widened_by_sessions(const RatioInterval& interval, const SessionSpread& spread);
+
+// One program of a comparison: the figures compared, and for runs of an
+// earlier session the program's spread between sessions where the store has
+// enough of them.
+struct ProgramRuns {
+  std::vector<double> now, then;
+  std::optional<SessionSpread> spread;  // ignored when both sides ran in the same rounds
+};
+
+// What a comparison says of one program.
+struct ProgramVerdict {
+  double p_value = 1;
+  double p_adjusted = 1;   // Holm over the programs of the comparison
+  RatioInterval interval;  // widened for DriftRule::widened
+  DriftRule rule = DriftRule::same_rounds;
+  std::string verdict;
+};
+
+// The verdicts of one comparison (one baseline), in the programs' order: the
+// U test's p-value of each, Holm's adjustment over all of them, the ratio's
+// interval (widened by the spread between sessions where there is one), and
+// verdict_of under the rule that applies: same_rounds when `same_rounds`,
+// else widened with a spread and beyond_margin without.
+std::vector<ProgramVerdict> comparison_verdicts(const std::vector<ProgramRuns>& programs,
+                                                double margin_percent, bool same_rounds);
+
 // The distribution-free 95% interval of a median from the order statistics
 // of the runs (binomial with p = 1/2), as the largest distance of its ends
 // from the median, in percent of the median; nothing below six runs, which

@@ -1,7 +1,7 @@
 # The files an installation holds, relative to its prefix, one a line in
-# sorted order: the suite's command, the eleven programs, the compressed
-# manual page, the README, the copyright file, the Debian changelog and
-# lintian's overrides.
+# sorted order: the suite's command, the eleven programs and their build
+# description, the compressed manual page, the README, the copyright file,
+# the Debian changelog and lintian's overrides.
 # Arguments: the command's name, then the bin, program, man and doc folders,
 # relative to the prefix.
 expected_files() {
@@ -12,6 +12,7 @@ expected_files() {
       fib_console_print MOLDRAK loop_dos_single loop_dos_clock Tarvik_1 Tarvik_2 Tarvik_3; do
       echo "$programdir/$program"
     done
+    echo "$programdir/build-info.txt"
     echo "$mandir/man1/$command.1.gz"
     echo "$docdir/README.md"
     echo "$docdir/copyright"
@@ -23,7 +24,7 @@ expected_files() {
 # The installed files that are not programs.
 is_document() {
   case $1 in
-    */man1/*|*/README.md|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*) return 0 ;;
+    */man1/*|*/README.md|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*|*/build-info.txt) return 0 ;;
     *) return 1 ;;
   esac
 }

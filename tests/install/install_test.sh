@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree BUILD into a temporary prefix with `cmake --install`,
-# checks that it holds exactly the expected files, moves the prefix elsewhere
-# (the suite finds its programs relative to itself), and runs the command
-# COMMAND from the PATH there.
+# checks that it holds exactly the expected files and the build's description
+# of its programs, moves the prefix elsewhere (the suite finds its programs
+# relative to itself), and runs the command COMMAND from the PATH there.
 # Usage: install_test.sh BUILD COMMAND BINDIR PROGRAMDIR MANDIR DOCDIR
 set -euo pipefail
 here=$(dirname "$0")
@@ -10,6 +10,7 @@ here=$(dirname "$0")
 build=$1
 command=$2
 bindir=$3
+programdir=$4
 mandir=$5
 shift
 tmp=$(mktemp -d)
@@ -23,6 +24,10 @@ $(diff <(echo "$expected") <(echo "$installed"))"
 while read -r file; do
   is_document "$file" || [ -x "$tmp/prefix/$file" ] || fail "$file is not executable"
 done <<<"$installed"
+
+# The programs' build description is the one the build wrote beside them.
+cmp -s "$build/bin/build-info.txt" "$tmp/prefix/$programdir/build-info.txt" ||
+  fail "the installed build description differs from the build's: $(cat "$tmp/prefix/$programdir/build-info.txt")"
 
 mv "$tmp/prefix" "$tmp/moved"
 status=0
