@@ -7,10 +7,10 @@
 
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
-#include "suite/cli/app.h"             // the exit statuses
-#include "suite/cli/terminal.h"        // the width of the machines table
-#include "suite/output/file_output.h"  // files written whole or not at all
-#include "suite/output/html.h"         // the trend charts of history --html
+#include "suite/cli/app.h"              // the exit statuses
+#include "suite/cli/terminal.h"         // the width of the machines table
+#include "suite/output/file_output.h"   // files written whole or not at all
+#include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/store/store.h"
 #include "suite/store/views.h"

@@ -7,6 +7,7 @@
 #include <string>  // pages
 #include <vector>  // records
 
+#include "suite/output/history_page.h"
 #include "suite/output/html.h"
 #include "suite/output/layout.h"
 #include "suite/results/comparison.h"
