@@ -1,6 +1,6 @@
 #include "suite/cli/store_commands.h"
 
-#include <algorithm>   // std::find_if over the trends
+#include <algorithm>   // std::find_if over the series
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
 #include <ostream>     // the texts
@@ -46,23 +46,20 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
   return true;
 }
 
-// One trend per machine and build of the program, its medians oldest first:
-// medians of different machines on one line would show a change that is
-// only the machine.
-void append_trends(const std::string& program, const std::vector<store::StoredMedian>& medians,
-                   std::vector<ProgramTrend>& trends) {
-  const std::size_t first = trends.size();
+// A program's trend: one series per machine and build, its medians oldest
+// first (the store gives them so); a failed run has no median to show.
+ProgramTrend trend_of(const std::string& program, const std::vector<store::StoredMedian>& medians) {
+  ProgramTrend trend{program, {}};
   for (const store::StoredMedian& m : medians) {
     if (!m.ok) continue;
-    const std::string name = program + " on " + m.machine + ", " + m.build;
-    auto trend = std::find_if(trends.begin() + static_cast<std::ptrdiff_t>(first), trends.end(),
-                              [&](const ProgramTrend& t) { return t.program == name; });
-    if (trend == trends.end()) {
-      trends.push_back({name, {}});
-      trend = trends.end() - 1;
-    }
-    trend->points.push_back({m.date, m.median_ms, "@" + std::to_string(m.run_id)});
+    auto series = std::find_if(trend.series.begin(), trend.series.end(), [&](const TrendSeries& s) {
+      return s.machine == m.machine && s.build == m.build;
+    });
+    if (series == trend.series.end())
+      series = trend.series.insert(trend.series.end(), {m.machine, m.build, {}});
+    series->points.push_back({m.run_id, m.date, m.seconds, m.commit, m.times_ms, m.median_ms});
   }
+  return trend;
 }
 
 int history(const Options& options, std::ostream& out, std::ostream& err) {
@@ -88,7 +85,8 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
         err << command_name << ": " << error << "\n";
         return exit_usage;
       }
-      append_trends(p.name, medians, trends);
+      ProgramTrend trend = trend_of(p.name, medians);
+      if (!trend.series.empty()) trends.push_back(std::move(trend));
     }
     return write_output_file(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
   }
@@ -100,7 +98,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
-    if (options.html_file) append_trends(names[i], medians, trends);
+    if (options.html_file) trends.push_back(trend_of(names[i], medians));
   }
   if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err))
     return exit_failed;

@@ -27,12 +27,17 @@ std::vector<double> Axis::ticks() const {
   return out;
 }
 
-Axis axis_over(const std::vector<double>& values) {
+Axis axis_over(const std::vector<double>& values, double least_share) {
   Axis axis;
   if (values.empty()) return axis;
   double low = *std::min_element(values.begin(), values.end());
   double high = *std::max_element(values.begin(), values.end());
   if (!std::isfinite(low) || !std::isfinite(high)) return axis;
+  if (const double least = least_share * std::fabs(high); high - low < least) {
+    const double middle = (low + high) / 2;
+    low = middle - least / 2;
+    high = middle + least / 2;
+  }
   const double pad = std::max((high - low) * 0.08, std::max(std::fabs(high) * 0.002, 0.05));
   low = std::max(0.0, low - pad);
   high += pad;

@@ -24,6 +24,9 @@ struct Axis {
   std::vector<double> ticks() const;
 };
 
-Axis axis_over(const std::vector<double>& values);
+// An axis over the values, padded a little; values that spread over less
+// than `least_share` of the largest are shown over that share around their
+// middle, so that one value or a few equal ones get round ticks.
+Axis axis_over(const std::vector<double>& values, double least_share = 0);
 
 }  // namespace suite

@@ -86,12 +86,12 @@ constexpr const char* mark_definitions =
     "<circle id=\"mark-outlier\" r=\"8\"/>"
     "</defs></svg>\n";
 
-std::string page(const std::string& title, const std::string& body) {
+std::string page(const std::string& title, const std::string& body, const std::string& more_style = {}) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
-         escaped_markup(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n" +
-         mark_definitions + body + "</body>\n</html>\n";
+         escaped_markup(title) + "</title>\n<style>" + style_sheet + more_style +
+         "</style>\n</head>\n<body>\n" + mark_definitions + body + "</body>\n</html>\n";
 }
 
 // One row of a program's strip plot: a label, every run's figure, the ring
@@ -393,6 +393,8 @@ std::string html_page(const SuiteResults& results, const std::vector<Comparison>
   return page("Benchmark results, " + results.context.date, body);
 }
 
-std::string html_document(const std::string& title, const std::string& body) { return page(title, body); }
+std::string html_document(const std::string& title, const std::string& body, const std::string& more_style) {
+  return page(title, body, more_style);
+}
 
 }  // namespace suite

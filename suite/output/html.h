@@ -46,8 +46,9 @@ std::string verdicts_html(const std::vector<Verdict>& verdicts);
 // the order of the programs and, within one, of the earlier runs.
 std::vector<Verdict> verdicts_of(const SuiteResults& results);
 
-// A page of this suite's style around `body`: the charts' marks are defined
-// on it, and its title is escaped.
-std::string html_document(const std::string& title, const std::string& body);
+// A page of this suite's style, and `more_style`, around `body`: the charts'
+// marks are defined on it, and its title is escaped.
+std::string html_document(const std::string& title, const std::string& body,
+                          const std::string& more_style = {});
 
 }  // namespace suite

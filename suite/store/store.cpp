@@ -446,7 +446,7 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
   try {
     Statement read = db_->prepare(
         "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, "
-        "p.id "
+        "p.id, r.ran_at, r.commit_id "
         "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.program = ? "
         "ORDER BY r.ran_at, r.id");
     Statement times = db_->prepare("SELECT ms FROM program_runs WHERE result_id = ? ORDER BY position");
@@ -459,6 +459,8 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
       m.build = read.text(5) + " " + read.text(6) + " " + read.text(7);
       m.ok = read.integer(8) != 0;
       m.median_ms = read.real(9);
+      m.seconds = read.integer(11);
+      m.commit = read.text(12);
       times.bind(read.integer(10));
       while (times.step()) m.times_ms.push_back(times.real(0));
       times.reset();

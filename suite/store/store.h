@@ -44,6 +44,8 @@ struct StoredMedian {
   bool ok = false;
   double median_ms = 0;
   std::vector<double> times_ms;
+  std::int64_t seconds = 0;  // when it ran, seconds since 1970
+  std::string commit{};      // the suite's commit that ran it
 };
 
 // The latest median of one program on one machine with one compiler.

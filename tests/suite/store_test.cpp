@@ -211,7 +211,8 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
       run_suite({"history", "fib_console_stream", "--store", store.string(), "--html", page_file.string()});
   ASSERT_EQ(charted.status, 0) << charted.err;
   const std::string page = read_file(page_file);
-  EXPECT_THAT(page, HasSubstr("fib_console_stream on "));
+  EXPECT_THAT(page, HasSubstr("<figure class=\"plot trend\" data-program=\"fib_console_stream\">"));
+  EXPECT_THAT(page, HasSubstr("<li class=\"series-key\">"));
   EXPECT_THAT(page, HasSubstr("@1"));
   EXPECT_THAT(page, HasSubstr("@2"));
   EXPECT_THAT(page, HasSubstr("510"));
