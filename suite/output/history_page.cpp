@@ -386,7 +386,7 @@ std::string trend_chart_html(const ProgramTrend& trend) {
     out += "<ul class=\"changes\">\n";
     for (const TrendChange& c : changes) {
       out += "<li class=\"verdict-" + c.verdict + "\" data-run=\"" + run_name(c.run_id) + "\">" +
-             verdict_symbol(c.verdict) + " " + c.verdict + " at " + run_name(c.run_id) + " (" +
+             verdict_symbol(c.verdict) + " " + c.verdict + " at " + run_name(c.run_id) + " (series " +
              std::to_string(c.series + 1) + "): " + fixed(c.ratio, 3) + "&#215; the median of " +
              run_name(c.before_id) + ", 95% interval " + fixed(c.low, 3) + "&#8211;" + fixed(c.high, 3) +
              "</li>\n";
@@ -395,11 +395,10 @@ std::string trend_chart_html(const ProgramTrend& trend) {
   }
 
   out +=
-      "<details><summary>The medians</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
+      "<details><summary>The medians, in ms</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
       "<th scope=\"col\">date</th><th scope=\"col\">run</th><th scope=\"col\" class=\"num\">series</th>"
-      "<th scope=\"col\" class=\"num\">runs</th><th scope=\"col\" class=\"num\">median ms</th>"
-      "<th scope=\"col\" class=\"num\">fastest</th><th scope=\"col\" "
-      "class=\"num\">slowest</th></tr></thead>\n"
+      "<th scope=\"col\" class=\"num\">runs</th><th scope=\"col\" class=\"num\">median</th>"
+      "<th scope=\"col\" class=\"num\">min</th><th scope=\"col\" class=\"num\">max</th></tr></thead>\n"
       "<tbody>\n";
   for (std::size_t s = 0; s < trend.series.size(); ++s) {
     for (const TrendPoint& point : trend.series[s].points) {

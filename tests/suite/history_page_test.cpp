@@ -194,7 +194,8 @@ TEST(HistoryChart, ANewBuildThatChangedTheMedianIsMarkedWithItsVerdict) {
     EXPECT_EQ(all_of(chart, "(<li class=\"verdict-)").size(), c.changes.size());
   }
   const std::string chart = suite::trend_chart_html({"p", cases[0].series});
-  EXPECT_THAT(chart, HasSubstr("&#9650; slower at @2 (2): 1.195&#215; the median of @1, 95% interval "));
+  EXPECT_THAT(chart,
+              HasSubstr("&#9650; slower at @2 (series 2): 1.195&#215; the median of @1, 95% interval "));
   EXPECT_THAT(chart, HasSubstr("<text class=\"slower\""));
 }
 
