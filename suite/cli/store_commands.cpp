@@ -8,7 +8,7 @@
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"              // the exit statuses
-#include "suite/cli/terminal.h"         // the width of the machines table
+#include "suite/cli/terminal.h"         // the width of the listings
 #include "suite/output/file_output.h"   // files written whole or not at all
 #include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
@@ -46,6 +46,34 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
   return true;
 }
 
+// On a terminal the listings fit its width; in a file or a pipe they are whole.
+std::size_t listing_width() { return is_terminal(1) ? static_cast<std::size_t>(terminal_columns(1)) : 0; }
+
+// The machine that --baseline names: its number in the list (2 or [2]), or
+// its host; the first when none is named.
+std::optional<std::size_t> baseline_named(const Options& options, const std::vector<std::string>& machines,
+                                          std::ostream& err) {
+  if (!options.baseline_machine) return 0;
+  std::string given = *options.baseline_machine;
+  if (given.size() > 2 && given.front() == '[' && given.back() == ']')
+    given = given.substr(1, given.size() - 2);
+  if (!given.empty() &&
+      std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::size_t number = given.size() < 6 ? std::stoul(given) : 0;
+    if (number >= 1 && number <= machines.size()) return number - 1;
+  }
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < machines.size(); ++i) {
+    if (machines[i].starts_with(*options.baseline_machine + ",")) found.push_back(i);
+  }
+  if (found.size() == 1) return found.front();
+  err << command_name << ": machines: --baseline \"" << *options.baseline_machine << "\" "
+      << (found.empty() ? "names no stored machine" : "names several machines")
+      << "; give its number in the list:\n";
+  for (std::size_t i = 0; i < machines.size(); ++i) err << "  [" << i + 1 << "] " << machines[i] << "\n";
+  return std::nullopt;
+}
+
 // A program's trend: one series per machine and build, its medians oldest
 // first (the store gives them so); a failed run has no median to show.
 ProgramTrend trend_of(const std::string& program, const std::vector<store::StoredMedian>& medians) {
@@ -75,7 +103,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
-    out << store::runs_text(runs);
+    out << store::runs_text(runs, listing_width());
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
     std::vector<ProgramTrend> trends;
@@ -97,7 +125,8 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       err << command_name << ": " << error << "\n";
       return exit_usage;
     }
-    out << (i > 0 ? "\n" : "") << store::program_history_text(names[i], medians);
+    out << (i > 0 ? "\n" : "")
+        << store::program_history_text(names[i], medians, store::runs_apart_verdict, 40, listing_width());
     if (options.html_file) trends.push_back(trend_of(names[i], medians));
   }
   if (options.html_file && !write_output_file(*options.html_file, history_page(trends), out, err))
@@ -186,9 +215,9 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
     err << command_name << ": " << error << "\n";
     return exit_usage;
   }
-  // On a terminal the table fits its width; in a file or a pipe it is whole.
-  const std::size_t width = is_terminal(1) ? static_cast<std::size_t>(terminal_columns(1)) : 0;
-  out << store::machines_text(medians, names, width);
+  const std::optional<std::size_t> baseline = baseline_named(options, store::machines_of(medians), err);
+  if (!baseline) return exit_usage;
+  out << store::machines_text(medians, names, listing_width(), *baseline);
   return exit_ok;
 }
 

@@ -477,8 +477,9 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
   if (db_ == nullptr) return medians;
   try {
     Statement read = db_->prepare(
-        "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id FROM ("
+        "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id, date, ran_at FROM ("
         "  SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, p.program, p.median_ms, r.id AS run_id, "
+        "    r.date, r.ran_at, "
         "    row_number() OVER (PARTITION BY " +
         machine_key_sql() +
         ", r.compiler, r.build_type, p.program "
@@ -487,7 +488,8 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
         ") WHERE newest = 1");
     while (read.step()) {
       medians.push_back({machine_words(read.text(0), read.text(1), read.integer(2)),
-                         read.text(3) + " " + read.text(4), read.text(5), read.real(6), read.integer(7)});
+                         read.text(3) + " " + read.text(4), read.text(5), read.real(6), read.integer(7),
+                         read.text(8), read.integer(9)});
     }
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();

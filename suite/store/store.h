@@ -55,6 +55,8 @@ struct MachineMedian {
   std::string program;
   double median_ms = 0;
   std::int64_t run_id = 0;
+  std::string date{};        // when that run ran, as stored
+  std::int64_t seconds = 0;  // the same, in seconds since 1970
 };
 
 class Database;

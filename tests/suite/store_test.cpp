@@ -192,11 +192,12 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
   const auto lines = lines_of(listed.out);
-  ASSERT_EQ(lines.size(), 2U) << listed.out;
-  EXPECT_TRUE(lines[0].starts_with("@2  ")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("@1  ")) << lines[1];
-  EXPECT_THAT(lines[0], HasSubstr("1 program"));
-  EXPECT_THAT(lines[0], Not(HasSubstr("failed")));
+  ASSERT_EQ(lines.size(), 3U) << listed.out;
+  EXPECT_TRUE(lines[0].starts_with("run  date ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("@2  ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("@1  ")) << lines[2];
+  EXPECT_THAT(lines[1], HasSubstr("1 program"));
+  EXPECT_THAT(lines[1], Not(HasSubstr("failed")));
 
   const auto history = run_suite({"history", "fib_console_stream", "--store", store.string()});
   ASSERT_EQ(history.status, 0) << history.err;
@@ -324,10 +325,10 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   // Newest first by when they ran, whatever the order of their import.
   const auto listed = run_suite({"history", "--store", store.string()});
   const auto lines = lines_of(listed.out);
-  ASSERT_EQ(lines.size(), 4U) << listed.out;
-  EXPECT_TRUE(lines[0].starts_with("@3  2024-05-03")) << lines[0];
-  EXPECT_TRUE(lines[3].starts_with("@4  2024-04-01")) << lines[3];
-  EXPECT_THAT(lines[0], HasSubstr("(import " + files[2] + ")"));
+  ASSERT_EQ(lines.size(), 5U) << listed.out;
+  EXPECT_TRUE(lines[1].starts_with("@3   2024-05-03")) << lines[1];
+  EXPECT_TRUE(lines[4].starts_with("@4   2024-04-01")) << lines[4];
+  EXPECT_THAT(lines[1], HasSubstr("(import " + files[2] + ")"));
 
   const auto exported = run_suite({"export", "2", "--store", store.string()});
   EXPECT_EQ(exported.out, read_file(folder / "lab2.json"));
@@ -338,12 +339,43 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   ASSERT_EQ(machines.status, 0) << machines.err;
   EXPECT_EQ(machines.out,
             "[1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-03 10:00:00 +0200; the baseline\n"
             "[2] lab1, CPU One (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-01 10:00:00 +0200; 0.332x the time of [1] (1 program)\n"
             "[3] lab2, CPU Two (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-02 10:00:00 +0200; 0.652x the time of [1] (1 program)\n"
             "\n"
             "program             [1] ms  [2] ms  [3] ms\n"
             "fib_console_stream  1234.5   410.0   805.0\n"
             "loop_dos_clock           -       -       -\n");
+  // Against another machine, named by its host or its number.
+  struct Baseline {
+    std::string given;
+    int status;
+    std::string shown;  // on standard output, or the error
+  };
+  const Baseline baselines[] = {
+      {"lab2", 0,
+       "[1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-03 10:00:00 +0200; 1.534x the time of [3] (1 program)\n"},
+      {"[2]", 0,
+       "[3] lab2, CPU Two (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-02 10:00:00 +0200; 1.963x the time of [2] (1 program)\n"},
+      {"2", 0,
+       "[2] lab1, CPU One (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-01 10:00:00 +0200; the baseline\n"},
+      {"lab9", 2,
+       "cpubench: machines: --baseline \"lab9\" names no stored machine; give its number in the list:\n"
+       "  [1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"},
+      {"4", 2, "--baseline \"4\" names no stored machine"},
+      {"", 2, "--baseline needs a machine's number or host"},
+  };
+  for (const Baseline& b : baselines) {
+    const auto against =
+        run_suite({"machines", "fib_console_stream", "--baseline", b.given, "--store", store.string()});
+    EXPECT_EQ(against.status, b.status) << b.given << against.err;
+    EXPECT_THAT(b.status == 0 ? against.out : against.err, HasSubstr(b.shown)) << b.given;
+  }
 
   const auto bad = run_suite({"import", (folder / "lab1.json").string(), (folder / "none.json").string(),
                               "--store", store.string()});
@@ -467,7 +499,7 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
 
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with("@1  2023-01-02 03:04:05 +0000  -  Old CPU")) << listed.out;
+  EXPECT_THAT(listed.out, HasSubstr("\n@1   2023-01-02 03:04:05 +0000  -     Old CPU")) << listed.out;
   {
     const Look look(store);
     EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
@@ -552,7 +584,7 @@ TEST(StoreFaults, AReadOnlyStoreIsFoundBeforeTheRunAndStillRead) {
   EXPECT_EQ(read_file(store), before);
   const auto listed = run_suite({"history", "--store", store.string()});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with("@1  ")) << listed.out;
+  EXPECT_THAT(listed.out, HasSubstr("\n@1   ")) << listed.out;
 
   // A new store in a folder that cannot be written.
   const auto locked = folder / "locked";
