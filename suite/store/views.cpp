@@ -107,7 +107,7 @@ std::string runs_text(const std::vector<StoredRun>& runs, std::size_t width) {
     text += lines[r] + "\n";
     std::string more;
     for (const std::size_t c : under) {
-      if (!rows[r][c].empty()) more += (more.empty() ? "" : ", ") + rows[r][c];
+      if (!rows[r][c].empty()) more += (more.empty() ? "" : "  ") + rows[r][c];
     }
     if (!more.empty()) text += wrapped_line(std::string(indent, ' ') + more, width, indent);
   }

@@ -21,6 +21,7 @@
 #include "suite/store/views.h"
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
+#include "tests/support/pty_session.h"  // the listings on a terminal
 
 namespace {
 
@@ -134,7 +135,8 @@ void expect_whole_runs(const std::filesystem::path& store) {
 
 // A results file of another machine: one program with these times.
 std::string machine_file(const std::string& host, const std::string& cpu, const std::vector<double>& times_ms,
-                         const std::string& date) {
+                         const std::string& date, const std::string& flags = "",
+                         const std::string& commit = "abc1234") {
   suite::SuiteResults results;
   results.repeat = static_cast<int>(times_ms.size());
   results.context.host = host;
@@ -142,7 +144,8 @@ std::string machine_file(const std::string& host, const std::string& cpu, const 
   results.context.cores = 4;
   results.context.compiler = "GNU 12.2.0";
   results.context.build_type = "RelWithDebInfo";
-  results.context.commit = "abc1234";
+  results.context.flags = flags;
+  results.context.commit = commit;
   results.context.date = date;
   suite::ProgramResult p;
   p.program = *suite::find_program("fib_console_stream");
@@ -405,6 +408,91 @@ TEST(StoreViews, TheMachinesTableFitsItsWidthInBlocksOfColumns) {
     }
     EXPECT_EQ(headings, c.blocks) << text;
     EXPECT_THAT(text, HasSubstr("[12] machine l, GNU 12\n"));
+  }
+}
+
+// The words of a text, split at blanks.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(StoreViews, OnATerminalTheListingsFitItsWidthWithNoWordBroken) {
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const std::string cpu = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
+  const std::string flags = "-O2 -g -DNDEBUG -fno-math-errno -fno-omit-frame-pointer -march=x86-64-v3";
+  const std::string commit = "59022e54ca70b1d2e3f4a5b6c7d8e9f0a1b2c3d4";
+  std::vector<std::string> arguments{"import", "--store", store.string()};
+  const struct {
+    std::string host, cpu, date;
+    std::vector<double> times;
+  } runs[] = {
+      {"lab1", cpu, "2024-05-01 10:00:00 +0200", {400, 410, 420}},
+      {"lab2", "AMD Ryzen 7 5800X 8-Core Processor", "2024-05-02 10:00:00 +0200", {800, 810}},
+      {"lab1", cpu, "2024-05-03 10:00:00 +0200", {401, 411, 421}},
+      {"lab1", cpu, "2024-05-03 10:00:00 +0200", {402, 412, 422}},  // in the same second as the one before
+  };
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    const auto file = folder / ("run" + std::to_string(i) + ".json");
+    write_file(file, machine_file(runs[i].host, runs[i].cpu, runs[i].times, runs[i].date, flags, commit));
+    arguments.push_back(file.string());
+  }
+  ASSERT_EQ(run_suite(arguments).status, 0);
+
+  const std::vector<std::vector<std::string>> commands{
+      {"history"}, {"history", "fib_console_stream"}, {"machines", "fib_console_stream"}};
+  for (const auto& command : commands) {
+    std::vector<std::string> with_store = command;
+    with_store.insert(with_store.end(), {"--store", store.string()});
+    const auto whole = run_suite(with_store);  // redirected: the lines whole
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> known = words_of(whole.out);
+    for (const int cols : {80, 200}) {
+      SCOPED_TRACE(command.front() + " at " + std::to_string(cols) + " columns");
+      test_support::PtyOptions options;
+      options.rows = 60;
+      options.cols = cols;
+      options.env = suite_test::no_display_environment();
+      test_support::PtySession session(suite_test::command_path(), with_store, options);
+      ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
+      std::string shown = session.output();
+      std::erase(shown, '\r');
+      for (const std::string& line : lines_of(shown)) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << "\"" << line << "\"";
+      }
+      // Every word is one of the whole listing's, or a heading of what the
+      // runs share: none was broken.
+      for (const std::string& word : words_of(shown)) {
+        const bool whole_word = std::find(known.begin(), known.end(), word) != known.end();
+        EXPECT_TRUE(whole_word || word == "host:" || word == "CPU:" || word == "build:") << word << "\n"
+                                                                                         << shown;
+      }
+      if (command.front() == "history" && command.size() == 1) {
+        const std::vector<std::string> lines = lines_of(shown);
+        ASSERT_GE(lines.size(), 5U) << shown;
+        std::vector<std::string> ids;
+        for (const std::string& line : lines) {
+          if (line.starts_with("@")) ids.push_back(line.substr(0, 2));
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"@4", "@3", "@2", "@1"})) << shown;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+          return l.starts_with("run  date ");
+        })) << shown;
+        EXPECT_THAT(shown, HasSubstr("  59022e54  "));
+        EXPECT_THAT(shown, Not(HasSubstr("59022e54c")));
+        // At 200 columns each run is one line; at 80 its CPU and build are
+        // under it.
+        const auto first =
+            std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("@4"); });
+        EXPECT_EQ(first->find("CPU @ 3.20GHz") != std::string::npos, cols == 200) << *first;
+      }
+      if (command.front() == "machines") {
+        EXPECT_THAT(shown, HasSubstr("latest run 2024-05-03 10:00:00 +0200; the baseline"));
+      }
+    }
   }
 }
 
