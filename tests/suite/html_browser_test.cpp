@@ -25,6 +25,7 @@
 #include <vector>      // arguments, pixels
 
 #include "process/find_program.h"  // the browser on PATH
+#include "stored_results.h"        // the results files of the stored history
 #include "suite/output/json.h"     // the results files of the stored history
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
@@ -349,28 +350,10 @@ TEST_F(ReportPage, MarkupInAResultsFileIsShownAsTextAndRunsNothing) {
 // build on one that made a program slower, imported into it.
 std::string history_file(const std::string& host, const std::string& flags, const std::string& commit,
                          const std::string& date, const std::vector<double>& stream, double print_ms) {
-  suite::SuiteResults results;
-  results.repeat = static_cast<int>(stream.size());
-  results.context.host = host;
-  results.context.cpu =
+  const std::string cpu =
       host == "lab1" ? "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz" : "AMD Ryzen 7 5800X 8-Core";
-  results.context.cores = 8;
-  results.context.compiler = "GNU 12.2.0";
-  results.context.build_type = "RelWithDebInfo";
-  results.context.flags = flags;
-  results.context.commit = commit;
-  results.context.date = date;
-  const auto add = [&](const std::string& name, const std::vector<double>& times) {
-    suite::ProgramResult p;
-    p.program = *suite::find_program(name);
-    p.ok = true;
-    for (const double t : times) p.runs.push_back({std::to_string(static_cast<int>(t)), t, std::nullopt});
-    p.summary = suite::summarize(times);
-    results.programs.push_back(p);
-  };
-  add("fib_console_stream", stream);
-  add("fib_console_print", {print_ms});
-  return suite::results_to_json(results);
+  return suite_test::results_file({host, cpu, 8, flags, commit, date},
+                                  {{"fib_console_stream", stream}, {"fib_console_print", {print_ms}}});
 }
 
 // The page with a script at its end that reports to the frame's page how

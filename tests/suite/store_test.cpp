@@ -17,6 +17,7 @@
 
 #include "process/process.h"      // the suites started and killed by the test
 #include "process/wait_status.h"  // their exit status
+#include "stored_results.h"
 #include "suite/output/json.h"
 #include "suite/store/views.h"
 #include "suite_fixtures.h"
@@ -137,23 +138,7 @@ void expect_whole_runs(const std::filesystem::path& store) {
 std::string machine_file(const std::string& host, const std::string& cpu, const std::vector<double>& times_ms,
                          const std::string& date, const std::string& flags = "",
                          const std::string& commit = "abc1234") {
-  suite::SuiteResults results;
-  results.repeat = static_cast<int>(times_ms.size());
-  results.context.host = host;
-  results.context.cpu = cpu;
-  results.context.cores = 4;
-  results.context.compiler = "GNU 12.2.0";
-  results.context.build_type = "RelWithDebInfo";
-  results.context.flags = flags;
-  results.context.commit = commit;
-  results.context.date = date;
-  suite::ProgramResult p;
-  p.program = *suite::find_program("fib_console_stream");
-  p.ok = true;
-  for (const double t : times_ms) p.runs.push_back({std::to_string(static_cast<int>(t)), t, std::nullopt});
-  p.summary = suite::summarize(times_ms);
-  results.programs.push_back(p);
-  return suite::results_to_json(results);
+  return suite_test::results_file({host, cpu, 4, flags, commit, date}, {{"fib_console_stream", times_ms}});
 }
 
 // Waits (up to a minute) until `ready` holds, looking every 10 ms.
