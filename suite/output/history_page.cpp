@@ -372,10 +372,16 @@ std::string trend_chart_html(const ProgramTrend& trend) {
   const std::string from = date_part(all.front()->date), to = date_part(all.back()->date);
   out += ", " + escaped_markup(from) + (from == to ? "" : " to " + escaped_markup(to)) + "</figcaption>\n";
 
+  // What every series' build shares is said once; each key says what differs.
+  std::vector<std::string> builds;
+  for (const TrendSeries& series : trend.series) builds.push_back(series.build);
+  const SharedWords words = shared_words(builds);
   out += "<ul class=\"legend\">\n";
+  if (!words.shared.empty()) out += "<li>every build: " + unbroken_words(words.shared) + "</li>\n";
   for (std::size_t s = 0; s < trend.series.size(); ++s) {
+    const std::string& rest = words.rest[s];
     out += "<li class=\"series-key\">" + legend_mark(s) + "<strong>" + std::to_string(s + 1) + "</strong> " +
-           unbroken_words(trend.series[s].machine + ", " + trend.series[s].build) + "</li>\n";
+           unbroken_words(trend.series[s].machine + (rest.empty() ? "" : ", " + rest)) + "</li>\n";
   }
   out += "<li>size: the runs; whisker: the fastest to the slowest run</li>\n";
   const std::vector<TrendChange> changes = trend_changes(trend);

@@ -149,7 +149,14 @@ std::string program_history_text(const std::string& program, const std::vector<S
     if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
     group->second.push_back(&m);
   }
-  for (const auto& [key, runs] : groups) {
+  // What every group's build shares is said once; each group says what differs.
+  std::vector<std::string> builds;
+  for (const auto& group : groups) builds.push_back(group.second.front()->build);
+  const SharedWords words = shared_words(builds);
+  if (!words.shared.empty()) text += wrapped_line("  every build: " + words.shared, width, 4);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto& runs = groups[g].second;
+    const std::string key = runs.front()->machine + (words.rest[g].empty() ? "" : ", " + words.rest[g]);
     std::vector<double> trend;
     for (const StoredMedian* m : runs) {
       if (m->ok) trend.push_back(m->median_ms);

@@ -131,6 +131,11 @@ TEST(HistoryChart, EachMachineAndBuildIsASeriesOfItsOwnMarkAndNumberAndEachPoint
   EXPECT_NE(shapes[0], shapes[1]);
   EXPECT_THAT(chart, HasSubstr("<strong>1</strong> <span class=\"word\">lab1,</span>"));
   EXPECT_THAT(chart, HasSubstr("<span class=\"word\">-fno-math-errno</span>"));
+  // What both builds share is said once, so the second key is its machine alone.
+  EXPECT_THAT(
+      chart,
+      HasSubstr("<li>every build: <span class=\"word\">GNU</span> <span class=\"word\">12.2.0</span>"));
+  EXPECT_THAT(chart, HasSubstr("<span class=\"word\">(8</span> <span class=\"word\">cores)</span></li>"));
   std::vector<std::string> numbers = all_of(chart, "<text class=\"series-label\"[^>]*>([0-9]+)</text>");
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"}));
