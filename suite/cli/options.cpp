@@ -390,7 +390,22 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
        {positionals("ID", true, {})}},
       {"machines",
        {"the latest median of each program on each stored", "machine and compiler, side by side"},
-       {store_option(), help_option()},
+       {store_option(),
+        {{"--baseline"},
+         Takes::value,
+         "MACHINE",
+         {"the machine (its number in the list, or its host)",
+          "that the others' ratios are to; default: the first"},
+         [](Options& options, const std::string& name, const std::vector<std::string>& values,
+            std::string& error) {
+           if (values.front().empty()) {
+             error = name + " needs a machine's number or host";
+             return false;
+           }
+           options.baseline_machine = values.front();
+           return true;
+         }},
+        help_option()},
        {positionals("PROGRAM", false, {})}},
   };
   return subcommands;

@@ -31,6 +31,7 @@ struct Options {
   std::optional<double> fail_if_slower;
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
+  std::optional<std::string> baseline_machine;               // machines --baseline: its number or host
   bool markdown = false;                                     // Markdown instead of the plain table
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
   std::string display = "auto";                              // auto, private, none or a display's name

@@ -1,6 +1,6 @@
 #include "suite/cli/store_commands.h"
 
-#include <algorithm>   // std::find_if over the trends, std::max of the width
+#include <algorithm>   // std::find_if over the series, std::max of the width
 #include <cctype>      // std::tolower of "last"
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
@@ -9,10 +9,10 @@
 #include "cp866/cp866.h"               // whether the locale shows UTF-8
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
-#include "suite/cli/app.h"             // the exit statuses
-#include "suite/cli/terminal.h"        // the width of the machines table
-#include "suite/output/file_output.h"  // files written whole or not at all
-#include "suite/output/html.h"         // the trend charts of history --html
+#include "suite/cli/app.h"              // the exit statuses
+#include "suite/cli/terminal.h"         // the width of the listings
+#include "suite/output/file_output.h"   // files written whole or not at all
+#include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/output/results_file.h"   // the one reader of results files
 #include "suite/output/table.h"          // the narrowest table
@@ -73,25 +73,55 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
   return true;
 }
 
-// One trend per machine and build of the program, its medians oldest first:
-// medians of different machines on one line would show a change that is
-// only the machine.
-void append_trends(const std::string& program, const std::vector<store::StoredMedian>& medians,
-                   std::vector<ProgramTrend>& trends) {
-  const std::size_t first = trends.size();
+// On a terminal the listings fit its width, never narrower than the main
+// table; in a file or a pipe they are whole.
+std::size_t listing_width() {
+  return is_terminal(1) ? static_cast<std::size_t>(std::max(terminal_columns(1), narrowest_width)) : 0;
+}
+
+// The machine that --baseline names: its number in the list (2 or [2]), or
+// its host; the first when none is named.
+std::optional<std::size_t> baseline_named(const Options& options, const std::vector<std::string>& machines,
+                                          std::ostream& err) {
+  if (!options.baseline_machine) return 0;
+  std::string given = *options.baseline_machine;
+  if (given.size() > 2 && given.front() == '[' && given.back() == ']')
+    given = given.substr(1, given.size() - 2);
+  if (!given.empty() &&
+      std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::size_t number = given.size() < 6 ? std::stoul(given) : 0;
+    if (number >= 1 && number <= machines.size()) return number - 1;
+  }
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < machines.size(); ++i) {
+    if (machines[i].starts_with(*options.baseline_machine + ",")) found.push_back(i);
+  }
+  if (found.size() == 1) return found.front();
+  err << command_name << ": machines: --baseline \"" << *options.baseline_machine << "\" "
+      << (found.empty() ? "names no stored machine" : "names several machines")
+      << "; give its number in the list:\n";
+  for (std::size_t i = 0; i < machines.size(); ++i) err << "  [" << i + 1 << "] " << machines[i] << "\n";
+  return std::nullopt;
+}
+
+// A program's trend: one series per machine and build, its medians oldest
+// first (the store gives them so); a failed run has no median to show.
+ProgramTrend trend_of(const std::string& program, const std::vector<store::StoredMedian>& medians) {
+  ProgramTrend trend{program, {}};
   for (const store::StoredMedian& m : medians) {
     if (!m.ok) continue;
-    const std::string name = program + " on " + printable_text(m.machine) + ", " + printable_text(m.build);
-    auto trend = std::find_if(trends.begin() + static_cast<std::ptrdiff_t>(first), trends.end(),
-                              [&](const ProgramTrend& t) { return t.program == name; });
-    if (trend == trends.end()) {
-      trends.push_back({name, {}});
-      trend = trends.end() - 1;
-    }
     // The page is read in a terminal too (less, cat): no escape of a
     // stored text may reach it.
-    trend->points.push_back({printable_text(m.date), m.median_ms, "@" + std::to_string(m.run_id)});
+    const std::string machine = printable_text(m.machine);
+    const std::string build = printable_text(m.build);
+    auto series = std::find_if(trend.series.begin(), trend.series.end(), [&](const TrendSeries& s) {
+      return s.machine == machine && s.build == build;
+    });
+    if (series == trend.series.end()) series = trend.series.insert(trend.series.end(), {machine, build, {}});
+    series->points.push_back(
+        {m.run_id, printable_text(m.date), m.seconds, printable_text(m.commit), m.times_ms, m.median_ms});
   }
+  return trend;
 }
 
 int history(const Options& options, std::ostream& out, std::ostream& err) {
@@ -107,7 +137,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
-    if (!listed(store::runs_text(runs), out, err)) return exit_failed;
+    if (!listed(store::runs_text(runs, listing_width()), out, err)) return exit_failed;
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
     std::vector<ProgramTrend> trends;
@@ -117,7 +147,8 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
         err << command_name << ": " << error << "\n";
         return exit_usage;
       }
-      append_trends(p.name, medians, trends);
+      ProgramTrend trend = trend_of(p.name, medians);
+      if (!trend.series.empty()) trends.push_back(std::move(trend));
     }
     return wrote(*options.html_file, history_page(trends), out, err) ? exit_ok : exit_failed;
   }
@@ -130,8 +161,8 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     text += (i > 0 ? "\n" : "") + store::program_history_text(names[i], medians, store::runs_apart_verdict,
-                                                              40, cp866::locale_uses_utf8());
-    if (options.html_file) append_trends(names[i], medians, trends);
+                                                              40, listing_width(), cp866::locale_uses_utf8());
+    if (options.html_file) trends.push_back(trend_of(names[i], medians));
   }
   if (!listed(text, out, err)) return exit_failed;
   if (options.html_file && !wrote(*options.html_file, history_page(trends), out, err)) return exit_failed;
@@ -221,11 +252,10 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
     err << command_name << ": " << error << "\n";
     return exit_usage;
   }
-  // On a terminal the table fits its width, never narrower than the main
-  // table; in a file or a pipe it is whole.
-  const std::size_t width =
-      is_terminal(1) ? static_cast<std::size_t>(std::max(terminal_columns(1), narrowest_width)) : 0;
-  return listed(store::machines_text(medians, names, width), out, err) ? exit_ok : exit_failed;
+  const std::optional<std::size_t> baseline = baseline_named(options, store::machines_of(medians), err);
+  if (!baseline) return exit_usage;
+  return listed(store::machines_text(medians, names, listing_width(), *baseline), out, err) ? exit_ok
+                                                                                            : exit_failed;
 }
 
 }  // namespace

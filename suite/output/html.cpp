@@ -4,6 +4,7 @@
 #include <cmath>      // std::floor, std::ceil, std::log10, std::pow, std::lround, std::isfinite
 #include <map>        // runs stacked at one place
 
+#include "suite/output/chart_axis.h"
 #include "suite/output/layout.h"
 #include "suite/output/sections.h"
 #include "suite/results/statistics.h"
@@ -85,56 +86,12 @@ constexpr const char* mark_definitions =
     "<circle id=\"mark-outlier\" r=\"8\"/>"
     "</defs></svg>\n";
 
-std::string page(const std::string& title, const std::string& body) {
+std::string page(const std::string& title, const std::string& body, const std::string& more_style = {}) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
-         escaped_markup(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n" +
-         mark_definitions + body + "</body>\n</html>\n";
-}
-
-// A figure as a number for an attribute.
-std::string number(double value) { return fixed(value, 2); }
-
-std::string percent(double value) { return fixed(value, 2) + "%"; }
-
-// An axis with round ticks over some values, and where a value lies on it as
-// a percentage of the chart's width (or of any length).
-struct Axis {
-  double low = 0, high = 1, tick = 1;
-  double from = 4, to = 96;  // the part of the chart the axis spans, in percent
-
-  double place(double value) const {
-    const double share = high > low ? (value - low) / (high - low) : 0.5;
-    return from + std::clamp(share, 0.0, 1.0) * (to - from);
-  }
-  int decimals() const { return std::max(0, static_cast<int>(-std::floor(std::log10(tick) + 1e-9))); }
-  std::vector<double> ticks() const {
-    std::vector<double> out;
-    // Whole multiples of the tick, each computed afresh so that no error adds
-    // up; + 0.0 makes a -0 (from ceil of a tiny negative) a 0.
-    const double first = std::ceil(low / tick - 1e-9) + 0.0;
-    for (double k = first; k * tick <= high + tick * 1e-9; k += 1) out.push_back(k * tick + 0.0);
-    return out;
-  }
-};
-
-Axis axis_over(const std::vector<double>& values) {
-  Axis axis;
-  if (values.empty()) return axis;
-  double low = *std::min_element(values.begin(), values.end());
-  double high = *std::max_element(values.begin(), values.end());
-  if (!std::isfinite(low) || !std::isfinite(high)) return axis;
-  const double pad = std::max((high - low) * 0.08, std::max(std::fabs(high) * 0.002, 0.05));
-  low = std::max(0.0, low - pad);
-  high += pad;
-  const double rough = (high - low) / 5;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-  const double scaled = rough / magnitude;
-  axis.tick = (scaled < 1.5 ? 1 : scaled < 3 ? 2 : scaled < 7 ? 5 : 10) * magnitude;
-  axis.low = std::floor(low / axis.tick) * axis.tick;
-  axis.high = std::ceil(high / axis.tick) * axis.tick;
-  return axis;
+         escaped_markup(title) + "</title>\n<style>" + style_sheet + more_style +
+         "</style>\n</head>\n<body>\n" + mark_definitions + body + "</body>\n</html>\n";
 }
 
 // One row of a program's strip plot: a label, every run's figure, the ring
@@ -436,69 +393,8 @@ std::string html_page(const SuiteResults& results, const std::vector<Comparison>
   return page("Benchmark results, " + results.context.date, body);
 }
 
-std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points) {
-  std::string out = "<figure class=\"plot trend\" data-program=\"" + escaped_markup(program) +
-                    "\">\n<figcaption><span class=\"name\">" + escaped_markup(program) +
-                    "</span>: the median of " + runs_word(points.size()) +
-                    " stored, oldest first, ms</figcaption>\n";
-  std::vector<double> medians;
-  for (const TrendPoint& point : points) medians.push_back(point.median_ms);
-  Axis y = axis_over(medians);
-  y.from = 150;  // the axis runs up the chart, in pixels
-  y.to = 12;
-  const double left = 12, right = 96;
-  const auto x_of = [&](std::size_t i) {
-    return points.size() < 2
-               ? (left + right) / 2
-               : left + static_cast<double>(i) / static_cast<double>(points.size() - 1) * (right - left);
-  };
-  out += "<svg class=\"chart\" height=\"180\" aria-label=\"" + escaped_markup("the medians of " + program) +
-         "\">\n";
-  for (const double t : y.ticks()) {
-    const std::string at = number(y.place(t));
-    out += "<line class=\"step\" x1=\"" + percent(left) + "\" x2=\"" + percent(right) + "\" y1=\"" + at +
-           "\" y2=\"" + at + "\"/>\n<text x=\"" + percent(left - 1) + "\" y=\"" + number(y.place(t) + 4) +
-           "\" text-anchor=\"end\">" + fixed(t, y.decimals()) + "</text>\n";
-  }
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    out += "<line class=\"trend\" x1=\"" + percent(x_of(i - 1)) + "\" x2=\"" + percent(x_of(i)) + "\" y1=\"" +
-           number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) +
-           "\"/>\n";
-  }
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const TrendPoint& point = points[i];
-    out += "<use href=\"#mark-printed\" class=\"m-printed\" x=\"" + percent(x_of(i)) + "\" y=\"" +
-           number(y.place(point.median_ms)) + "\"><title>" +
-           escaped_markup(point.id + ", " + point.date + ": " + fixed(point.median_ms, 1) + " ms") +
-           "</title></use>\n";
-  }
-  if (!points.empty()) {
-    // The first and the last day under the chart; every date is in the table.
-    out += "<text x=\"" + percent(x_of(0)) + "\" y=\"172\"" +
-           (points.size() > 1 ? "" : " text-anchor=\"middle\"") + ">" +
-           escaped_markup(points.front().date.substr(0, 10)) + "</text>\n";
-    if (points.size() > 1) {
-      out += "<text x=\"" + percent(right) + "\" y=\"172\" text-anchor=\"end\">" +
-             escaped_markup(points.back().date.substr(0, 10)) + "</text>\n";
-    }
-  }
-  out +=
-      "</svg>\n<details><summary>The medians</summary>\n<div class=\"table-wrap\"><table>\n<thead><tr>"
-      "<th scope=\"col\">date</th><th scope=\"col\" class=\"num\">median ms</th><th scope=\"col\">run</th>"
-      "</tr></thead>\n<tbody>\n";
-  for (const TrendPoint& point : points) {
-    out += "<tr><td>" + escaped_markup(point.date) + "</td><td class=\"num\">" + fixed(point.median_ms, 1) +
-           "</td><td>" + escaped_markup(point.id) + "</td></tr>\n";
-  }
-  return out + "</tbody>\n</table></div>\n</details>\n</figure>\n";
-}
-
-std::string history_page(const std::vector<ProgramTrend>& trends) {
-  std::string body =
-      "<header>\n<h1>Benchmark history</h1>\n<p>Each program's median time in the stored runs, "
-      "oldest first.</p>\n</header>\n<section id=\"trends\">\n";
-  for (const ProgramTrend& trend : trends) body += trend_chart_html(trend.program, trend.points);
-  return page("Benchmark history", body + "</section>\n");
+std::string html_document(const std::string& title, const std::string& body, const std::string& more_style) {
+  return page(title, body, more_style);
 }
 
 }  // namespace suite

@@ -1,8 +1,8 @@
 // The results as one self-contained HTML page: the context, the table, a
 // strip plot of every program's runs (the printed time beside the CPU time
 // on one axis, and beside the runs of each earlier results file compared
-// with), the warnings and the notes. Also the parts of the page that show the
-// verdicts of comparisons and a program's medians over stored runs. The page
+// with), the warnings and the notes. Also the part of the page that shows the
+// verdicts of comparisons. The page
 // loads nothing: its style and its charts (SVG) are inline, and it has no
 // script. Every text that comes from outside is escaped.
 #pragma once
@@ -46,23 +46,9 @@ std::string verdicts_html(const std::vector<Verdict>& verdicts);
 // the order of the programs and, within one, of the earlier runs.
 std::vector<Verdict> verdicts_of(const SuiteResults& results);
 
-// One stored run's median of a program.
-struct TrendPoint {
-  std::string date;
-  double median_ms = 0;
-  std::string id;  // the stored run's identifier
-};
-
-// A program's medians over stored runs, in the order given (oldest first),
-// as a chart with the points' figures beside it as a table.
-std::string trend_chart_html(const std::string& program, const std::vector<TrendPoint>& points);
-
-// The page of trend charts, one per program in the order given, from a
-// results store's medians (history --html).
-struct ProgramTrend {
-  std::string program;
-  std::vector<TrendPoint> points;
-};
-std::string history_page(const std::vector<ProgramTrend>& trends);
+// A page of this suite's style, and `more_style`, around `body`: the charts'
+// marks are defined on it, and its title is escaped.
+std::string html_document(const std::string& title, const std::string& body,
+                          const std::string& more_style = {});
 
 }  // namespace suite

@@ -165,4 +165,39 @@ std::string wrapped_lines(const std::string& text, std::size_t width) {
   return out;
 }
 
+SharedWords shared_words(const std::vector<std::string>& texts) {
+  const auto words_of = [](const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+  };
+  std::vector<std::vector<std::string>> words;
+  for (const std::string& text : texts) words.push_back(words_of(text));
+  SharedWords out;
+  std::vector<std::string> common;
+  if (texts.size() >= 2) {
+    for (const std::string& word : words.front()) {
+      const bool everywhere = std::all_of(words.begin() + 1, words.end(), [&](const auto& w) {
+        return std::find(w.begin(), w.end(), word) != w.end();
+      });
+      if (everywhere && std::find(common.begin(), common.end(), word) == common.end()) common.push_back(word);
+    }
+  }
+  for (const std::string& word : common) out.shared += (out.shared.empty() ? "" : " ") + word;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (common.empty()) {
+      out.rest.push_back(texts[i]);
+      continue;
+    }
+    std::string rest;
+    for (const std::string& word : words[i]) {
+      if (std::find(common.begin(), common.end(), word) == common.end())
+        rest += (rest.empty() ? "" : " ") + word;
+    }
+    out.rest.push_back(rest);
+  }
+  return out;
+}
+
 }  // namespace suite

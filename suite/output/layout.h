@@ -66,6 +66,16 @@ std::size_t table_width(const std::vector<Column>& columns);
 // text as it is.
 std::string wrapped(const std::string& text, std::size_t width, std::size_t prefix, std::size_t indent);
 
+// The words (blank-separated) that every one of `texts` holds, in the order
+// of the first, and each text without them: what differs between builds
+// ("-O2 -march=native" beside "-O2") is then said alone. Nothing is shared
+// by fewer than two texts.
+struct SharedWords {
+  std::string shared;
+  std::vector<std::string> rest;
+};
+SharedWords shared_words(const std::vector<std::string>& texts);
+
 // Every line of `text` wrapped to `width`: a context line ("Label:" in ten
 // characters) under its value, any other under its own text.
 std::string wrapped_lines(const std::string& text, std::size_t width);

@@ -540,7 +540,7 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
   try {
     Statement read = db_->prepare(
         "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, "
-        "p.id "
+        "p.id, r.ran_at, r.commit_id "
         "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.program = ? "
         "ORDER BY r.ran_at, r.id");
     Statement times = db_->prepare("SELECT ms FROM program_runs WHERE result_id = ? ORDER BY position");
@@ -553,6 +553,8 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
       m.build = read.text(5) + " " + read.text(6) + " " + read.text(7);
       m.ok = read.integer(8) != 0;
       m.median_ms = read.real(9);
+      m.seconds = read.integer(11);
+      m.commit = read.text(12);
       times.bind(read.integer(10));
       while (times.step()) m.times_ms.push_back(times.real(0));
       times.reset();
@@ -569,8 +571,9 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
   if (db_ == nullptr) return medians;
   try {
     Statement read = db_->prepare(
-        "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id FROM ("
+        "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id, date, ran_at FROM ("
         "  SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, p.program, p.median_ms, r.id AS run_id, "
+        "    r.date, r.ran_at, "
         "    row_number() OVER (PARTITION BY " +
         machine_key_sql() +
         ", r.compiler, r.build_type, p.program "
@@ -579,7 +582,8 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
         ") WHERE newest = 1");
     while (read.step()) {
       medians.push_back({machine_words(read.text(0), read.text(1), read.integer(2)),
-                         read.text(3) + " " + read.text(4), read.text(5), read.real(6), read.integer(7)});
+                         read.text(3) + " " + read.text(4), read.text(5), read.real(6), read.integer(7),
+                         read.text(8), read.integer(9)});
     }
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();

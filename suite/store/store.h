@@ -45,6 +45,8 @@ struct StoredMedian {
   bool ok = false;
   double median_ms = 0;
   std::vector<double> times_ms;
+  std::int64_t seconds = 0;  // when it ran, seconds since 1970
+  std::string commit{};      // the suite's commit that ran it
 };
 
 // The latest median of one program on one machine with one compiler.
@@ -54,6 +56,8 @@ struct MachineMedian {
   std::string program;
   double median_ms = 0;
   std::int64_t run_id = 0;
+  std::string date{};        // when that run ran, as stored
+  std::int64_t seconds = 0;  // the same, in seconds since 1970
 };
 
 class Database;

@@ -1,7 +1,7 @@
 #include "suite/store/views.h"
 
-#include <algorithm>  // std::minmax_element, std::max
-#include <cmath>      // std::lround
+#include <algorithm>  // std::minmax_element, std::max, std::all_of
+#include <cmath>      // std::lround, std::exp, std::log
 #include <map>        // the groups
 #include <utility>    // std::pair
 
@@ -23,28 +23,95 @@ std::string change_text(double now, double before) {
 
 }  // namespace
 
-std::string runs_text(const std::vector<StoredRun>& runs) {
-  std::vector<std::vector<std::string>> rows;
+namespace {
+
+// The rows as lines of columns two blanks apart, those of `shown` only, the
+// last one unpadded.
+std::vector<std::string> column_lines(const std::vector<std::vector<std::string>>& rows,
+                                      const std::vector<std::size_t>& shown) {
+  std::vector<std::size_t> widths(shown.size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < shown.size(); ++i) widths[i] = std::max(widths[i], row[shown[i]].size());
+  }
+  std::vector<std::string> lines;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      line += i + 1 < shown.size() ? padded(row[shown[i]], widths[i], false) + "  " : row[shown[i]];
+    while (line.ends_with(' ')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool all_fit(const std::vector<std::string>& lines, std::size_t width) {
+  return width == 0 ||
+         std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.size() <= width; });
+}
+
+// `text` wrapped at its blanks to `width`, each line after the first indented
+// by `indent`, ending in a newline.
+std::string wrapped_line(const std::string& text, std::size_t width, std::size_t indent) {
+  const std::string line = wrapped(text, width, indent, indent);
+  return line.ends_with('\n') ? line : line + "\n";
+}
+
+}  // namespace
+
+std::string runs_text(const std::vector<StoredRun>& runs, std::size_t width) {
+  enum Column : std::size_t { id, date, host, cpu, build, commit, tally, source };
+  const std::vector<std::string> headings{"run",   "date",   "host",     "CPU",
+                                          "build", "commit", "programs", "from"};
+  std::vector<std::vector<std::string>> rows{headings};
   for (const StoredRun& r : runs) {
     std::string tally = std::to_string(r.programs) + (r.programs == 1 ? " program" : " programs");
     if (r.failures > 0) tally += ", " + std::to_string(r.failures) + " failed";
-    std::string source = r.source == "run" ? "" : "  (" + printable_text(r.source) + ")";
     rows.push_back({"@" + std::to_string(r.id), printable_text(r.date),
                     r.host.empty() ? "-" : printable_text(r.host), printable_text(r.cpu),
-                    printable_text(r.compiler + " " + r.build_type), printable_text(r.commit),
-                    tally + source});
+                    printable_text(r.compiler + " " + r.build_type), printable_text(r.commit.substr(0, 8)),
+                    tally, r.source == "run" ? "" : "(" + printable_text(r.source) + ")"});
   }
-  std::vector<std::size_t> widths(7, 0);
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  const bool any_source =
+      std::any_of(rows.begin() + 1, rows.end(), [](const auto& row) { return !row[source].empty(); });
+  std::vector<std::size_t> shown{id, date, host, cpu, build, commit, tally};
+  if (any_source) shown.push_back(source);
+  std::vector<std::string> lines = column_lines(rows, shown);
+  if (all_fit(lines, width)) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
   }
+  // Too wide: what every run shares is said once, above the table.
   std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      line += i + 1 < row.size() ? padded(row[i], widths[i], false) + "  " : row[i];
+  for (const std::size_t c : {host, cpu, build}) {
+    const bool shared = rows.size() > 2 && std::all_of(rows.begin() + 1, rows.end(),
+                                                       [&](const auto& row) { return row[c] == rows[1][c]; });
+    if (!shared) continue;
+    text += wrapped_line(headings[c] + ": " + rows[1][c], width, headings[c].size() + 2);
+    std::erase(shown, c);
+  }
+  lines = column_lines(rows, shown);
+  if (all_fit(lines, width)) {
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+  // Still too wide: the CPU, the build and the source on a line of their own.
+  std::vector<std::size_t> under;
+  for (const std::size_t c : {cpu, build, source}) {
+    if (std::find(shown.begin(), shown.end(), c) != shown.end()) {
+      under.push_back(c);
+      std::erase(shown, c);
     }
-    text += line + "\n";
+  }
+  lines = column_lines(rows, shown);
+  constexpr std::size_t indent = 6;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    text += lines[r] + "\n";
+    std::string more;
+    for (const std::size_t c : under) {
+      if (!rows[r][c].empty()) more += (more.empty() ? "" : "  ") + rows[r][c];
+    }
+    if (!more.empty()) text += wrapped_line(std::string(indent, ' ') + more, width, indent);
   }
   return text;
 }
@@ -75,7 +142,8 @@ std::string runs_apart_verdict(const std::vector<double>& now, const std::vector
 }
 
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
-                                 const ChangeVerdict& verdict, std::size_t most_in_trend, bool utf8) {
+                                 const ChangeVerdict& verdict, std::size_t most_in_trend, std::size_t width,
+                                 bool utf8) {
   std::string text = program + ":\n";
   if (medians.empty()) return text + "  no stored runs\n";
   // The groups in the order of their first stored run.
@@ -86,14 +154,22 @@ std::string program_history_text(const std::string& program, const std::vector<S
     if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
     group->second.push_back(&m);
   }
-  for (const auto& [key, runs] : groups) {
+  // What every group's build shares is said once; each group says what differs.
+  std::vector<std::string> builds;
+  for (const auto& group : groups) builds.push_back(printable_text(group.second.front()->build));
+  const SharedWords words = shared_words(builds);
+  if (!words.shared.empty()) text += wrapped_line("  every build: " + words.shared, width, 4);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto& runs = groups[g].second;
+    const std::string key =
+        printable_text(runs.front()->machine) + (words.rest[g].empty() ? "" : ", " + words.rest[g]);
     std::vector<double> trend;
     for (const StoredMedian* m : runs) {
       if (m->ok) trend.push_back(m->median_ms);
     }
     if (trend.size() > most_in_trend)
       trend.erase(trend.begin(), trend.end() - static_cast<long>(most_in_trend));
-    text += "  " + key + "\n  trend " + sparkline(trend, utf8) + "\n";
+    text += wrapped_line("  " + key, width, 4) + "  trend " + sparkline(trend, utf8) + "\n";
     std::vector<std::vector<std::string>> rows{{"run", "date", "runs", "median ms", "change", "verdict"}};
     const StoredMedian* previous = nullptr;
     for (const StoredMedian* m : runs) {
@@ -121,19 +197,54 @@ std::string program_history_text(const std::string& program, const std::vector<S
   return text;
 }
 
+std::vector<std::string> machines_of(const std::vector<MachineMedian>& medians) {
+  std::map<std::pair<std::string, std::string>, bool> keys;
+  for (const MachineMedian& m : medians) keys[{m.machine, m.compiler}] = true;
+  std::vector<std::string> names;
+  for (const auto& [key, unused] : keys) names.push_back(key.first + ", " + key.second);
+  return names;
+}
+
 std::string machines_text(const std::vector<MachineMedian>& medians, const std::vector<std::string>& programs,
-                          std::size_t width) {
+                          std::size_t width, std::size_t baseline) {
   // The machines (with their compilers) in order of their words.
   std::map<std::pair<std::string, std::string>, std::map<std::string, double>> columns;
-  for (const MachineMedian& m : medians) columns[{m.machine, m.compiler}][m.program] = m.median_ms;
+  std::map<std::pair<std::string, std::string>, const MachineMedian*> latest;
+  for (const MachineMedian& m : medians) {
+    columns[{m.machine, m.compiler}][m.program] = m.median_ms;
+    const MachineMedian*& newest = latest[{m.machine, m.compiler}];
+    if (newest == nullptr || m.seconds > newest->seconds) newest = &m;
+  }
   if (columns.empty()) return "No stored runs.\n";
+  baseline = std::min(baseline, columns.size() - 1);
+  const auto& base = std::next(columns.begin(), static_cast<long>(baseline))->second;
+  const std::string base_label = "[" + std::to_string(baseline + 1) + "]";
   std::string text;
   int number = 0;
   for (const auto& [machine, cells] : columns) {
     const std::string label = "[" + std::to_string(++number) + "] ";
-    std::string line = wrapped(label + printable_text(machine.first) + ", " + printable_text(machine.second),
-                               width, label.size(), label.size());
-    text += line.ends_with('\n') ? line : line + "\n";
+    text += wrapped_line(label + printable_text(machine.first) + ", " + printable_text(machine.second), width,
+                         label.size());
+    // Its time against the baseline's: the geometric mean of the ratios of
+    // the programs of this listing that both ran.
+    double log_sum = 0;
+    std::size_t both = 0;
+    for (const std::string& p : programs) {
+      const auto here = cells.find(p), there = base.find(p);
+      if (here == cells.end() || there == base.end() || !(here->second > 0) || !(there->second > 0)) continue;
+      log_sum += std::log(here->second / there->second);
+      ++both;
+    }
+    std::string against = "the baseline";
+    if (number != static_cast<int>(baseline) + 1) {
+      against = both == 0
+                    ? "no program in common with " + base_label
+                    : fixed(std::exp(log_sum / static_cast<double>(both)), 3) + "x the time of " +
+                          base_label + " (" + std::to_string(both) + (both == 1 ? " program)" : " programs)");
+    }
+    text += wrapped_line(std::string(label.size(), ' ') + "latest run " +
+                             printable_text(latest[machine]->date) + "; " + against,
+                         width, label.size());
   }
   text += "\n";
   std::size_t name_width = std::string("program").size();

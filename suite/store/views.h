@@ -14,9 +14,13 @@ namespace suite::store {
 // The texts of the stored runs come from outside (imported files): every
 // view shows them printable and cut short.
 //
-// One line per run, newest first, each starting with the run's id:
-// "@12  2024-05-01 10:15:42 +0200  lab-3  CPU  GNU 12.2.0 RelWithDebInfo  abc1234  11 programs, 1 failed".
-std::string runs_text(const std::vector<StoredRun>& runs);
+// A header line, then one line per run, newest first, each starting with
+// the run's id: "@12  2024-05-01 10:15:42 +0200  lab-3  CPU  GNU 12.2.0
+// RelWithDebInfo  abc1234d  11 programs, 1 failed", the commit in its first
+// 8 characters. When the lines pass `width` (0: never), a column that is
+// the same in every run is said once above the table, and then the CPU, the
+// build and where a run came from go to a line of their own under it.
+std::string runs_text(const std::vector<StoredRun>& runs, std::size_t width = 0);
 
 // A sparkline of the values, one block character each, lowest to highest in
 // eight steps; all the middle step when they are equal. Without `utf8`
@@ -35,15 +39,22 @@ std::string runs_apart_verdict(const std::vector<double>& now, const std::vector
 
 // A program's medians grouped by machine and build, oldest first, each with
 // the change from the previous median of the same group and its verdict;
-// `most_in_trend` medians at most in each group's sparkline.
+// `most_in_trend` medians at most in each group's sparkline; a group's
+// machine and build are wrapped at their blanks to `width` (0: never).
 std::string program_history_text(const std::string& program, const std::vector<StoredMedian>& medians,
                                  const ChangeVerdict& verdict = runs_apart_verdict,
-                                 std::size_t most_in_trend = 40, bool utf8 = true);
+                                 std::size_t most_in_trend = 40, std::size_t width = 0, bool utf8 = true);
+
+// The machines (with their compilers) in the order machines_text numbers
+// them.
+std::vector<std::string> machines_of(const std::vector<MachineMedian>& medians);
 
 // The latest median of each of `programs` on each machine and compiler, a
-// column per machine under a numbered legend, in blocks of columns that fit
-// `width` (0: one block).
+// column per machine under a numbered legend that gives each machine's
+// latest run and its time against machine number `baseline` (from 0): the
+// geometric mean of the ratios of the programs both ran. The columns come
+// in blocks that fit `width` (0: one block).
 std::string machines_text(const std::vector<MachineMedian>& medians, const std::vector<std::string>& programs,
-                          std::size_t width);
+                          std::size_t width, std::size_t baseline = 0);
 
 }  // namespace suite::store

@@ -427,7 +427,9 @@ TEST(SuiteGoldenOutput, TheManualPageIsAsBefore) {
 std::string masked_store_text(const std::string& text, const std::string& folder,
                               const std::string& machine = "") {
   static const std::regex date(R"([0-9]{4}-[0-9]{2}-[0-9]{2}([T ][0-9:]{5,8}( ?(Z|[+-][0-9:]{4,5}))?)?)");
-  static const std::regex listed_run(R"(^(@[0-9]+  <date>  ).*(  [0-9]+ programs?))");
+  // A listed run's columns are as wide as this machine's words make them.
+  static const std::regex listed_run(R"(^(@[0-9]+) +(<date>) +.*?  ([0-9]+ programs?) *(.*)$)");
+  static const std::regex listing_header(R"(^run +date +host +.*$)");
   static const std::regex machine_column(R"(^(\[[0-9]+\] ).*$)");
   std::string masked = text;
   for (std::size_t at; (at = masked.find(folder)) != std::string::npos;)
@@ -436,7 +438,9 @@ std::string masked_store_text(const std::string& text, const std::string& folder
     masked.replace(at, machine.size(), "<machine>");
   std::vector<std::string> lines;
   for (std::string line : lines_of(std::regex_replace(masked, date, "<date>"))) {
-    line = std::regex_replace(line, listed_run, "$1<machine>$2");
+    line = std::regex_replace(line, listed_run, "$1  $2  <machine>  $3  $4");
+    line = std::regex_replace(line, listing_header, "run  date  <machine>  programs  from");
+    while (line.ends_with(' ')) line.pop_back();
     lines.push_back(std::regex_replace(line, machine_column, "$1<machine>"));
   }
   return joined(lines);

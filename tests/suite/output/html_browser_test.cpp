@@ -17,6 +17,7 @@
 #include <cstdlib>     // std::getenv for the browser's path
 #include <filesystem>  // the test's folder
 #include <fstream>     // pages and results files
+#include <functional>  // std::hash for the measuring pages' names
 #include <optional>    // a browser that may be missing
 #include <regex>       // the reported widths
 #include <sstream>     // reading files
@@ -24,6 +25,8 @@
 #include <vector>      // arguments, pixels
 
 #include "process/find_program.h"  // the browser on PATH
+#include "stored_results.h"        // the results files of the stored history
+#include "suite/output/json.h"     // the results files of the stored history
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"  // running the browser
@@ -340,6 +343,162 @@ TEST_F(ReportPage, MarkupInAResultsFileIsShownAsTextAndRunsNothing) {
     EXPECT_EQ(shown.out.find("<img"), std::string::npos);
     EXPECT_EQ(shown.out.find("<title>ran</title>"), std::string::npos);
     EXPECT_NE(shown.out.find("<title>Benchmark results, "), std::string::npos);
+  }
+}
+
+// A store of the test's own: results files of two machines, with a new
+// build on one that made a program slower, imported into it.
+std::string history_file(const std::string& host, const std::string& flags, const std::string& commit,
+                         const std::string& date, const std::vector<double>& stream, double print_ms) {
+  const std::string cpu =
+      host == "lab1" ? "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz" : "AMD Ryzen 7 5800X 8-Core";
+  return suite_test::results_file({host, cpu, 8, flags, commit, date},
+                                  {{"fib_console_stream", stream}, {"fib_console_print", {print_ms}}});
+}
+
+// The page with a script at its end that reports to the frame's page how
+// many texts its charts hold, how many of them overlap another, and how many
+// elements reach past its right edge, with the first few of each.
+std::string with_layout_report(const std::string& page) {
+  const std::string report = R"js(<script>
+const width = document.documentElement.clientWidth;
+const texts = [...document.querySelectorAll('svg text')].map(t => [t, t.getBoundingClientRect()]);
+const overlaps = [];
+for (let i = 0; i < texts.length; ++i) for (let j = i + 1; j < texts.length; ++j) {
+  const a = texts[i][1], b = texts[j][1];
+  if (a.right > b.left + 0.5 && b.right > a.left + 0.5 && a.bottom > b.top + 0.5 && b.bottom > a.top + 0.5)
+    overlaps.push(texts[i][0].textContent + '/' + texts[j][0].textContent);
+}
+const past = [...document.querySelectorAll('body *')].filter(e => {
+  const r = e.getBoundingClientRect();
+  return r.width > 0 && r.right > width + 0.5;
+}).map(e => e.tagName + ':' + e.textContent.replace(/\s+/g, ' ').slice(0, 30));
+parent.postMessage('layout ' + texts.length + ' ' + overlaps.length + ' ' + past.length + ' ' +
+                   document.documentElement.scrollWidth + ' ' + width + ' [' + overlaps.slice(0, 5).join(', ') +
+                   '] [' + past.slice(0, 5).join(', ') + ']', '*');
+</script>
+)js";
+  std::string copy = page;
+  copy.insert(copy.rfind("</body>"), report);
+  return copy;
+}
+
+// What the layout report of a page said, shown in a frame as wide as the
+// window that `args` ask for.
+struct Layout {
+  int texts = 0, overlapping = 0, past_the_edge = 0, scroll_width = 0, client_width = 0;
+  std::string which;  // the first few of each
+};
+
+std::optional<Layout> layout_of(const std::string& browser, const fs::path& folder, const std::string& page,
+                                const std::vector<std::string>& args) {
+  const std::string size = args.back().substr(args.back().find('=') + 1);
+  const fs::path measure =
+      folder / ("measure-" + std::to_string(std::hash<std::string>{}(page + size)) + ".html");
+  write_frame_page(measure, page, std::stoi(size));
+  std::vector<std::string> measuring = args;
+  measuring.insert(measuring.end(), {"--virtual-time-budget=10000", "--dump-dom"});
+  const BrowserRun measured = run_browser(browser, measuring, measure);
+  std::smatch report;
+  if (!measured.ok || !std::regex_search(measured.out, report,
+                                         std::regex("<title>layout ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) "
+                                                    "([0-9]+) (.*)</title>"))) {
+    return std::nullopt;
+  }
+  return Layout{std::stoi(report[1]), std::stoi(report[2]), std::stoi(report[3]),
+                std::stoi(report[4]), std::stoi(report[5]), report[6]};
+}
+
+TEST(HistoryPageInABrowser, NoLabelOverlapsAnotherAndNothingPassesTheRightEdge) {
+  const std::optional<std::string> browser = browser_path();
+  if (!browser)
+    GTEST_SKIP() << "no browser to test the page in: install Chromium (scripts/setup.sh installs it)";
+  const TempFolder folder;
+  write_file(folder.path / "empty.html", "<!DOCTYPE html><title>ready</title>\n");
+  const BrowserRun check = run_browser(*browser, {"--dump-dom"}, folder.path / "empty.html");
+  if (!check.ok || check.out.find("<title>ready</title>") == std::string::npos)
+    GTEST_SKIP() << *browser << " does not run here: " << check.err.substr(0, 2000);
+
+  const std::string flags = "-O2 -g -DNDEBUG -fno-math-errno -fno-omit-frame-pointer";
+  const std::vector<double> ten{500, 502, 498, 505, 501, 499, 503, 497, 504, 500};
+  const std::vector<double> ten_slower{600, 602, 598, 605, 601, 599, 603, 597, 604, 600};
+  const struct {
+    std::string host, flags, commit, date;
+    std::vector<double> stream;
+    double print_ms;
+  } files[] = {
+      {"lab1", flags, "59022e54ca70", "2024-05-01 10:15:42 +0200", ten, 63},
+      {"lab1", flags, "59022e54ca70", "2024-05-03 09:00:00 +0200", {505, 503, 507}, 64},
+      {"lab1", flags, "7b5ec15d0e11", "2024-05-08 18:30:00 +0200", ten_slower, 62},
+      {"lab2", flags + " -march=native", "59022e54ca70", "2024-05-02 12:00:00 +0200", {800, 810, 790}, 90},
+      {"lab2", flags + " -march=native", "59022e54ca70", "2024-05-09 08:00:00 +0200", {795, 805, 790}, 91},
+  };
+  const std::string store = (folder.path / "results.sqlite").string();
+  std::vector<std::string> import{"import", "--store", store};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const auto& f = files[i];
+    const fs::path file = folder.path / ("run" + std::to_string(i) + ".json");
+    write_file(file, history_file(f.host, f.flags, f.commit, f.date, f.stream, f.print_ms));
+    import.push_back(file.string());
+  }
+  const auto imported = suite_test::run_suite(import, suite_test::Display::none);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const fs::path page = folder.path / "history.html";
+  const auto written = suite_test::run_suite({"history", "--store", store, "--html", page.string()},
+                                             suite_test::Display::none);
+  ASSERT_EQ(written.status, 0) << written.err;
+  const std::string html = read_file(page);
+  ASSERT_NE(html.find("<li class=\"verdict-slower\" data-run=\"@3\">"), std::string::npos)
+      << "the new build's change is marked";
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+
+  // The same look sees two texts on one another and a box too wide.
+  write_file(folder.path / "faulty.html",
+             with_layout_report(
+                 "<!DOCTYPE html><body><svg width=\"300\" height=\"50\"><text x=\"10\" y=\"20\">one"
+                 "</text><text x=\"14\" y=\"22\">two</text></svg><div style=\"width:2000px\">wide</div>"
+                 "</body>"));
+  const std::optional<Layout> faulty =
+      layout_of(*browser, folder.path, "faulty.html", {"--window-size=390,2000"});
+  ASSERT_TRUE(faulty.has_value());
+  EXPECT_EQ(faulty->overlapping, 1) << faulty->which;
+  EXPECT_GE(faulty->past_the_edge, 1) << faulty->which;
+
+  write_file(folder.path / "reporting.html", with_layout_report(html));
+  const char* const keep = std::getenv("BENCH_KEEP_SCREENSHOTS");  // a folder to keep the screenshots in
+  for (const int width : {1280, 390}) {
+    for (const bool dark : {false, true}) {
+      const std::string name = "history-" + std::to_string(width) + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      std::vector<std::string> args;
+      if (dark) args.emplace_back("--force-dark-mode");
+      args.push_back("--window-size=" + std::to_string(width) + ",2000");
+      const std::optional<Layout> layout = layout_of(*browser, folder.path, "reporting.html", args);
+      ASSERT_TRUE(layout.has_value()) << "the page did not report its layout";
+      EXPECT_GE(layout->texts, 20) << "the charts' texts";
+      EXPECT_EQ(layout->overlapping, 0) << "texts that overlap: " << layout->which;
+      EXPECT_EQ(layout->past_the_edge, 0) << "elements past the right edge: " << layout->which;
+      EXPECT_LE(layout->scroll_width, layout->client_width) << "the page scrolls sideways";
+
+      const fs::path frame = folder.path / ("frame-" + name + ".html");
+      write_frame_page(frame, "history.html", width);
+      const fs::path shot =
+          keep != nullptr ? fs::path(keep) / (name + ".png") : folder.path / (name + ".png");
+      std::vector<std::string> showing = args;
+      showing.push_back("--screenshot=" + shot.string());
+      const BrowserRun shown = run_browser(*browser, showing, frame);
+      ASSERT_TRUE(shown.ok) << shown.err;
+      const std::optional<Picture> picture = read_png(shot);
+      ASSERT_TRUE(picture.has_value()) << "no screenshot in " << shot;
+      EXPECT_EQ(picture->width, static_cast<unsigned>(width));
+      EXPECT_GT(share_drawn(*picture), 0.02) << "the screenshot is blank";
+      const int background = brightness(picture->at(2, 2));
+      if (dark) {
+        EXPECT_LT(background, 60);
+      } else {
+        EXPECT_GT(background, 200);
+      }
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The HTML page of the results, its verdicts and its trend charts, on
+// The HTML page of the results and its verdicts, on
 // hand-made records: what it holds, what it marks, and that no text from
 // outside can become markup.
 #include <gmock/gmock.h>  // HasSubstr
@@ -334,40 +334,6 @@ TEST(HtmlVerdicts, ComeFromTheProgramsComparisonRecords) {
   EXPECT_EQ(verdicts[1].program, "Tarvik_1");
   EXPECT_EQ(verdicts[1].baseline, "@3");
   EXPECT_THAT(suite::html_page(results, {}, {}, verdicts), HasSubstr("&#9650; slower"));
-}
-
-TEST(HtmlTrend, APointPerStoredRunJoinedInOrderWithTheirFiguresAsText) {
-  const std::vector<suite::TrendPoint> points{{"2024-05-01 10:15:42 +0200", 812.4, "1"},
-                                              {"2024-05-02 09:00:00 +0200", 815.0, "2"},
-                                              {"2024-05-09 18:30:00 +0200", 790.25, "<7>"}};
-  const struct {
-    std::size_t count;
-    std::size_t lines;
-  } cases[] = {{3, 2}, {2, 1}, {1, 0}, {0, 0}};
-  for (const auto& c : cases) {
-    const std::vector<suite::TrendPoint> some(points.begin(), points.begin() + static_cast<long>(c.count));
-    const std::string chart = suite::trend_chart_html("loop_console_plain", some);
-    EXPECT_EQ(count_of(chart, "<use href=\"#mark-printed\""), c.count);
-    EXPECT_EQ(count_of(chart, "<line class=\"trend\""), c.lines);
-    EXPECT_EQ(count_of(chart, "<tr><td>"), c.count);
-  }
-  const std::string chart = suite::trend_chart_html("loop_console_plain", points);
-  EXPECT_THAT(
-      chart,
-      HasSubstr("<tr><td>2024-05-09 18:30:00 +0200</td><td class=\"num\">790.2</td><td>&lt;7&gt;</td>"));
-  EXPECT_THAT(chart, HasSubstr(">2024-05-01</text>"));
-  EXPECT_THAT(chart, HasSubstr(">2024-05-09</text>"));
-  // The oldest on the left, the newest on the right.
-  const std::size_t first = chart.find("<use href=\"#mark-printed\" class=\"m-printed\" x=\"12.00%\"");
-  const std::size_t last = chart.find("<use href=\"#mark-printed\" class=\"m-printed\" x=\"96.00%\"");
-  EXPECT_NE(first, std::string::npos);
-  EXPECT_NE(last, std::string::npos);
-
-  const std::string page = suite::history_page({{"loop_console_plain", points}, {"<b>", {points[0]}}});
-  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
-  EXPECT_EQ(count_of(page, "<figure class=\"plot trend\""), 2U);
-  EXPECT_THAT(page, HasSubstr("data-program=\"&lt;b&gt;\""));
-  EXPECT_THAT(page, Not(HasSubstr("<b>")));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // from its unit.
 #include <gtest/gtest.h>
 
+#include <string>  // texts
+#include <vector>  // texts and their words
+
 #include "suite/output/layout.h"
 
 namespace {
@@ -35,6 +38,28 @@ TEST(Layout, UnbreakableBlanksHoldAPhraseTogether) {
   EXPECT_EQ(suite::breakable(suite::wrapped("x " + phrase + " y", 16, 0, 0)), "x\nclock step 1 ms\ny\n");
   EXPECT_EQ(suite::wrapped("x clock step 1 ms y", 16, 0, 0), "x clock step\n1 ms y\n");
   EXPECT_EQ(suite::breakable(phrase), "clock step 1 ms");
+}
+
+TEST(Layout, SharedWordsAreSaidOnceAndEachTextKeepsWhatDiffers) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string shared;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"GNU 12 Release -O2 -march=native", "GNU 12 Release -O2"},
+       "GNU 12 Release -O2",
+       {"-march=native", ""}},
+      {{"GNU 12 -O2", "Clang 16 -O3"}, "", {"GNU 12 -O2", "Clang 16 -O3"}},
+      {{"GNU 12 -O2"}, "", {"GNU 12 -O2"}},  // one text shares with nobody
+      {{"a b a", "b a"}, "a b", {"", ""}},
+      {{}, "", {}},
+  };
+  for (const Case& c : cases) {
+    const suite::SharedWords words = suite::shared_words(c.texts);
+    EXPECT_EQ(words.shared, c.shared);
+    EXPECT_EQ(words.rest, c.rest);
+  }
 }
 
 }  // namespace

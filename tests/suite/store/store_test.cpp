@@ -19,11 +19,12 @@
 
 #include "process/process.h"      // the suites started and killed by the test
 #include "process/wait_status.h"  // their exit status
+#include "stored_results.h"
 #include "suite/output/json.h"
 #include "suite/store/views.h"
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
-#include "tests/support/pty_session.h"  // the machines table on a narrow terminal
+#include "tests/support/pty_session.h"  // the listings on a terminal
 
 namespace {
 
@@ -137,23 +138,9 @@ void expect_whole_runs(const std::filesystem::path& store) {
 
 // A results file of another machine: one program with these times.
 std::string machine_file(const std::string& host, const std::string& cpu, const std::vector<double>& times_ms,
-                         const std::string& date) {
-  suite::SuiteResults results;
-  results.repeat = static_cast<int>(times_ms.size());
-  results.context.host = host;
-  results.context.cpu = cpu;
-  results.context.cores = 4;
-  results.context.compiler = "GNU 12.2.0";
-  results.context.build_type = "RelWithDebInfo";
-  results.context.commit = "abc1234";
-  results.context.date = date;
-  suite::ProgramResult p;
-  p.program = *suite::find_program("fib_console_stream");
-  p.ok = true;
-  for (const double t : times_ms) p.runs.push_back({std::to_string(static_cast<int>(t)), t, std::nullopt});
-  p.summary = suite::summarize(times_ms);
-  results.programs.push_back(p);
-  return suite::results_to_json(results);
+                         const std::string& date, const std::string& flags = "",
+                         const std::string& commit = "abc1234") {
+  return suite_test::results_file({host, cpu, 4, flags, commit, date}, {{"fib_console_stream", times_ms}});
 }
 
 // Waits (up to a minute) until `ready` holds, looking every 10 ms.
@@ -195,11 +182,12 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
   const auto lines = lines_of(listed.out);
-  ASSERT_EQ(lines.size(), 2U) << listed.out;
-  EXPECT_TRUE(lines[0].starts_with("@2  ")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("@1  ")) << lines[1];
-  EXPECT_THAT(lines[0], HasSubstr("1 program"));
-  EXPECT_THAT(lines[0], Not(HasSubstr("failed")));
+  ASSERT_EQ(lines.size(), 3U) << listed.out;
+  EXPECT_TRUE(lines[0].starts_with("run  date ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("@2  ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("@1  ")) << lines[2];
+  EXPECT_THAT(lines[1], HasSubstr("1 program"));
+  EXPECT_THAT(lines[1], Not(HasSubstr("failed")));
 
   const auto history = run_suite({"history", "fib_console_stream", "--store", store.string()});
   ASSERT_EQ(history.status, 0) << history.err;
@@ -214,7 +202,8 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
       run_suite({"history", "fib_console_stream", "--store", store.string(), "--html", page_file.string()});
   ASSERT_EQ(charted.status, 0) << charted.err;
   const std::string page = read_file(page_file);
-  EXPECT_THAT(page, HasSubstr("fib_console_stream on "));
+  EXPECT_THAT(page, HasSubstr("<figure class=\"plot trend\" data-program=\"fib_console_stream\">"));
+  EXPECT_THAT(page, HasSubstr("<li class=\"series-key\">"));
   EXPECT_THAT(page, HasSubstr("@1"));
   EXPECT_THAT(page, HasSubstr("@2"));
   EXPECT_THAT(page, HasSubstr("510"));
@@ -326,10 +315,10 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   // Newest first by when they ran, whatever the order of their import.
   const auto listed = run_suite({"history", "--store", store.string()});
   const auto lines = lines_of(listed.out);
-  ASSERT_EQ(lines.size(), 4U) << listed.out;
-  EXPECT_TRUE(lines[0].starts_with("@3  2024-05-03")) << lines[0];
-  EXPECT_TRUE(lines[3].starts_with("@4  2024-04-01")) << lines[3];
-  EXPECT_THAT(lines[0], HasSubstr("(import " + files[2] + ")"));
+  ASSERT_EQ(lines.size(), 5U) << listed.out;
+  EXPECT_TRUE(lines[1].starts_with("@3   2024-05-03")) << lines[1];
+  EXPECT_TRUE(lines[4].starts_with("@4   2024-04-01")) << lines[4];
+  EXPECT_THAT(lines[1], HasSubstr("(import " + files[2] + ")"));
 
   const auto exported = run_suite({"export", "2", "--store", store.string()});
   EXPECT_EQ(exported.out, read_file(folder / "lab2.json"));
@@ -340,12 +329,43 @@ TEST(StoreImports, OtherMachinesSideBySideAndAFileStoredOnce) {
   ASSERT_EQ(machines.status, 0) << machines.err;
   EXPECT_EQ(machines.out,
             "[1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-03 10:00:00 +0200; the baseline\n"
             "[2] lab1, CPU One (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-01 10:00:00 +0200; 0.332x the time of [1] (1 program)\n"
             "[3] lab2, CPU Two (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+            "    latest run 2024-05-02 10:00:00 +0200; 0.652x the time of [1] (1 program)\n"
             "\n"
             "program             [1] ms  [2] ms  [3] ms\n"
             "fib_console_stream  1234.5   410.0   805.0\n"
             "loop_dos_clock           -       -       -\n");
+  // Against another machine, named by its host or its number.
+  struct Baseline {
+    std::string given;
+    int status;
+    std::string shown;  // on standard output, or the error
+  };
+  const Baseline baselines[] = {
+      {"lab2", 0,
+       "[1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-03 10:00:00 +0200; 1.534x the time of [3] (1 program)\n"},
+      {"[2]", 0,
+       "[3] lab2, CPU Two (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-02 10:00:00 +0200; 1.963x the time of [2] (1 program)\n"},
+      {"2", 0,
+       "[2] lab1, CPU One (4 cores), GNU 12.2.0 RelWithDebInfo\n"
+       "    latest run 2024-05-01 10:00:00 +0200; the baseline\n"},
+      {"lab9", 2,
+       "cpubench: machines: --baseline \"lab9\" names no stored machine; give its number in the list:\n"
+       "  [1] CPU Three (4 cores), GNU 12.2.0 RelWithDebInfo\n"},
+      {"4", 2, "--baseline \"4\" names no stored machine"},
+      {"", 2, "--baseline needs a machine's number or host"},
+  };
+  for (const Baseline& b : baselines) {
+    const auto against =
+        run_suite({"machines", "fib_console_stream", "--baseline", b.given, "--store", store.string()});
+    EXPECT_EQ(against.status, b.status) << b.given << against.err;
+    EXPECT_THAT(b.status == 0 ? against.out : against.err, HasSubstr(b.shown)) << b.given;
+  }
 
   const auto bad = run_suite({"import", (folder / "lab1.json").string(), (folder / "none.json").string(),
                               "--store", store.string()});
@@ -375,6 +395,91 @@ TEST(StoreViews, TheMachinesTableFitsItsWidthInBlocksOfColumns) {
     }
     EXPECT_EQ(headings, c.blocks) << text;
     EXPECT_THAT(text, HasSubstr("[12] machine l, GNU 12\n"));
+  }
+}
+
+// The words of a text, split at blanks.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(StoreViews, OnATerminalTheListingsFitItsWidthWithNoWordBroken) {
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const std::string cpu = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
+  const std::string flags = "-O2 -g -DNDEBUG -fno-math-errno -fno-omit-frame-pointer -march=x86-64-v3";
+  const std::string commit = "59022e54ca70b1d2e3f4a5b6c7d8e9f0a1b2c3d4";
+  std::vector<std::string> arguments{"import", "--store", store.string()};
+  const struct {
+    std::string host, cpu, date;
+    std::vector<double> times;
+  } runs[] = {
+      {"lab1", cpu, "2024-05-01 10:00:00 +0200", {400, 410, 420}},
+      {"lab2", "AMD Ryzen 7 5800X 8-Core Processor", "2024-05-02 10:00:00 +0200", {800, 810}},
+      {"lab1", cpu, "2024-05-03 10:00:00 +0200", {401, 411, 421}},
+      {"lab1", cpu, "2024-05-03 10:00:00 +0200", {402, 412, 422}},  // in the same second as the one before
+  };
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    const auto file = folder / ("run" + std::to_string(i) + ".json");
+    write_file(file, machine_file(runs[i].host, runs[i].cpu, runs[i].times, runs[i].date, flags, commit));
+    arguments.push_back(file.string());
+  }
+  ASSERT_EQ(run_suite(arguments).status, 0);
+
+  const std::vector<std::vector<std::string>> commands{
+      {"history"}, {"history", "fib_console_stream"}, {"machines", "fib_console_stream"}};
+  for (const auto& command : commands) {
+    std::vector<std::string> with_store = command;
+    with_store.insert(with_store.end(), {"--store", store.string()});
+    const auto whole = run_suite(with_store);  // redirected: the lines whole
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> known = words_of(whole.out);
+    for (const int cols : {80, 200}) {
+      SCOPED_TRACE(command.front() + " at " + std::to_string(cols) + " columns");
+      test_support::PtyOptions options;
+      options.rows = 60;
+      options.cols = cols;
+      options.env = suite_test::no_display_environment();
+      test_support::PtySession session(suite_test::command_path(), with_store, options);
+      ASSERT_EQ(session.wait_exit(std::chrono::seconds(60)), 0) << session.output();
+      std::string shown = session.output();
+      std::erase(shown, '\r');
+      for (const std::string& line : lines_of(shown)) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << "\"" << line << "\"";
+      }
+      // Every word is one of the whole listing's, or a heading of what the
+      // runs share: none was broken.
+      for (const std::string& word : words_of(shown)) {
+        const bool whole_word = std::find(known.begin(), known.end(), word) != known.end();
+        EXPECT_TRUE(whole_word || word == "host:" || word == "CPU:" || word == "build:") << word << "\n"
+                                                                                         << shown;
+      }
+      if (command.front() == "history" && command.size() == 1) {
+        const std::vector<std::string> lines = lines_of(shown);
+        ASSERT_GE(lines.size(), 5U) << shown;
+        std::vector<std::string> ids;
+        for (const std::string& line : lines) {
+          if (line.starts_with("@")) ids.push_back(line.substr(0, 2));
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"@4", "@3", "@2", "@1"})) << shown;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+          return l.starts_with("run  date ");
+        })) << shown;
+        EXPECT_THAT(shown, HasSubstr("  59022e54  "));
+        EXPECT_THAT(shown, Not(HasSubstr("59022e54c")));
+        // At 200 columns each run is one line; at 80 its CPU and build are
+        // under it.
+        const auto first =
+            std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("@4"); });
+        EXPECT_EQ(first->find("CPU @ 3.20GHz") != std::string::npos, cols == 200) << *first;
+      }
+      if (command.front() == "machines") {
+        EXPECT_THAT(shown, HasSubstr("latest run 2024-05-03 10:00:00 +0200; the baseline"));
+      }
+    }
   }
 }
 
@@ -469,7 +574,7 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
 
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with("@1  2023-01-02 03:04:05 +0000  -  Old CPU")) << listed.out;
+  EXPECT_THAT(listed.out, HasSubstr("\n@1   2023-01-02 03:04:05 +0000  -     Old CPU")) << listed.out;
   {
     const Look look(store);
     EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
@@ -554,7 +659,7 @@ TEST(StoreFaults, AReadOnlyStoreIsFoundBeforeTheRunAndStillRead) {
   EXPECT_EQ(read_file(store), before);
   const auto listed = run_suite({"history", "--store", store.string()});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with("@1  ")) << listed.out;
+  EXPECT_THAT(listed.out, HasSubstr("\n@1   ")) << listed.out;
 
   // A new store in a folder that cannot be written.
   const auto locked = folder / "locked";
@@ -905,7 +1010,8 @@ TEST(StoreViews, OutsideTextReachesTheTerminalPrintableAndCutShort) {
     EXPECT_LT(result.out.size(), 10'000U);
     EXPECT_THAT(result.out, Not(HasSubstr("\nsplit")));
   }
-  EXPECT_EQ(lines_of(run_suite({"history", "--store", store.string()}).out).size(), 1U);
+  // The header and the one run's line: a newline in the host split nothing.
+  EXPECT_EQ(lines_of(run_suite({"history", "--store", store.string()}).out).size(), 2U);
   const std::string html = read_file(page);
   EXPECT_EQ(html.find('\x1b'), std::string::npos);
   EXPECT_EQ(html.find('\x07'), std::string::npos);
