@@ -487,6 +487,31 @@ TEST(SuiteResultsFile, AComparedFilesTextsAreShownPrintableAndBounded) {
   }
 }
 
+// Markup in a compared file, in its name or in a program's output is shown
+// as text in the Markdown, as the page and the chart show it: a renderer of
+// the Markdown never runs or loads it.
+TEST(SuiteResultsFile, MarkupFromOutsideIsShownAsTextInTheMarkdown) {
+  const FixtureFolder fixtures;
+  Json earlier = earlier_results(fixtures);
+  earlier["context"]["cpu"] = "<script>alert(1)</script>";
+  earlier["context"]["commit"] = "<img src=x onerror=alert(2)>";
+  const std::string path = fixtures.path() + "/<b onclick=alert(3)>earlier.json";
+  write_file(path, earlier.dump());
+  // A failing program whose standard error holds markup too.
+  fixtures.replace("fib_console_print", "echo '<iframe src=x>' >&2\nexit 3\n");
+  const std::string markdown = fixtures.path() + "/out.md";
+  const CommandResult result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+                                          "fib_console_print", "--compare", path, "--markdown", markdown});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::string text = read_file(markdown);
+  for (const char* shown : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;img src=x onerror=alert(2)&gt;",
+                            "&lt;b onclick=alert(3)&gt;earlier.json", "&lt;iframe src=x&gt;"}) {
+    EXPECT_THAT(text, HasSubstr(shown));
+  }
+  EXPECT_EQ(text.find('<'), std::string::npos) << text;
+  EXPECT_THAT(text, HasSubstr("| `fib_console_stream` |"));
+}
+
 // ---------------------------------------------------------------------------
 // Displays that cannot be used: each costs no more than --timeout, and says why.
 
