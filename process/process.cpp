@@ -184,6 +184,7 @@ void kill_and_reap(pid_t pid) {
 
 void terminate_and_reap(pid_t pid) {
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   untrack(pid);

@@ -114,7 +114,8 @@ struct DetachedChild {
 // when an output file cannot be opened or no process can be made.
 DetachedChild start_detached(const ExecImage& image, const DetachedOptions& options);
 
-// Asks `pid` to end with SIGTERM and reaps it.
+// Asks `pid` to end with SIGTERM and reaps it; a stopped process is
+// continued, so that it takes the signal.
 void terminate_and_reap(pid_t pid);
 
 // Whether `pid` has ended, leaving it to be reaped (so that wait4 still

@@ -28,10 +28,22 @@ struct Rect {
 };
 
 // Opens the display of that name (":5"); nullptr when it cannot be reached.
-// Errors of single requests (a window that went away while it was looked at)
-// are ignored rather than ending the process.
-Connection open_display(const std::string& name);
+// Every wait on the display is bounded by `limit`: its answer to the
+// connection's set-up, and each later reply. A server that lets a wait run
+// past it is cut off (the connection's socket is shut down), so the wait
+// ends: open_display returns nullptr with `silent` set, and a later call
+// returns at once with an empty answer, the display being lost (see
+// display_state). Errors of single requests (a window that went away while
+// it was looked at) are ignored rather than ending the process, and so is
+// the loss of the display.
+Connection open_display(const std::string& name, std::chrono::milliseconds limit, bool& silent);
 void close_display(Connection display);
+
+// Whether the display still answers: `silent` once a wait on it ran past its
+// limit, `gone` once its server closed the connection. A lost display
+// answers every later call at once with nothing.
+enum class DisplayState { answering, silent, gone };
+DisplayState display_state(Connection display);
 
 // Whether an executable Xvfb lies on PATH.
 bool private_server_installed();

@@ -1,10 +1,12 @@
 #include "suite/run/window_driver.h"
 
 #include <cstdlib>    // std::getenv of DISPLAY
-#include <stdexcept>  // the private server's failure to start
+#include <optional>   // the text reader, on a display that answers
+#include <stdexcept>  // the private server's failure to start, a reader that cannot be made
 #include <vector>     // the lines read
 
 #include "suite/reports/visible_text.h"
+#include "suite/run/checker.h"
 #include "suite/run/process_runs.h"
 #include "xclient/x_client.h"
 
@@ -38,6 +40,8 @@ class WindowDriver : public RunningPeer {
         earlier_window_(xclient::find_top_level(display, program.name)) {}
 
   void on_running() override {
+    // A lost display answers nothing: the run is left to end.
+    if (xclient::display_state(display_) != xclient::DisplayState::answering) return;
     switch (stage_) {
       case Stage::looking:
         look_for_the_window();
@@ -143,13 +147,22 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, st
   const bool from_environment = choice == "auto" && user_display != nullptr && *user_display != '\0';
   if (from_environment || (choice != "auto" && choice != "private")) {
     found->name_ = from_environment ? user_display : choice;
-    found->connection_ = xclient::open_display(found->name_);
+    bool silent = false;
+    found->connection_ = xclient::open_display(found->name_, limit, silent);
+    found->limit_ = limit;
+    const std::string named = from_environment ? " that DISPLAY names" : " that --display names";
     if (found->connection_ == nullptr) {
-      reason = "cannot open the X display \"" + found->name_ + "\"" +
-               (from_environment ? " that DISPLAY names" : " that --display names");
+      reason = silent ? "the X display \"" + found->name_ + "\"" + named + " did not answer within " +
+                            seconds_text(limit) + " (--timeout)"
+                      : "cannot open the X display \"" + found->name_ + "\"" + named;
       return nullptr;
     }
-    if (!xclient::has_xtest(found->connection_)) {
+    const bool xtest = xclient::has_xtest(found->connection_);
+    if (const std::string lost = found->lost(); !lost.empty()) {
+      reason = lost;
+      return nullptr;
+    }
+    if (!xtest) {
       reason = "the X display \"" + found->name_ + "\" has no XTEST extension, so Start cannot be clicked";
       return nullptr;
     }
@@ -169,7 +182,13 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& choice, st
   }
   found->name_ = found->server_->name();
   found->connection_ = found->server_->display();
-  if (!xclient::has_xtest(found->connection_)) {
+  found->limit_ = limit;
+  const bool xtest = xclient::has_xtest(found->connection_);
+  if (const std::string lost = found->lost(); !lost.empty()) {
+    reason = lost;
+    return nullptr;
+  }
+  if (!xtest) {
     reason = "the private Xvfb has no XTEST extension, so Start cannot be clicked";
     return nullptr;
   }
@@ -180,15 +199,42 @@ WindowDisplay::~WindowDisplay() {
   if (server_ == nullptr) xclient::close_display(connection_);
 }
 
+std::string WindowDisplay::lost() const {
+  switch (xclient::display_state(connection_)) {
+    case xclient::DisplayState::answering:
+      return {};
+    case xclient::DisplayState::silent:
+      return "the X display \"" + name_ + "\" stopped answering: no reply within " + seconds_text(limit_) +
+             " (--timeout)";
+    case xclient::DisplayState::gone:
+      break;
+  }
+  return "the X display \"" + name_ + "\" closed the connection";
+}
+
 Observation run_windowed(const ProgramInfo& program, const std::string& path, std::chrono::milliseconds limit,
                          WindowDisplay& display, std::optional<int> cpu) {
   const xclient::Connection connection = display.connection();
-  const xclient::TextReader reader(connection);
-  WindowDriver driver(program, connection, reader);
   Observation observation;
+  // A display lost in an earlier run, or while the text reader is made,
+  // runs nothing more.
+  std::optional<xclient::TextReader> reader;
+  try {
+    if (display.lost().empty()) reader.emplace(connection);
+  } catch (const std::runtime_error& e) {
+    observation.process.start_error = e.what();
+  }
+  if (const std::string lost = display.lost(); !lost.empty()) {
+    observation.process.start_error = lost;
+    return observation;
+  }
+  if (!reader) return observation;
+  WindowDriver driver(program, connection, *reader);
   observation.process = run_piped_watched(path, limit, {"DISPLAY=" + display.name()}, driver, cpu);
   observation.report_lines = driver.lines();
-  if (!driver.off_screen().empty()) {
+  if (const std::string lost = display.lost(); !lost.empty()) {
+    observation.trouble = lost;
+  } else if (!driver.off_screen().empty()) {
     observation.trouble = driver.off_screen();
   } else if (!driver.error_message().empty()) {
     observation.trouble = "showed the run-time error \"" + visible_text(driver.error_message()) + "\"";
