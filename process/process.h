@@ -47,8 +47,9 @@ struct PipedOptions {
   // A session of its own: no controlling terminal (so /dev/tty cannot be
   // opened), and a process group that one kill reaches whole.
   bool own_session = true;
-  // Called about every 20 ms while the program runs, when set.
-  std::function<void()> while_running{};
+  // Called about every 20 ms while the program runs, when set, with its
+  // process id.
+  std::function<void(pid_t)> while_running{};
 };
 
 struct PipedRun {

@@ -8,7 +8,7 @@
 #include <pthread.h>               // the watch's thread takes no signals
 #include <sys/socket.h>            // shutdown of a connection that does not answer
 #include <sys/stat.h>              // fstat: which descriptors are sockets
-#include <unistd.h>                // getpid, close
+#include <unistd.h>                // getpid, close, getsid of a window's process
 
 #include <cstdlib>  // mkstemp
 
@@ -19,6 +19,7 @@
 #include <csignal>             // SIGTERM for the server
 #include <filesystem>          // the server's log file, the open descriptors
 #include <fstream>             // reading it
+#include <limits>              // the range of a process id
 #include <map>                 // what is known of each display
 #include <mutex>               // the watch's state
 #include <set>                 // sockets open before a set-up
@@ -213,15 +214,18 @@ bool viewable(Display* display, Window window) {
 }
 
 // Depth first, topmost last as XQueryTree lists them; frames of a window
-// manager hold the client one or two levels down.
-Window find_below(Display* display, Window parent, std::string_view caption, Window except, int depth) {
+// manager hold the client one or two levels down. Each window named
+// `caption` is added to `found`, until it holds `most`.
+void find_below(Display* display, Window parent, std::string_view caption, Window except, int depth,
+                std::size_t most, std::vector<Window>& found) {
   for (const Window child : children_of(display, parent)) {
-    if (child != except && viewable(display, child) && name_of(display, child) == caption) return child;
-    if (depth < 3) {
-      if (const Window found = find_below(display, child, caption, except, depth + 1)) return found;
+    if (found.size() >= most) return;
+    if (child != except && viewable(display, child) && name_of(display, child) == caption) {
+      found.push_back(child);
+    } else if (depth < 3) {
+      find_below(display, child, caption, except, depth + 1, most, found);
     }
   }
-  return None;
 }
 
 }  // namespace
@@ -351,7 +355,40 @@ PrivateServer::~PrivateServer() {
 
 WindowId find_top_level(Connection display, std::string_view caption, WindowId except) {
   const BoundedCall bounded(display);
-  return find_below(display, DefaultRootWindow(display), caption, except, 0);
+  std::vector<Window> found;
+  find_below(display, DefaultRootWindow(display), caption, except, 0, 1, found);
+  return found.empty() ? None : found.front();
+}
+
+std::vector<WindowId> find_top_levels(Connection display, std::string_view caption) {
+  const BoundedCall bounded(display);
+  std::vector<Window> found;
+  find_below(display, DefaultRootWindow(display), caption, None, 0, static_cast<std::size_t>(-1), found);
+  return {found.begin(), found.end()};
+}
+
+std::optional<WindowOwner> window_owner(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                        &count, &after, &data);
+  std::optional<WindowOwner> owner;
+  if (status == Success && type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr) {
+    // Xlib hands 32-bit items over as longs.
+    const long pid = *reinterpret_cast<const long*>(data);
+    if (pid > 0 && pid <= std::numeric_limits<int>::max()) {
+      owner = WindowOwner{static_cast<int>(pid), std::nullopt};
+      const pid_t session = getsid(static_cast<pid_t>(pid));
+      if (session >= 0) owner->session = static_cast<int>(session);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return owner;
 }
 
 WindowId only_child(Connection display, WindowId window) {

@@ -80,6 +80,17 @@ class PrivateServer {
 // The first viewable window below the root (at any depth, so also inside a
 // window manager's frame) whose name is `caption`, other than `except`.
 WindowId find_top_level(Connection display, std::string_view caption, WindowId except = no_window);
+// Every such window, in the order find_top_level looks at them.
+std::vector<WindowId> find_top_levels(Connection display, std::string_view caption);
+
+// The process that made a window, as the window names it (_NET_WM_PID),
+// and that process's session while it runs; nothing when the window names
+// no process.
+struct WindowOwner {
+  int pid = 0;
+  std::optional<int> session;
+};
+std::optional<WindowOwner> window_owner(Connection display, WindowId window);
 // The only child window of a window (a form's button), or no_window.
 WindowId only_child(Connection display, WindowId window);
 // A window's place on the screen (its corner translated to the root) and size.
