@@ -179,6 +179,28 @@ TEST(SuiteWindowed, AnotherProcesssWindowWithTheProgramsCaptionIsToldApartAndNam
   EXPECT_THAT(out, Not(HasSubstr("run-time error")));
 }
 
+// Two suites at once on one display: the first runs a program that never
+// draws its report, so its run is still going when the second suite's
+// Tarvik_1 opens. The second passes beside the first one's window; the
+// first names the second one's window instead of blaming its program.
+TEST(SuiteWindowed, TwoSuitesOnOneDisplayEachTellTheirOwnProgramsWindow) {
+  const xtest::XvfbServer server;
+  const ProgramFolder folder("Tarvik_1", BENCH_SILENT_FIXTURE);
+  xtest::Child first({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
+                      "--timeout", "120", "--no-store"},
+                     server.name());
+  xtest::wait_for_top_level(server.display(), "Tarvik_1");
+  const auto second = run_suite_on(server, {"--only", "Tarvik_1", "--no-store"});
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_THAT(second.out, Not(HasSubstr("FAILED")));
+  EXPECT_EQ(first.wait_for_exit(), 1) << first.standard_error();
+  EXPECT_THAT(first.standard_output(),
+              testing::ContainsRegex("  Tarvik_1: another program's window \"Tarvik_1\" \\(process [0-9]+\\) "
+                                     "appeared on the display \"" +
+                                     server.name() + "\" during the run"));
+  EXPECT_THAT(first.standard_output(), Not(HasSubstr("run-time error")));
+}
+
 // --display names the display to run on, with DISPLAY unset; "none" skips
 // the windowed programs even where a display is at hand.
 TEST(SuiteWindowed, DisplayOptionChoosesWhereTheyRun) {
