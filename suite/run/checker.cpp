@@ -65,7 +65,9 @@ Reading judge_run(const ProgramInfo& program, const Observation& observation,
     // then missing says nothing more.
     const ProcessResult& process = observation.process;
     const bool clean_exit = process.end == ProcessResult::End::exited && process.code == 0;
-    reading.failure = clean_exit ? observation.trouble : observation.trouble + "; " + reading.failure;
+    reading.failure = clean_exit || observation.outside_trouble
+                          ? observation.trouble
+                          : observation.trouble + "; " + reading.failure;
   }
   return reading;
 }

@@ -289,8 +289,10 @@ Observation run_windowed(const ProgramInfo& program, const std::string& path, st
   observation.report_lines = driver.lines();
   if (const std::string lost = display.lost(); !lost.empty()) {
     observation.trouble = lost;
+    observation.outside_trouble = true;
   } else if (!driver.stranger().empty()) {
     observation.trouble = driver.stranger();
+    observation.outside_trouble = true;
   } else if (!driver.off_screen().empty()) {
     observation.trouble = driver.off_screen();
   } else if (!driver.error_message().empty()) {

@@ -645,7 +645,7 @@ TEST(SuiteDisplays, ADisplayThatStopsAnsweringFailsTheRunAtTheTimeLimitAndRunsNo
                                                      Display::private_server, {path});
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_THAT(result.out, testing::ContainsRegex("Tarvik_1: the X display \":[0-9]+\" stopped answering: no "
-                                                 "reply within 2 s \\(--timeout\\)"));
+                                                 "reply within 2 s \\(--timeout\\)\n"));
   EXPECT_THAT(result.out, testing::ContainsRegex("Tarvik_2: could not start: the X display \":[0-9]+\" "
                                                  "stopped answering"));
   EXPECT_TRUE(std::filesystem::exists(fixtures.file("Tarvik_1.ran")));
