@@ -97,11 +97,11 @@ class Watch {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    thread_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) { keep_watch(stop); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
-  void watch(std::stop_token stop) {
+  void keep_watch(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
       if (!armed_) {
@@ -363,7 +363,8 @@ WindowId find_top_level(Connection display, std::string_view caption, WindowId e
 std::vector<WindowId> find_top_levels(Connection display, std::string_view caption) {
   const BoundedCall bounded(display);
   std::vector<Window> found;
-  find_below(display, DefaultRootWindow(display), caption, None, 0, static_cast<std::size_t>(-1), found);
+  find_below(display, DefaultRootWindow(display), caption, None, 0, std::numeric_limits<std::size_t>::max(),
+             found);
   return {found.begin(), found.end()};
 }
 
