@@ -129,7 +129,7 @@ enum class Exchanged { all_read, exited, deadline };
 // or the deadline passes. Past the deadline, what is ready is still read
 // once, so that output already in the pipes is never lost.
 Exchanged exchange(ChildStreams& s, PipedRun& run, Clock::time_point deadline,
-                   const std::function<void()>& while_running, pid_t pid, const UniqueFd& notice,
+                   const std::function<void(pid_t)>& while_running, pid_t pid, const UniqueFd& notice,
                    std::size_t most) {
   while (s.out.is_open() || s.err.is_open()) {
     const int wait_ms = poll_ms_until(deadline);
@@ -144,7 +144,7 @@ Exchanged exchange(ChildStreams& s, PipedRun& run, Clock::time_point deadline,
       if (errno == EINTR) continue;
       throw_errno("poll");
     }
-    if (while_running) while_running();
+    if (while_running) while_running(pid);
     if (fds[0].revents != 0) read_available(s.out, run.out, most, run.dropped);
     if (fds[1].revents != 0) read_available(s.err, run.err, most, run.dropped);
     if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) {
@@ -184,6 +184,7 @@ void kill_and_reap(pid_t pid) {
 
 void terminate_and_reap(pid_t pid) {
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   untrack(pid);

@@ -47,8 +47,9 @@ struct PipedOptions {
   // A session of its own: no controlling terminal (so /dev/tty cannot be
   // opened), and a process group that one kill reaches whole.
   bool own_session = true;
-  // Called about every 20 ms while the program runs, when set.
-  std::function<void()> while_running{};
+  // Called about every 20 ms while the program runs, when set, with its
+  // process id.
+  std::function<void(pid_t)> while_running{};
 };
 
 struct PipedRun {
@@ -114,7 +115,8 @@ struct DetachedChild {
 // when an output file cannot be opened or no process can be made.
 DetachedChild start_detached(const ExecImage& image, const DetachedOptions& options);
 
-// Asks `pid` to end with SIGTERM and reaps it.
+// Asks `pid` to end with SIGTERM and reaps it; a stopped process is
+// continued, so that it takes the signal.
 void terminate_and_reap(pid_t pid);
 
 // Whether `pid` has ended, leaving it to be reaped (so that wait4 still

@@ -1,10 +1,12 @@
 #include "window/x_form_window.h"
 
+#include <X11/Xatom.h>      // XA_CARDINAL, the type of the process id
 #include <X11/Xlib.h>       // the connection, windows, drawing and events
 #include <X11/Xproto.h>     // X_SetInputFocus: the request whose failure is harmless
 #include <X11/Xresource.h>  // the Xft.dpi resource
 #include <X11/Xutil.h>      // size hints, WM hints, class hints
 #include <X11/keysym.h>     // XK_Return, XK_space, XK_Escape
+#include <unistd.h>         // getpid, for the window's process
 
 #include <algorithm>  // std::max
 #include <cstdio>     // std::fprintf of the lost display's message
@@ -225,6 +227,12 @@ Window create_top_level(const Connection& c, const PixelRect& r, std::string_vie
   char* title_text = name.data();
   XStringListToTextProperty(&title_text, 1, &title);
   XSetWMProperties(c.display, window, &title, &title, nullptr, 0, size, wm, class_hint);
+  // The process that made the window, beside the machine that
+  // XSetWMProperties names: whoever drives the window from outside tells it
+  // from another program's window of the same caption.
+  const long pid = getpid();
+  XChangeProperty(c.display, window, XInternAtom(c.display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   XFree(title.value);
   XFree(class_hint);
   XFree(wm);

@@ -5,19 +5,29 @@
 #include <X11/Xutil.h>             // XGetPixel, XDestroyImage
 #include <X11/extensions/XTest.h>  // synthetic pointer and key events
 #include <poll.h>                  // waiting for the server to be ready
-#include <unistd.h>                // getpid, close
+#include <pthread.h>               // the watch's thread takes no signals
+#include <sys/socket.h>            // shutdown of a connection that does not answer
+#include <sys/stat.h>              // fstat: which descriptors are sockets
+#include <unistd.h>                // getpid, close, getsid of a window's process
 
 #include <cstdlib>  // mkstemp
 
-#include <cerrno>        // EINTR
-#include <chrono>        // the server's start-up limit
-#include <csignal>       // SIGTERM for the server
-#include <filesystem>    // the server's log file
-#include <fstream>       // reading it
-#include <stdexcept>     // std::runtime_error
-#include <system_error>  // a server that cannot be started
+#include <cerrno>              // EINTR
+#include <charconv>            // descriptor numbers
+#include <chrono>              // the server's start-up limit, the limit of a wait
+#include <condition_variable>  // arming the watch
+#include <csignal>             // SIGTERM for the server
+#include <filesystem>          // the server's log file, the open descriptors
+#include <fstream>             // reading it
+#include <limits>              // the range of a process id
+#include <map>                 // what is known of each display
+#include <mutex>               // the watch's state
+#include <set>                 // sockets open before a set-up
+#include <stdexcept>           // std::runtime_error
+#include <system_error>        // a server that cannot be started
+#include <thread>              // the watch
 
-#include "process/exec_image.h"    // the server's command line
+#include "process/exec_image.h"    // the server's command line, SIGPIPE ignored
 #include "process/find_program.h"  // Xvfb on PATH
 #include "process/process.h"       // starting and stopping the server
 #include "window/x_text.h"
@@ -28,9 +38,155 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Clock = std::chrono::steady_clock;
+
 // A request on a window that has just gone away fails; the caller sees an
 // empty answer instead of Xlib ending the process.
 int ignore_request_errors(Display*, XErrorEvent*) { return 0; }
+
+// The sockets this process holds open.
+std::set<int> open_sockets() {
+  std::set<int> sockets;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    int fd = -1;
+    struct stat status {};
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{} &&
+        fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) {
+      sockets.insert(fd);
+    }
+  }
+  return sockets;
+}
+
+// Ends a wait on a display that runs past its deadline: a thread of its own
+// shuts the connection's socket down then, so that the blocked read sees the
+// end of the stream and Xlib gives the display up. During a connection's
+// set-up, whose socket Xlib does not show, the sockets opened since the
+// set-up began are shut down.
+class Watch {
+ public:
+  // Watches `socket`, or with -1 the sockets opened from now on, until
+  // disarm().
+  void arm(int socket, Clock::time_point deadline) {
+    std::set<int> before;
+    if (socket < 0) before = open_sockets();
+    const std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) start();
+    socket_ = socket;
+    sockets_before_ = std::move(before);
+    deadline_ = deadline;
+    armed_ = true;
+    fired_ = false;
+    changed_.notify_all();
+  }
+
+  // Whether the deadline passed, so that the connection was shut down.
+  bool disarm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = false;
+    changed_.notify_all();
+    return fired_;
+  }
+
+ private:
+  // The thread blocks every signal, so that they reach the thread that
+  // handles them.
+  void start() {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    thread_ = std::jthread([this](std::stop_token stop) { keep_watch(stop); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
+  void keep_watch(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      if (!armed_) {
+        changed_.wait(lock, stop, [this] { return armed_; });
+        continue;
+      }
+      const Clock::time_point deadline = deadline_;
+      if (changed_.wait_until(lock, stop, deadline, [&] { return !armed_ || deadline_ != deadline; }))
+        continue;
+      if (stop.stop_requested()) break;
+      if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);
+      } else {
+        for (const int fd : open_sockets()) {
+          if (!sockets_before_.contains(fd)) shutdown(fd, SHUT_RDWR);
+        }
+      }
+      fired_ = true;
+      armed_ = false;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool armed_ = false;
+  bool fired_ = false;
+  int socket_ = -1;
+  std::set<int> sockets_before_;
+  Clock::time_point deadline_{};
+  std::jthread thread_;  // last: it ends before the state it reads
+};
+
+Watch& watch() {
+  static Watch the_watch;
+  return the_watch;
+}
+
+// What is known of each open display: the limit of a wait on it, and
+// whether it still answers. Only the thread that makes the calls reads and
+// writes it.
+struct Bound {
+  std::chrono::milliseconds limit{};
+  DisplayState state = DisplayState::answering;
+};
+
+std::map<Display*, Bound>& bounds() {
+  static std::map<Display*, Bound> all;
+  return all;
+}
+
+// Xlib calls these when the connection breaks, whether the server closed it
+// or the watch shut it down: the display is marked lost, and Xlib's later
+// calls on it return at once, instead of the process ending.
+int ignore_lost_display(Display*) { return 0; }
+void mark_display_lost(Display* display, void*) {
+  const auto bound = bounds().find(display);
+  if (bound != bounds().end() && bound->second.state == DisplayState::answering) {
+    bound->second.state = DisplayState::gone;
+  }
+}
+
+// One call on a display, held to the display's limit: when it waits longer
+// for the server, the watch cuts the connection and the display is silent.
+class BoundedCall {
+ public:
+  explicit BoundedCall(Display* display) : display_(display) {
+    const auto bound = bounds().find(display);
+    if (depth_++ > 0 || bound == bounds().end() || bound->second.state != DisplayState::answering) return;
+    watching_ = true;
+    watch().arm(ConnectionNumber(display), Clock::now() + bound->second.limit);
+  }
+  ~BoundedCall() {
+    --depth_;
+    if (!watching_ || !watch().disarm()) return;
+    const auto bound = bounds().find(display_);
+    if (bound != bounds().end()) bound->second.state = DisplayState::silent;
+  }
+  BoundedCall(const BoundedCall&) = delete;
+  BoundedCall& operator=(const BoundedCall&) = delete;
+
+ private:
+  static inline int depth_ = 0;  // calls made inside another call are held by it
+  Display* display_;
+  bool watching_ = false;
+};
 
 std::string name_of(Display* display, Window window) {
   char* name = nullptr;
@@ -58,32 +214,55 @@ bool viewable(Display* display, Window window) {
 }
 
 // Depth first, topmost last as XQueryTree lists them; frames of a window
-// manager hold the client one or two levels down.
-Window find_below(Display* display, Window parent, std::string_view caption, Window except, int depth) {
+// manager hold the client one or two levels down. Each window named
+// `caption` is added to `found`, until it holds `most`.
+void find_below(Display* display, Window parent, std::string_view caption, Window except, int depth,
+                std::size_t most, std::vector<Window>& found) {
   for (const Window child : children_of(display, parent)) {
-    if (child != except && viewable(display, child) && name_of(display, child) == caption) return child;
-    if (depth < 3) {
-      if (const Window found = find_below(display, child, caption, except, depth + 1)) return found;
+    if (found.size() >= most) return;
+    if (child != except && viewable(display, child) && name_of(display, child) == caption) {
+      found.push_back(child);
+    } else if (depth < 3) {
+      find_below(display, child, caption, except, depth + 1, most, found);
     }
   }
-  return None;
 }
 
 }  // namespace
 
-Connection open_display(const std::string& name) {
+Connection open_display(const std::string& name, std::chrono::milliseconds limit, bool& silent) {
+  // A write on a connection that the watch shut down fails with EPIPE
+  // rather than ending the process.
+  process::ignore_sigpipe();
+  watch().arm(-1, Clock::now() + limit);
   Display* display = XOpenDisplay(name.c_str());
-  if (display != nullptr) XSetErrorHandler(ignore_request_errors);
+  silent = watch().disarm();
+  if (display == nullptr) return nullptr;
+  XSetErrorHandler(ignore_request_errors);
+  XSetIOErrorHandler(ignore_lost_display);
+  XSetIOErrorExitHandler(display, mark_display_lost, nullptr);
+  bounds()[display] = {limit, silent ? DisplayState::silent : DisplayState::answering};
   return display;
 }
 
 void close_display(Connection display) {
-  if (display != nullptr) XCloseDisplay(display);
+  if (display == nullptr) return;
+  {
+    const BoundedCall bounded(display);
+    XCloseDisplay(display);
+  }
+  bounds().erase(display);
+}
+
+DisplayState display_state(Connection display) {
+  const auto bound = bounds().find(display);
+  return bound == bounds().end() ? DisplayState::gone : bound->second.state;
 }
 
 bool private_server_installed() { return process::find_program("Xvfb").has_value(); }
 
 bool has_xtest(Connection display) {
+  const BoundedCall bounded(display);
   int event = 0, error = 0, major = 0, minor = 0;
   return XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
 }
@@ -148,7 +327,8 @@ PrivateServer::PrivateServer(std::chrono::milliseconds limit) {
   const bool complete = number.find('\n') != std::string::npos && number.find_first_of("0123456789") == 0;
   if (complete) {
     name_ = ":" + number.substr(0, number.find_first_not_of("0123456789"));
-    display_ = open_display(name_);
+    bool silent = false;
+    display_ = open_display(name_, limit, silent);
   }
   if (display_ == nullptr && pid_ > 0) {
     if (why.empty()) {
@@ -174,15 +354,52 @@ PrivateServer::~PrivateServer() {
 }
 
 WindowId find_top_level(Connection display, std::string_view caption, WindowId except) {
-  return find_below(display, DefaultRootWindow(display), caption, except, 0);
+  const BoundedCall bounded(display);
+  std::vector<Window> found;
+  find_below(display, DefaultRootWindow(display), caption, except, 0, 1, found);
+  return found.empty() ? None : found.front();
+}
+
+std::vector<WindowId> find_top_levels(Connection display, std::string_view caption) {
+  const BoundedCall bounded(display);
+  std::vector<Window> found;
+  find_below(display, DefaultRootWindow(display), caption, None, 0, std::numeric_limits<std::size_t>::max(),
+             found);
+  return {found.begin(), found.end()};
+}
+
+std::optional<WindowOwner> window_owner(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                        &count, &after, &data);
+  std::optional<WindowOwner> owner;
+  if (status == Success && type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr) {
+    // Xlib hands 32-bit items over as longs.
+    const long pid = *reinterpret_cast<const long*>(data);
+    if (pid > 0 && pid <= std::numeric_limits<int>::max()) {
+      owner = WindowOwner{static_cast<int>(pid), std::nullopt};
+      const pid_t session = getsid(static_cast<pid_t>(pid));
+      if (session >= 0) owner->session = static_cast<int>(session);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return owner;
 }
 
 WindowId only_child(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
   const std::vector<Window> children = children_of(display, window);
   return children.size() == 1 ? children.front() : None;
 }
 
 Rect screen_rect(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   int x = 0, y = 0;
@@ -192,12 +409,14 @@ Rect screen_rect(Connection display, WindowId window) {
 }
 
 Rect rect_in_parent(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   return {attributes.x, attributes.y, attributes.width, attributes.height};
 }
 
 WindowId input_focus(Connection display) {
+  const BoundedCall bounded(display);
   Window focus = None;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
@@ -205,6 +424,7 @@ WindowId input_focus(Connection display) {
 }
 
 bool window_manager_runs(Connection display) {
+  const BoundedCall bounded(display);
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
   Atom type = None;
@@ -219,6 +439,7 @@ bool window_manager_runs(Connection display) {
 }
 
 void click_at(Connection display, int x, int y) {
+  const BoundedCall bounded(display);
   XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
@@ -226,6 +447,7 @@ void click_at(Connection display, int x, int y) {
 }
 
 void press_key(Connection display, unsigned long keysym) {
+  const BoundedCall bounded(display);
   const KeyCode code = XKeysymToKeycode(display, keysym);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -233,6 +455,7 @@ void press_key(Connection display, unsigned long keysym) {
 }
 
 void send_close(Connection display, WindowId window) {
+  const BoundedCall bounded(display);
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window;
@@ -245,7 +468,9 @@ void send_close(Connection display, WindowId window) {
 }
 
 TextReader::TextReader(Connection display) : display_(display) {
+  const BoundedCall bounded(display);
   XFontStruct* font = window::load_window_font(display);
+  if (font == nullptr) throw std::runtime_error("the display gave no font to read the window's text with");
   if (font->min_bounds.width != font->max_bounds.width) {
     XFreeFont(display, font);
     throw std::runtime_error("the window's font is not fixed-width; its text cannot be read back");
@@ -281,6 +506,7 @@ TextReader::TextReader(Connection display) : display_(display) {
 }
 
 std::string TextReader::read_text(WindowId window, int top) const {
+  const BoundedCall bounded(display_);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable ||
       top < 0 || top + line_height_ > attributes.height) {

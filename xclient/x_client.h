@@ -28,10 +28,22 @@ struct Rect {
 };
 
 // Opens the display of that name (":5"); nullptr when it cannot be reached.
-// Errors of single requests (a window that went away while it was looked at)
-// are ignored rather than ending the process.
-Connection open_display(const std::string& name);
+// Every wait on the display is bounded by `limit`: its answer to the
+// connection's set-up, and each later reply. A server that lets a wait run
+// past it is cut off (the connection's socket is shut down), so the wait
+// ends: open_display returns nullptr with `silent` set, and a later call
+// returns at once with an empty answer, the display being lost (see
+// display_state). Errors of single requests (a window that went away while
+// it was looked at) are ignored rather than ending the process, and so is
+// the loss of the display.
+Connection open_display(const std::string& name, std::chrono::milliseconds limit, bool& silent);
 void close_display(Connection display);
+
+// Whether the display still answers: `silent` once a wait on it ran past its
+// limit, `gone` once its server closed the connection. A lost display
+// answers every later call at once with nothing.
+enum class DisplayState { answering, silent, gone };
+DisplayState display_state(Connection display);
 
 // Whether an executable Xvfb lies on PATH.
 bool private_server_installed();
@@ -68,6 +80,17 @@ class PrivateServer {
 // The first viewable window below the root (at any depth, so also inside a
 // window manager's frame) whose name is `caption`, other than `except`.
 WindowId find_top_level(Connection display, std::string_view caption, WindowId except = no_window);
+// Every such window, in the order find_top_level looks at them.
+std::vector<WindowId> find_top_levels(Connection display, std::string_view caption);
+
+// The process that made a window, as the window names it (_NET_WM_PID),
+// and that process's session while it runs; nothing when the window names
+// no process.
+struct WindowOwner {
+  int pid = 0;
+  std::optional<int> session;
+};
+std::optional<WindowOwner> window_owner(Connection display, WindowId window);
 // The only child window of a window (a form's button), or no_window.
 WindowId only_child(Connection display, WindowId window);
 // A window's place on the screen (its corner translated to the root) and size.

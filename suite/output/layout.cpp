@@ -21,10 +21,14 @@ std::string grouped(std::int64_t value) {
   return digits;
 }
 
-std::string escaped_markup(std::string_view text) {
+std::string escaped_markup(std::string_view text, bool quotes) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
+    if (!quotes && (c == '"' || c == '\'')) {
+      out += c;
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";

@@ -23,8 +23,10 @@ std::string grouped(std::int64_t value);
 
 // The text with every character that has a meaning in markup (& < > " ')
 // written as a reference, so that it stays text in element content and in
-// quoted attribute values of HTML and SVG alike.
-std::string escaped_markup(std::string_view text);
+// quoted attribute values of HTML and SVG alike. Without `quotes`, " and '
+// stay as they are: for text that never stands in an attribute, such as
+// Markdown's, which passes markup through to the page it is shown on.
+std::string escaped_markup(std::string_view text, bool quotes = true);
 
 // The longest median of the programs that passed; 0 when none did.
 double longest_median(const SuiteResults& results);

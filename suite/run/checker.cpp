@@ -16,13 +16,6 @@ std::string first_error_line(const std::string& errors) {
   return line.empty() ? std::string() : " (standard error: \"" + visible_text(line.substr(0, 200)) + "\")";
 }
 
-// "120 s", "0.5 s"
-std::string seconds_text(std::chrono::milliseconds limit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(limit.count()) / 1000);
-  return text;
-}
-
 Reading judge_process(const ProgramInfo& program, const Observation& observation,
                       std::chrono::milliseconds time_limit) {
   const ProcessResult& process = observation.process;
@@ -58,6 +51,12 @@ Reading judge_process(const ProgramInfo& program, const Observation& observation
 
 }  // namespace
 
+std::string seconds_text(std::chrono::milliseconds limit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(limit.count()) / 1000);
+  return text;
+}
+
 Reading judge_run(const ProgramInfo& program, const Observation& observation,
                   std::chrono::milliseconds time_limit) {
   Reading reading = judge_process(program, observation, time_limit);
@@ -66,7 +65,9 @@ Reading judge_run(const ProgramInfo& program, const Observation& observation,
     // then missing says nothing more.
     const ProcessResult& process = observation.process;
     const bool clean_exit = process.end == ProcessResult::End::exited && process.code == 0;
-    reading.failure = clean_exit ? observation.trouble : observation.trouble + "; " + reading.failure;
+    reading.failure = clean_exit || observation.outside_trouble
+                          ? observation.trouble
+                          : observation.trouble + "; " + reading.failure;
   }
   return reading;
 }

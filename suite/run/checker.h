@@ -15,6 +15,9 @@ namespace suite {
 Reading judge_run(const ProgramInfo& program, const Observation& observation,
                   std::chrono::milliseconds time_limit);
 
+// A time limit as the messages show it: "120 s", "0.5 s".
+std::string seconds_text(std::chrono::milliseconds limit);
+
 // The bounds of a time that can be true. No processor runs above 10 GHz, and
 // a pass of a loop or a call takes at least one cycle: so at least 0.1 ns,
 // and a time below half that, with the clock's whole step added to the

@@ -19,6 +19,10 @@ struct Observation {
   // What the driver saw go wrong ("no report was drawn on the window after
   // the click of Start"), put before the reason when the run fails.
   std::string trouble;
+  // Whether the trouble lay outside the program (its display stopped
+  // answering, another program's window came), so that it is the whole
+  // reason: how the program then ended says nothing of the program.
+  bool outside_trouble = false;
 };
 
 }  // namespace suite

@@ -64,7 +64,7 @@ ProcessResult piped(const std::string& path, std::chrono::milliseconds limit,
   options.limit = limit;
   options.read_after_kill = std::chrono::milliseconds{0};
   options.most_output = most_kept_output;
-  if (peer != nullptr) options.while_running = [peer] { peer->on_running(); };
+  if (peer != nullptr) options.while_running = [peer](pid_t pid) { peer->on_running(pid); };
   try {
     process::PipedRun run = process::run_piped(image, options);
     result.output = std::move(run.out);

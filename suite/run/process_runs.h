@@ -48,11 +48,12 @@ inline constexpr std::size_t most_kept_output = 1 << 20;
 ProcessResult run_piped(const std::string& path, std::chrono::milliseconds limit, std::optional<int> cpu);
 
 // What watches a program started by run_piped_watched while it runs, as its
-// user at a screen would: called about every 20 ms until the program ends.
+// user at a screen would: called about every 20 ms until the program ends,
+// with its process id, which is also the id of its session.
 class RunningPeer {
  public:
   virtual ~RunningPeer() = default;
-  virtual void on_running() = 0;
+  virtual void on_running(int pid) = 0;
 };
 
 // run_piped with `environment` ("DISPLAY=:5") added to the program's

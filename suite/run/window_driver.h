@@ -27,8 +27,9 @@ class WindowDisplay {
   // DISPLAY when it is set, otherwise a private Xvfb server when Xvfb is on
   // PATH, which must come up within `limit`; "private" always such a server;
   // anything else names the display. Nothing, with the reason in `reason`,
-  // when there is none, when it cannot be opened, or when it has no XTEST
-  // extension to click with.
+  // when there is none, when it cannot be opened or does not answer within
+  // `limit`, or when it has no XTEST extension to click with. Every later
+  // wait on the display is held to `limit` too.
   static std::unique_ptr<WindowDisplay> find(const std::string& choice, std::string& reason,
                                              std::chrono::milliseconds limit);
   ~WindowDisplay();
@@ -37,10 +38,14 @@ class WindowDisplay {
 
   const std::string& name() const { return name_; }
   _XDisplay* connection() const { return connection_; }
+  // Why the display cannot be used any more (it stopped answering, or its
+  // server closed the connection); empty while it answers.
+  std::string lost() const;
 
  private:
   WindowDisplay() = default;
   std::string name_;
+  std::chrono::milliseconds limit_{};
   _XDisplay* connection_ = nullptr;  // ours, unless the private server's
   std::unique_ptr<xclient::PrivateServer> server_;
 };

@@ -20,6 +20,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::find(const std::string& /*choice*/
 
 WindowDisplay::~WindowDisplay() = default;
 
+std::string WindowDisplay::lost() const { return {}; }
+
 Observation run_windowed(const ProgramInfo& /*program*/, const std::string& /*path*/,
                          std::chrono::milliseconds /*limit*/, WindowDisplay& /*display*/,
                          std::optional<int> /*cpu*/) {

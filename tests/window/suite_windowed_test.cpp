@@ -3,9 +3,10 @@
 // it and closes the window; a window that draws a wrong report, shows the
 // run-time error or draws nothing is a failed run; with no display at all
 // the windowed programs are skipped.
+#include <X11/Xatom.h>    // XA_CARDINAL, the type of a window's process id
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
-#include <unistd.h>  // getpid: temporary files of this run alone
+#include <unistd.h>  // getpid: temporary files of this run alone, the foreign window's process
 
 #include <cstdlib>     // setenv of DISPLAY for the suite
 #include <filesystem>  // the fixture folders
@@ -119,6 +120,85 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
     EXPECT_THAT(result.out, HasSubstr("FAILED"));
     EXPECT_THAT(result.out, HasSubstr(c.failure));
   }
+}
+
+// A window with a program's caption, made by this test's process as a
+// second suite's program would make it on the same display.
+class ForeignWindow {
+ public:
+  ForeignWindow(::Display* display, const std::string& caption) : display_(display) {
+    const int screen = DefaultScreen(display);
+    window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 300, 400, 0,
+                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, window_, caption.c_str());
+    const long pid = getpid();
+    XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(display, window_);
+    XSync(display, False);
+  }
+  ~ForeignWindow() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+ private:
+  ::Display* display_;
+  Window window_;
+};
+
+// Another process's window with the program's caption is never taken for
+// the program's: one there before the start is left alone, and one that
+// appears during the run (which may take the click or cover the program's
+// window) stops the run, which names it and does not blame the program.
+TEST(SuiteWindowed, AnotherProcesssWindowWithTheProgramsCaptionIsToldApartAndNamed) {
+  const xtest::XvfbServer server;
+  {
+    const ForeignWindow before(server.display(), "Tarvik_1");
+    const auto result = run_suite_on(server, {"--only", "Tarvik_1", "--no-store"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
+  }
+  // A program that never draws its report keeps the run going until the
+  // other window has come.
+  const ProgramFolder folder("Tarvik_1", BENCH_SILENT_FIXTURE);
+  xtest::Child suite_run({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
+                          "--timeout", "120", "--no-store"},
+                         server.name());
+  xtest::wait_for_top_level(server.display(), "Tarvik_1");
+  const ForeignWindow during(server.display(), "Tarvik_1");
+  EXPECT_EQ(suite_run.wait_for_exit(), 1) << suite_run.standard_error();
+  const std::string out = suite_run.standard_output();
+  EXPECT_THAT(out,
+              HasSubstr("  Tarvik_1: another program's window \"Tarvik_1\" (process " +
+                        std::to_string(getpid()) + ") appeared on the display \"" + server.name() +
+                        "\" during the run, so the run was stopped unmeasured; run one suite at a time on a "
+                        "display\n"));
+  EXPECT_THAT(out, Not(HasSubstr("run-time error")));
+}
+
+// Two suites at once on one display: the first runs a program that never
+// draws its report, so its run is still going when the second suite's
+// Tarvik_1 opens. The second passes beside the first one's window; the
+// first names the second one's window instead of blaming its program.
+TEST(SuiteWindowed, TwoSuitesOnOneDisplayEachTellTheirOwnProgramsWindow) {
+  const xtest::XvfbServer server;
+  const ProgramFolder folder("Tarvik_1", BENCH_SILENT_FIXTURE);
+  xtest::Child first({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
+                      "--timeout", "120", "--no-store"},
+                     server.name());
+  xtest::wait_for_top_level(server.display(), "Tarvik_1");
+  const auto second = run_suite_on(server, {"--only", "Tarvik_1", "--no-store"});
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_THAT(second.out, Not(HasSubstr("FAILED")));
+  EXPECT_EQ(first.wait_for_exit(), 1) << first.standard_error();
+  EXPECT_THAT(first.standard_output(),
+              testing::ContainsRegex("  Tarvik_1: another program's window \"Tarvik_1\" \\(process [0-9]+\\) "
+                                     "appeared on the display \"" +
+                                     server.name() + "\" during the run"));
+  EXPECT_THAT(first.standard_output(), Not(HasSubstr("run-time error")));
 }
 
 // --display names the display to run on, with DISPLAY unset; "none" skips

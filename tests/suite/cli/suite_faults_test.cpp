@@ -2,13 +2,17 @@
 // output paths, full disks, closed standard streams, signals, programs that
 // leave children behind or print impossible times or floods of bytes,
 // hostile results files, and displays that cannot be used.
+#include <fcntl.h>        // the silent display's lock file
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
-#include <sys/wait.h>  // the suite's ending
-#include <unistd.h>    // kill
+#include <sys/socket.h>  // the silent display's socket
+#include <sys/un.h>      // its address
+#include <sys/wait.h>    // the suite's ending
+#include <unistd.h>      // kill
 
 #include <chrono>      // patience for a process to go
 #include <csignal>     // the ending signals
+#include <cstddef>     // offsetof: the length of an abstract socket address
 #include <cstdlib>     // std::getenv of PATH
 #include <cstring>     // strsignal
 #include <filesystem>  // the fixture files
@@ -108,6 +112,64 @@ Json earlier_results(const FixtureFolder& fixtures) {
 }
 
 std::optional<std::string> real_xvfb() { return process::find_program("Xvfb"); }
+
+// A display of the test's own that takes connections (the kernel queues
+// them) and never answers: a Unix socket where X clients look for display
+// N, the number also held with the lock file that X servers use.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    std::filesystem::create_directories("/tmp/.X11-unix");
+    for (int n = 300 + getpid() % 500; socket_ < 0 && n < 1000; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int lock_fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (lock_fd < 0) continue;
+      const std::string pid = std::to_string(getpid()) + "\n";
+      EXPECT_EQ(write(lock_fd, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+      close(lock_fd);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      path.copy(address.sun_path, sizeof address.sun_path - 1);
+      // Clients on Linux try the same name in the abstract namespace first,
+      // where a server that picks a free number looks too: the display
+      // listens there as well.
+      sockaddr_un abstract = address;
+      abstract.sun_path[0] = '\0';
+      path.copy(abstract.sun_path + 1, sizeof abstract.sun_path - 2);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const int abstract_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (bind(abstract_fd, reinterpret_cast<const sockaddr*>(&abstract), length) == 0 &&
+          listen(abstract_fd, 16) == 0 &&
+          bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0) {
+        socket_ = fd;
+        abstract_socket_ = abstract_fd;
+        number_ = n;
+      } else {
+        close(fd);
+        close(abstract_fd);
+        unlink(lock.c_str());
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (socket_ < 0) return;
+    close(socket_);
+    close(abstract_socket_);
+    unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
+    unlink(("/tmp/.X" + std::to_string(number_) + "-lock").c_str());
+  }
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+  bool ready() const { return socket_ >= 0; }
+  std::string name() const { return ":" + std::to_string(number_); }
+
+ private:
+  int socket_ = -1;
+  int abstract_socket_ = -1;
+  int number_ = -1;
+};
 
 // ---------------------------------------------------------------------------
 // Output files and the table.
@@ -487,6 +549,31 @@ TEST(SuiteResultsFile, AComparedFilesTextsAreShownPrintableAndBounded) {
   }
 }
 
+// Markup in a compared file, in its name or in a program's output is shown
+// as text in the Markdown, as the page and the chart show it: a renderer of
+// the Markdown never runs or loads it.
+TEST(SuiteResultsFile, MarkupFromOutsideIsShownAsTextInTheMarkdown) {
+  const FixtureFolder fixtures;
+  Json earlier = earlier_results(fixtures);
+  earlier["context"]["cpu"] = "<script>alert(1)</script>";
+  earlier["context"]["commit"] = "<img src=x onerror=alert(2)>";
+  const std::string path = fixtures.path() + "/<b onclick=alert(3)>earlier.json";
+  write_file(path, earlier.dump());
+  // A failing program whose standard error holds markup too.
+  fixtures.replace("fib_console_print", "echo '<iframe src=x>' >&2\nexit 3\n");
+  const std::string markdown = fixtures.path() + "/out.md";
+  const CommandResult result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+                                          "fib_console_print", "--compare", path, "--markdown", markdown});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  const std::string text = read_file(markdown);
+  for (const char* shown : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;img src=x onerror=alert(2)&gt;",
+                            "&lt;b onclick=alert(3)&gt;earlier.json", "&lt;iframe src=x&gt;"}) {
+    EXPECT_THAT(text, HasSubstr(shown));
+  }
+  EXPECT_EQ(text.find('<'), std::string::npos) << text;
+  EXPECT_THAT(text, HasSubstr("| `fib_console_stream` |"));
+}
+
 // ---------------------------------------------------------------------------
 // Displays that cannot be used: each costs no more than --timeout, and says why.
 
@@ -521,6 +608,51 @@ TEST(SuiteDisplays, AServerThatHangsFailsOrCannotClickSkipsTheWindowedProgramsWi
     EXPECT_THAT(result.out, HasSubstr(c.reason));
     EXPECT_THAT(result.out, Not(HasSubstr("raise --timeout")));
   }
+}
+
+// A display that takes the connection and never answers it costs no more
+// than --timeout, whether --display or DISPLAY names it.
+TEST(SuiteDisplays, ADisplayThatNeverAnswersSkipsTheWindowedProgramsAtTheTimeLimit) {
+  const SilentDisplay silent;
+  ASSERT_TRUE(silent.ready());
+  const std::string shown = "Tarvik_1: the X display \"" + silent.name() + "\" that ";
+  const CommandResult named = suite_test::run_suite(
+      {"--only", "Tarvik_1", "--timeout", "2", "--display", silent.name()}, Display::private_server);
+  EXPECT_EQ(named.status, 4) << named.out << named.err;
+  EXPECT_THAT(named.out, HasSubstr(shown + "--display names did not answer within 2 s (--timeout)"));
+  const CommandResult from_environment = suite_test::run_suite({"--only", "Tarvik_1", "--timeout", "2"},
+                                                               Display::as_is, {"DISPLAY=" + silent.name()});
+  EXPECT_EQ(from_environment.status, 4) << from_environment.out << from_environment.err;
+  EXPECT_THAT(from_environment.out, HasSubstr(shown + "DISPLAY names did not answer within 2 s (--timeout)"));
+}
+
+// A server that answers and then stops (here the private Xvfb, stopped by
+// the program as it starts): the wait for its reply ends at --timeout, that
+// run fails with the reason, the later windowed run is not started, and the
+// stopped server is still ended.
+TEST(SuiteDisplays, ADisplayThatStopsAnsweringFailsTheRunAtTheTimeLimitAndRunsNoMore) {
+  const std::optional<std::string> xvfb = real_xvfb();
+  ASSERT_TRUE(xvfb.has_value()) << "Xvfb is not installed (scripts/setup.sh installs it)";
+  const FixtureFolder fixtures;
+  const std::string server_pid = fixtures.file("Xvfb.pid").string();
+  fixtures.replace("Xvfb", "echo $$ >" + server_pid + "\nexec " + *xvfb + " \"$@\"\n");
+  const std::string stopping = "echo >\"$0.ran\"\nkill -STOP $(cat " + server_pid + ")\nexec sleep 600\n";
+  fixtures.replace("Tarvik_1", stopping);
+  fixtures.replace("Tarvik_2", stopping);
+  const std::string path = "PATH=" + fixtures.path() + ":" + std::getenv("PATH");
+  const CommandResult result = suite_test::run_suite({"--programs", fixtures.path(), "--only", "Tarvik_1",
+                                                      "Tarvik_2", "--timeout", "2", "--display", "private"},
+                                                     Display::private_server, {path});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_THAT(result.out, testing::ContainsRegex("Tarvik_1: the X display \":[0-9]+\" stopped answering: no "
+                                                 "reply within 2 s \\(--timeout\\)\n"));
+  EXPECT_THAT(result.out, testing::ContainsRegex("Tarvik_2: could not start: the X display \":[0-9]+\" "
+                                                 "stopped answering"));
+  EXPECT_TRUE(std::filesystem::exists(fixtures.file("Tarvik_1.ran")));
+  EXPECT_FALSE(std::filesystem::exists(fixtures.file("Tarvik_2.ran")));
+  const std::vector<pid_t> server = pids_in(server_pid);
+  ASSERT_EQ(server.size(), 1U);
+  EXPECT_TRUE(goes_within(server[0], 10s));
 }
 
 }  // namespace
