@@ -1,6 +1,6 @@
 # The files an installation holds, relative to its prefix, one a line in
 # sorted order: the suite's command, the eleven programs, the compressed
-# manual page, the README, the copyright file, the Debian changelog and
+# manual page and README, the copyright file, the Debian changelog and
 # lintian's overrides.
 # Arguments: the command's name, then the bin, program, man and doc folders,
 # relative to the prefix.
@@ -13,7 +13,7 @@ expected_files() {
       echo "$programdir/$program"
     done
     echo "$mandir/man1/$command.1.gz"
-    echo "$docdir/README.md"
+    echo "$docdir/README.md.gz"
     echo "$docdir/copyright"
     echo "$docdir/changelog.Debian.gz"
     echo "share/lintian/overrides/cpu-bench-suite"
@@ -23,7 +23,7 @@ expected_files() {
 # The installed files that are not programs.
 is_document() {
   case $1 in
-    */man1/*|*/README.md|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*) return 0 ;;
+    */man1/*|*/README.md.gz|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*) return 0 ;;
     *) return 1 ;;
   esac
 }
