@@ -13,7 +13,9 @@
 #                 the same code built with Clang at -O3 and -O2, and with
 #                 link-time optimisation, with the tests of the exact work:
 #                 those labelled callgrind, object_code, debugger and
-#                 redirected (the programs' printed bytes)
+#                 redirected (the programs' printed bytes); these builds make
+#                 only the programs, which the normal build's tests run on,
+#                 so they come after that build
 #   aarch64       a cross build whose loops' object code is read back, and on
 #                 whose programs the normal build's tests labelled redirected
 #                 run under qemu
