@@ -6,6 +6,7 @@
 #   bench_add_program(NAME SOURCES... LIBS lib...)
 #   bench_add_executable(NAME SOURCES... [LIBS lib...] [OUTPUT_DIRECTORY dir])
 #   bench_add_test(NAME SOURCES... [RUNS_PROGRAMS] [LIBS lib...] [LABELS label...])
+#   bench_label_needs(LABEL TARGET...)
 
 # bench_add_library(NAME SOURCES... [PUBLIC lib...] [PRIVATE lib...]): a
 # static library of the sources listed, with the project's root as include
@@ -50,6 +51,11 @@ endfunction()
 # so it is built after all of them; a test of plain code waits for nothing
 # but its own libraries.
 #
+# Each label has a build target, bench_tests_LABEL, that builds the test
+# executables with that label and what they run, so that a build whose
+# preset runs only some labels builds only their tests (bench_tests, in
+# tests/, builds every test).
+#
 # The labels say which tests a build other than the normal one runs again
 # (scripts/test.sh and CMakePresets.json select them with ctest -L):
 #   redirected   starts programs with redirected streams through
@@ -69,6 +75,9 @@ function(bench_add_test name)
     add_dependencies(${name} bench_all_programs)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+  foreach(label IN LISTS arg_LABELS)
+    bench_label_needs(${label} ${name})
+  endforeach()
   if(arg_LABELS)
     # The discovery passes only one value per property on, so the labels are
     # set by a script that CTest runs after the discovered cases are read:
@@ -80,6 +89,16 @@ function(bench_add_test name)
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
   endif()
+endfunction()
+
+# bench_label_needs(LABEL TARGET...): building bench_tests_LABEL builds the
+# targets listed: the test executables of that label, or what a test of that
+# label that is not a GoogleTest executable (a script) reads.
+function(bench_label_needs label)
+  if(NOT TARGET bench_tests_${label})
+    add_custom_target(bench_tests_${label})
+  endif()
+  add_dependencies(bench_tests_${label} ${ARGN})
 endfunction()
 
 # bench_link_header_only(TARGET SCOPE PACKAGE IMPORTED HEADER_FOLDER): links

@@ -1,7 +1,8 @@
 # What `cmake --install` installs (the folders are set in InstallDirs.cmake):
 # the suite's command, every program of bench_all_programs and their build
-# description, the manual page compressed as Debian keeps them, the README,
-# and the copyright file and changelog that Packaging.cmake writes. Nothing else (libraries, tests) is
+# description, the manual page compressed as Debian keeps them, the README
+# (compressed too), and the copyright file and changelog that Packaging.cmake
+# writes. Nothing else (libraries, tests) is
 # installed.
 if(TARGET suite)
   install(TARGETS suite RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -20,19 +21,37 @@ endif()
 find_program(BENCH_GZIP gzip REQUIRED)
 set(bench_doc_dir "${PROJECT_BINARY_DIR}/packaging")
 
+# bench_compressed_document(TARGET FILE [DEPENDS dep...]): FILE gzipped as
+# bench_doc_dir/NAME.gz (a copy in bench_doc_dir is compressed, so FILE stays),
+# made by the default target TARGET; the path of the .gz is left in TARGET's
+# property BENCH_COMPRESSED.
+function(bench_compressed_document target file)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS")
+  get_filename_component(name "${file}" NAME)
+  set(copy "${bench_doc_dir}/${name}")
+  set(copy_command "")
+  if(NOT file STREQUAL copy)
+    set(copy_command COMMAND "${CMAKE_COMMAND}" -E copy "${file}" "${copy}")
+  endif()
+  add_custom_command(
+    OUTPUT "${copy}.gz"
+    ${copy_command}
+    COMMAND "${BENCH_GZIP}" -9nkf "${copy}"
+    DEPENDS "${file}" ${arg_DEPENDS}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${copy}.gz")
+  set_target_properties(${target} PROPERTIES BENCH_COMPRESSED "${copy}.gz")
+endfunction()
+
 if(TARGET suite_man_page)
   get_target_property(bench_man_page suite_man_page BENCH_MAN_PAGE)
-  get_filename_component(bench_man_page_name "${bench_man_page}" NAME)
-  set(bench_man_page_gz "${bench_doc_dir}/${bench_man_page_name}.gz")
-  add_custom_command(
-    OUTPUT "${bench_man_page_gz}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${bench_man_page}" "${bench_doc_dir}/${bench_man_page_name}"
-    COMMAND "${BENCH_GZIP}" -9nf "${bench_doc_dir}/${bench_man_page_name}"
-    DEPENDS suite_man_page "${bench_man_page}"
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(suite_man_page_gz ALL DEPENDS "${bench_man_page_gz}")
+  bench_compressed_document(suite_man_page_gz "${bench_man_page}" DEPENDS suite_man_page)
+  get_target_property(bench_man_page_gz suite_man_page_gz BENCH_COMPRESSED)
   install(FILES "${bench_man_page_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
 
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Debian wants documents above 4 kB compressed.
+bench_compressed_document(bench_readme_gz "${PROJECT_SOURCE_DIR}/README.md")
+get_target_property(bench_readme_gz bench_readme_gz BENCH_COMPRESSED)
+install(FILES "${bench_readme_gz}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -8,8 +8,8 @@
 # -DBENCH_HARDENING=ON (Hardening.cmake).
 
 # The Debian revision of the package, after the project's version. The documents
-# below go to bench_doc_dir of the build tree and are compressed with
-# BENCH_GZIP, as Install.cmake does with the manual page.
+# below go to bench_doc_dir of the build tree and are compressed by
+# bench_compressed_document (Install.cmake), as the manual page is.
 set(BENCH_PACKAGE_RELEASE 1)
 
 # The copyright file in Debian's machine-readable format, with the licence
@@ -47,18 +47,21 @@ elseif(NOT CMAKE_MATCH_1 STREQUAL package_version)
                       "the package's version is ${package_version}: add an entry")
 endif()
 configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${bench_doc_dir}/changelog.Debian" @ONLY)
-add_custom_command(
-  OUTPUT "${bench_doc_dir}/changelog.Debian.gz"
-  COMMAND "${BENCH_GZIP}" -9nkf "${bench_doc_dir}/changelog.Debian"
-  DEPENDS "${bench_doc_dir}/changelog.Debian"
-  COMMENT "Compressing the Debian changelog"
-  VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS "${bench_doc_dir}/changelog.Debian.gz")
+bench_compressed_document(package_changelog "${bench_doc_dir}/changelog.Debian")
 install(FILES "${bench_doc_dir}/copyright" "${bench_doc_dir}/changelog.Debian.gz"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # lintian's overrides, each with the reason in the file.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
   DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME "${BENCH_PACKAGE_NAME}")
+
+# A Debian package installs under /usr; the manual page names the folders
+# under the prefix that the build is configured for.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  message(STATUS "The Debian package installs under /usr, but this build's manual page names the folders under "
+                 "${CMAKE_INSTALL_PREFIX}: configure with -DCMAKE_INSTALL_PREFIX=/usr (as the preset package does) "
+                 "for a package to ship")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${BENCH_PACKAGE_NAME}")

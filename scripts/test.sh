@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, one workflow preset of
-# CMakePresets.json per build (cmake --workflow --preset NAME runs any one of
-# them alone):
+# Builds and runs every test, one workflow preset of CMakePresets.json per
+# build (cmake --workflow --preset NAME runs any one of them alone); each
+# build preset names the targets that its tests need, so a build that runs
+# only some labels compiles only those tests and the programs they run:
 #   (first)       every C++ file laid out as .clang-format says
 #   gcc           the normal build with the whole test suite (call counts
 #                 under callgrind included)
@@ -12,7 +13,9 @@
 #                 the same code built with Clang at -O3 and -O2, and with
 #                 link-time optimisation, with the tests of the exact work:
 #                 those labelled callgrind, object_code, debugger and
-#                 redirected (the programs' printed bytes)
+#                 redirected (the programs' printed bytes); these builds make
+#                 only the programs, which the normal build's tests run on,
+#                 so they come after that build
 #   aarch64       a cross build whose loops' object code is read back, and on
 #                 whose programs the normal build's tests labelled redirected
 #                 run under qemu
@@ -23,7 +26,7 @@
 # pseudo-terminals and X servers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 # The presets name no number of jobs: the builds and tests use every
 # processor.
 export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)

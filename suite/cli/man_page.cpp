@@ -40,9 +40,10 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-std::string text_line(std::string_view text) {
+// joined: the next line goes on without a blank (roff's \c at the end).
+std::string text_line(std::string_view text, bool joined = false) {
   const std::string line = escaped(text);
-  return (line.starts_with('.') || line.starts_with('\'') ? "\\&" : "") + line + "\n";
+  return (line.starts_with('.') || line.starts_with('\'') ? "\\&" : "") + line + (joined ? "\\c\n" : "\n");
 }
 
 // "-h, --help" as \fB\-h\fR, \fB\-\-help\fR; "--repeat N" with N in italics.
@@ -72,14 +73,27 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// A line of text that ends in '/' and is followed by more of the same text
+// (a paragraph's next line, or an entry's deeper indented one): a path that
+// the help's width broke, which the page shows whole.
+bool runs_on(const std::vector<std::string_view>& lines, std::size_t i) {
+  if (!lines[i].ends_with('/') || i + 1 >= lines.size() || is_heading(lines[i + 1])) return false;
+  const std::size_t next_indent = lines[i + 1].find_first_not_of(' ');
+  if (next_indent == std::string_view::npos) return false;
+  return lines[i].starts_with(' ') ? next_indent > 2 : next_indent == 0;
+}
+
 // "Options:" gives OPTIONS.
 std::string section_name(std::string_view heading) { return upper(heading.substr(0, heading.size() - 1)); }
 
 }  // namespace
 
 std::string man_page(std::string_view help, const ManPageHeader& header) {
-  std::string page =
-      ".TH " + upper(header.command) + " 1 \"\" \"" + escaped(header.source) + "\" \"User Commands\"\n";
+  // The date as it is ("2026-01-02": hyphens, not minus signs). Left-adjusted
+  // (.ad l): justified lines of a terminal's fixed-width font show wide gaps;
+  // ragged lines need no hyphenation (.nh).
+  std::string page = ".TH " + upper(header.command) + " 1 \"" + header.date + "\" \"" +
+                     escaped(header.source) + "\" \"User Commands\"\n.ad l\n.nh\n";
   page += ".SH NAME\n" + escaped(header.command) + " \\- " + escaped(header.summary) + "\n";
 
   std::vector<std::string_view> lines = lines_of(help);
@@ -117,17 +131,17 @@ std::string man_page(std::string_view help, const ManPageHeader& header) {
       section_empty = true;
       continue;
     } else if (indent > 2 && in_entry) {
-      page += text_line(trim(line));
+      page += text_line(trim(line), runs_on(lines, i));
     } else if (indent > 0) {
       const std::string_view entry = line.substr(indent);
       const auto gap = entry.find("  ");
       page += ".TP\n" + term_markup(trim(entry.substr(0, gap))) + "\n";
-      if (gap != std::string_view::npos) page += text_line(trim(entry.substr(gap)));
+      if (gap != std::string_view::npos) page += text_line(trim(entry.substr(gap)), runs_on(lines, i));
       in_entry = true;
       new_paragraph = true;
     } else {
       if (new_paragraph) page += ".PP\n";
-      page += text_line(trim(line));
+      page += text_line(trim(line), runs_on(lines, i));
       new_paragraph = false;
       in_entry = false;
     }

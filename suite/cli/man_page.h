@@ -12,6 +12,7 @@ struct ManPageHeader {
   std::string command;  // "cpubench": the page's name and the command in the synopsis
   std::string summary;  // the one line after the name in NAME
   std::string source;   // "cpu-bench-suite 0.1", shown in the footer
+  std::string date;     // "2026-12-24": the date of this version, shown in the footer
 };
 
 // The manual page (man(7) macros) of a help text laid out as usage_text()
@@ -25,7 +26,9 @@ struct ManPageHeader {
 //                             description; deeper indented lines continue
 //                             the description of the entry above.
 // Option terms show their option names in bold and their arguments in
-// italics; other terms are bold.
+// italics; other terms are bold. The text is set left-adjusted, without
+// hyphenation; a line that ends in '/' (a path broken at the help's width)
+// runs on into the next without a blank.
 std::string man_page(std::string_view help, const ManPageHeader& header);
 
 }  // namespace suite

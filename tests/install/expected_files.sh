@@ -1,7 +1,7 @@
 # The files an installation holds, relative to its prefix, one a line in
 # sorted order: the suite's command, the eleven programs and their build
-# description, the compressed manual page, the README, the copyright file,
-# the Debian changelog and lintian's overrides.
+# description, the compressed manual page and README, the copyright file, the
+# Debian changelog and lintian's overrides.
 # Arguments: the command's name, then the bin, program, man and doc folders,
 # relative to the prefix.
 expected_files() {
@@ -14,7 +14,7 @@ expected_files() {
     done
     echo "$programdir/build-info.txt"
     echo "$mandir/man1/$command.1.gz"
-    echo "$docdir/README.md"
+    echo "$docdir/README.md.gz"
     echo "$docdir/copyright"
     echo "$docdir/changelog.Debian.gz"
     echo "share/lintian/overrides/cpu-bench-suite"
@@ -24,7 +24,7 @@ expected_files() {
 # The installed files that are not programs.
 is_document() {
   case $1 in
-    */man1/*|*/README.md|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*|*/build-info.txt) return 0 ;;
+    */man1/*|*/README.md.gz|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*|*/build-info.txt) return 0 ;;
     *) return 1 ;;
   esac
 }

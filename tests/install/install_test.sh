@@ -12,6 +12,7 @@ command=$2
 bindir=$3
 programdir=$4
 mandir=$5
+docdir=$6
 shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -49,4 +50,22 @@ shown=$(MANPATH="$tmp/moved/$mandir" man -w "$command") || fail "man -w $command
 page=$(MANPATH="$tmp/moved/$mandir" MANWIDTH=80 man "$command" 2>&1) || fail "man $command: $page"
 grep -qE "^ +$command - " <<<"$(grep -A1 '^NAME' <<<"$page")" || fail "man $command shows no NAME section for $command:
 $page"
+# groff finds nothing to warn of; the footer shows the version's date; FILES
+# names the programs' folder by its absolute path and the README is pointed
+# at; the text is left-adjusted (no wide gaps between the words of the
+# description) and no path is broken by a blank.
+warnings=$(MANPATH="$tmp/moved/$mandir" MANWIDTH=80 man --warnings "$command" 2>&1 >/dev/null) ||
+  fail "man --warnings $command: $warnings"
+[ -z "$warnings" ] || fail "man --warnings $command warns: $warnings"
+grep -qE ' [0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$(tail -n 1 <<<"$page")" || fail "the page's footer shows no date:
+$(tail -n 1 <<<"$page")"
+files=$(sed -n '/^FILES$/,/^[A-Z]/p' <<<"$page")
+grep -qE "^ +/([^ ]+/)?$programdir\$" <<<"$files" || fail "FILES names no absolute folder of the programs:
+$files"
+! grep -qF '../' <<<"$files" || fail "FILES names a relative path:
+$files"
+grep -qE "/$docdir/README\.md\.gz" <<<"$page" || fail "the page does not point to $docdir/README.md.gz"
+description=$(sed -n '/^DESCRIPTION$/,/^OPTIONS$/p' <<<"$page")
+! grep -E '[^ ]  +[^ ]' <<<"$description" || fail "the description has wide gaps between words"
+! grep -E '[^ ]/ +[a-z]' <<<"$page" || fail "a path in the page is broken by a blank"
 echo "installed, moved and ran: $(grep '^fib_console_stream  ' "$tmp/out")"

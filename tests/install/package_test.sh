@@ -82,7 +82,7 @@ done <<<"$packed"
 
 # gzip's header: byte 3 the flags (no file name), bytes 4 to 7 the time (none),
 # byte 8 the compression (2: the best).
-for file in "share/man/man1/$command.1.gz" "$docdir/changelog.Debian.gz"; do
+for file in "share/man/man1/$command.1.gz" "$docdir/changelog.Debian.gz" "$docdir/README.md.gz"; do
   gzip -t "$tmp/root/usr/$file" || fail "$file is no gzip file"
   header=$(od -An -tx1 -j3 -N6 "$tmp/root/usr/$file" | tr -d ' \n')
   [ "$header" = 000000000002 ] || fail "$file is not compressed with gzip -9n (header bytes 3 to 8: $header)"

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/process.h"  // program_path: this build's programs, or another build's
 #include "x_test_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_P(WindowedProgramUnderCallgrind, TheFirstClickRuns15000001PassesAndTheSecon
   const xtest::TextReader reader(display);
   xtest::Child program(
       {"valgrind", "--tool=callgrind", "--compress-strings=no", "--dump-after=*Command1_Click*",
-       "--callgrind-out-file=" + folder + "/profile.%p", std::string(BENCH_BIN_DIR "/") + build.name},
+       "--callgrind-out-file=" + folder + "/profile.%p", test_support::program_path(build.name)},
       server.name());
   const Window form = xtest::wait_for_top_level(display, build.name);
   xtest::wait_for_focus(display, xtest::only_child(display, form));

@@ -19,7 +19,7 @@ using suite_test::run_command;
 using suite_test::run_suite;
 using testing::HasSubstr;
 
-const suite::ManPageHeader header{"suite", "run the programs", "pkg 1.0"};
+const suite::ManPageHeader header{"suite", "run the programs", "pkg 1.0", "2026-01-02"};
 
 TEST(ManPage, TurnsTheHelpLayoutIntoSectionsAndEntries) {
   const std::string help =
@@ -38,7 +38,9 @@ TEST(ManPage, TurnsTheHelpLayoutIntoSectionsAndEntries) {
       "Programs:\n"
       "  fib_console_stream  fibonacci(40), n by value\n";
   EXPECT_EQ(suite::man_page(help, header),
-            ".TH SUITE 1 \"\" \"pkg 1.0\" \"User Commands\"\n"
+            ".TH SUITE 1 \"2026-01-02\" \"pkg 1.0\" \"User Commands\"\n"
+            ".ad l\n"
+            ".nh\n"
             ".SH NAME\n"
             "suite \\- run the programs\n"
             ".SH SYNOPSIS\n"
@@ -70,6 +72,13 @@ TEST(ManPage, TextThatRoffWouldReadAsControlsStaysText) {
       {"a \\fB b\n", "a \\efB b\n"},
       // A second paragraph at the margin after entries.
       {"  --x  y\n\nAfter.\n", ".TP\n\\fB\\-\\-x\\fR\ny\n.PP\nAfter.\n"},
+      // A path that the help's width broke after a '/' runs on without a
+      // blank, in a paragraph and in an entry; not into another paragraph.
+      {"in $HOME/.local/\nresults.db (see\n", "in $HOME/.local/\\c\nresults.db (see\n"},
+      {"  --x  in /tmp/\n       a.db\n", ".TP\n\\fB\\-\\-x\\fR\nin /tmp/\\c\na.db\n"},
+      {"  --x  y\n       in /tmp/\n       a.db\n", ".TP\n\\fB\\-\\-x\\fR\ny\nin /tmp/\\c\na.db\n"},
+      {"under /\n\nNext.\n", "under /\n.PP\nNext.\n"},
+      {"under /\n  --x  y\n", "under /\n.TP\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.help);
@@ -126,7 +135,12 @@ TEST(ManPage, TheBuiltPageShowsEveryOptionAndProgramOfHelp) {
   const auto start = help.out.find("\n\n");
   const auto end = help.out.find("\nOptions:");
   ASSERT_NE(end, std::string::npos);
-  EXPECT_THAT(page, HasSubstr(words(help.out.substr(start, end - start))));
+  // A path that the help's width broke after a '/' is one word on the page.
+  std::string description = help.out.substr(start, end - start);
+  for (auto at = description.find("/\n"); at != std::string::npos; at = description.find("/\n", at)) {
+    description.erase(at + 1, 1);
+  }
+  EXPECT_THAT(page, HasSubstr(words(description)));
 }
 
 // Each option's entry in the page's source: its names in bold and its value
