@@ -351,8 +351,7 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostr
 // What the results say of the run: a program failed, one is slower than
 // --fail-if-slower allows (each named, with its ratio and interval), or
 // nothing was measured.
-std::vector<Failure> judged(const Options& options, const ComparedRun& run) {
-  const SuiteResults& results = run.results;
+std::vector<Failure> judged(const Options& options, const SuiteResults& results) {
   std::vector<Failure> failures;
   if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
   if (options.fail_if_slower) {
@@ -393,7 +392,7 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   const ExportInput input{results, plan.baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);
   for (std::vector<Failure> more :
-       {exported(plan.options.exports, input, out), saved(plan, input, err), judged(plan.options, input)})
+       {exported(plan.options.exports, input, out), saved(plan, input, err), judged(plan.options, results)})
     failures.insert(failures.end(), more.begin(), more.end());
   return failures;
 }
