@@ -21,6 +21,7 @@
 #include "suite/output/exporters.h"
 #include "suite/output/file_output.h"
 #include "suite/output/json.h"
+#include "suite/output/layout.h"  // the gate's figures
 #include "suite/output/markdown.h"
 #include "suite/output/results_file.h"
 #include "suite/output/table.h"
@@ -307,13 +308,6 @@ SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings
   return results;
 }
 
-std::vector<Comparison> compared(SuiteResults& results, const std::vector<Baseline>& baselines) {
-  std::vector<Comparison> comparisons;
-  for (const Baseline& baseline : baselines)
-    comparisons.push_back(compare_results(results, baseline.results, baseline.label));
-  return comparisons;
-}
-
 // The table (plain or Markdown) on standard output, or on standard error
 // when a file takes standard output.
 std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::ostream& out,
@@ -323,9 +317,7 @@ std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::o
   const int table_fd = plan.table_to_standard_error ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
   errno = 0;
-  table_stream << (plan.options.markdown ? markdown_report(input.results, input.comparisons)
-                                         : plain_report(input.results, input.comparisons, width))
-               << std::flush;
+  table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width)) << std::flush;
   if (table_stream) return {};
   // No write was tried when the stream was known to be bad from the start.
   return {
@@ -357,14 +349,20 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostr
 }
 
 // What the results say of the run: a program failed, one is slower than
-// --fail-if-slower allows, or nothing was measured.
+// --fail-if-slower allows (each named, with its ratio and interval), or
+// nothing was measured.
 std::vector<Failure> judged(const Options& options, const SuiteResults& results) {
   std::vector<Failure> failures;
   if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
   if (options.fail_if_slower) {
     for (const ProgramResult& p : results.programs) {
       for (const ComparisonRecord& c : p.compare) {
-        if (slower_beyond(c, *options.fail_if_slower)) failures.push_back({Failure::Kind::slower, ""});
+        if (!slower_beyond(c, *options.fail_if_slower)) continue;
+        failures.push_back({Failure::Kind::slower, "--fail-if-slower " +
+                                                       fixed_number(*options.fail_if_slower) + ": " +
+                                                       p.program.name + " is slower against " + c.baseline +
+                                                       ": ratio " + fixed(c.ratio, 3) + ", 95% interval " +
+                                                       fixed(c.ci_low, 3) + "-" + fixed(c.ci_high, 3)});
       }
     }
   }
@@ -389,8 +387,9 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   if (!options.command.empty()) return store_command_failures(run_store_command(options, out, err));
   const Plan plan = planned_run(std::move(options), arguments, err);
   SuiteResults results = measured(plan, err, machine);
-  const std::vector<Comparison> comparisons = compared(results, plan.baselines);
-  const ExportInput input{results, plan.baselines, comparisons};
+  const double margin = plan.options.margin.value_or(default_margin_percent);
+  compare_results(results, plan.baselines, margin);
+  const ExportInput input{results, plan.baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);
   for (std::vector<Failure> more :
        {exported(plan.options.exports, input, out), saved(plan, input, err), judged(plan.options, results)})

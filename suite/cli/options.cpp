@@ -11,6 +11,7 @@
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
 #include "suite/output/file_output.h"  // the file name of standard output
+#include "suite/output/layout.h"       // numbers in the messages
 
 namespace suite {
 
@@ -26,13 +27,6 @@ constexpr int most_cpus = 1024;
 constexpr std::size_t term_width = 22;
 
 using Takes = OptionDescriptor::Takes;
-
-std::string fixed_number(double value) {
-  std::string text = std::to_string(value);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (text.ends_with('.')) text.pop_back();
-  return text;
-}
 
 template <class Number>
 std::optional<Number> number_from(const std::string& text) {
@@ -254,6 +248,14 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        {"with --compare: exit with status 3 when a program",
         "is slower than an earlier run and its ratio's 95%", "interval starts above 1 + PCT/100"},
        percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true),
+       false,
+       {"--compare"}},
+      {{"--margin"},
+       Takes::value,
+       "PCT",
+       {"with --compare: a ratio whose 95% interval lies", "within 1 +- PCT/100 is the same (default 2); a",
+        "difference from another session must lie beyond it"},
+       percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
        false,
        {"--compare"}},
       {{"--seed"},

@@ -29,6 +29,9 @@ struct Options {
   // With --compare: exit with exit_slower when a program is slower than an
   // earlier run by more than this many percent (the ratio's lower bound).
   std::optional<double> fail_if_slower;
+  // With --compare: the equivalence margin in percent; default_margin_percent
+  // when not given.
+  std::optional<double> margin;
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
   std::optional<std::string> baseline_machine;               // machines --baseline: its number or host

@@ -10,24 +10,13 @@
 
 namespace suite {
 
-namespace {
-
-std::string html_text(const ExportInput& input) {
-  std::vector<SuiteResults> earlier;
-  for (const Baseline& baseline : input.baselines) earlier.push_back(baseline.results);
-  return html_page(input.results, input.comparisons, earlier, verdicts_of(input.results));
-}
-
-}  // namespace
-
 const std::vector<Exporter>& exporters() {
   static const std::vector<Exporter> list{
       {Format::json, "--json", [](const ExportInput& input) { return results_to_json(input.results); }},
       {Format::csv, "--csv", [](const ExportInput& input) { return csv_text(input.results); }},
       {Format::svg, "--svg", [](const ExportInput& input) { return svg_chart(input.results); }},
-      {Format::html, "--html", html_text},
-      {Format::markdown, "--markdown",
-       [](const ExportInput& input) { return markdown_report(input.results, input.comparisons); }},
+      {Format::html, "--html", html_page},
+      {Format::markdown, "--markdown", markdown_report},
   };
   return list;
 }

@@ -6,7 +6,7 @@
 
 #include <string>       // the exported text and the target
 #include <string_view>  // the options' names
-#include <vector>       // the exporters, the earlier runs, the comparisons
+#include <vector>       // the exporters
 
 #include "suite/results/comparison.h"
 #include "suite/results/records.h"
@@ -22,13 +22,9 @@ struct Export {
   bool operator==(const Export&) const = default;
 };
 
-// What the exporters read: this run's results, the earlier runs compared
-// with and the comparisons with them, in one order.
-struct ExportInput {
-  const SuiteResults& results;
-  const std::vector<Baseline>& baselines;
-  const std::vector<Comparison>& comparisons;
-};
+// What the exporters read: this run's results and the earlier runs
+// compared with.
+using ExportInput = ComparedRun;
 
 struct Exporter {
   Format format;

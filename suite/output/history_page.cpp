@@ -345,8 +345,9 @@ std::vector<TrendChange> trend_changes(const ProgramTrend& trend) {
       const std::vector<double>& a = now.point->times_ms;
       const std::vector<double>& b = before.point->times_ms;
       const RatioInterval interval = ratio_interval(a, b);
-      const std::string verdict =
-          comparison_verdict(a.size(), b.size(), mann_whitney_p(a, b), interval.estimate);
+      // Two sessions apart: a change must clear the margin (see verdict_of).
+      const std::string verdict = verdict_of(a.size(), b.size(), mann_whitney_p(a, b), interval,
+                                             default_margin_percent, DriftRule::beyond_margin);
       if (verdict != "faster" && verdict != "slower") continue;
       changes.push_back({now.series, now.point->run_id, before.point->run_id, now.point->seconds, verdict,
                          interval.estimate, interval.low, interval.high});

@@ -7,6 +7,7 @@
 #include "suite/output/chart_axis.h"
 #include "suite/output/layout.h"
 #include "suite/output/sections.h"
+#include "suite/reports/visible_text.h"  // the baselines' labels, shown as text
 #include "suite/results/statistics.h"
 
 namespace suite {
@@ -172,18 +173,16 @@ std::string runs_word(std::size_t count) { return std::to_string(count) + (count
 
 // A program's strip plot: this run's printed and CPU times, then each
 // earlier run's, all on one axis in milliseconds.
-std::string program_plot(const ProgramResult& p, std::size_t index,
-                         const std::vector<Comparison>& comparisons,
-                         const std::vector<SuiteResults>& earlier) {
+std::string program_plot(const ProgramResult& p, std::size_t index, const std::vector<Baseline>& baselines) {
   std::vector<Strip> strips;
   strips.push_back(
       {"printed time, this run (" + runs_word(p.runs.size()) + ")", p.times_ms(), "printed", p.step_ms});
   if (p.has_usage()) strips.push_back({"CPU time (user + system), this run", cpu_ms(p), "cpu", 0});
-  for (std::size_t i = 0; i < earlier.size(); ++i) {
-    const ProgramResult* then = program_named(earlier[i], p.program.name);
+  for (std::size_t i = 0; i < baselines.size(); ++i) {
+    const ProgramResult* then = program_named(baselines[i].results, p.program.name);
     if (then == nullptr) continue;
     const std::string which = "[" + std::to_string(i + 1) + "] ";
-    const std::string file = i < comparisons.size() ? comparisons[i].file : "";
+    const std::string file = printable_text(baselines[i].label);
     strips.push_back({which + "printed time, " + file + " (" + runs_word(then->runs.size()) + ")",
                       then->times_ms(), "earlier", then->step_ms});
     if (then->has_usage()) strips.push_back({which + "CPU time, " + file, cpu_ms(*then), "earlier", 0});
@@ -242,8 +241,9 @@ std::string legend() {
          "run</li>\n</ul>\n";
 }
 
-std::string results_table(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
-  std::vector<Column> columns = table_columns(results, comparisons);
+std::string results_table(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
+  std::vector<Column> columns = table_columns(run);
   std::erase_if(columns, [](const Column& c) { return c.heading == "bar"; });  // the plots below show more
   std::string out = "<div class=\"table-wrap\">\n<table>\n<thead><tr>";
   for (const Column& column : columns) {
@@ -280,19 +280,19 @@ std::string list_section(const std::string& id, const std::string& heading,
 }
 
 // The programs of each earlier results file that this run has not run.
-std::vector<std::string> only_earlier(const SuiteResults& results, const std::vector<Comparison>& comparisons,
-                                      const std::vector<SuiteResults>& earlier) {
+std::vector<std::string> only_earlier(const ComparedRun& run) {
   std::vector<std::string> notes;
-  for (std::size_t i = 0; i < earlier.size(); ++i) {
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+    const SuiteResults& results = run.results;
     std::string names;
-    for (const ProgramResult& then : earlier[i].programs) {
+    for (const ProgramResult& then : run.baselines[i].results.programs) {
       const bool here =
           std::any_of(results.programs.begin(), results.programs.end(),
                       [&](const ProgramResult& p) { return p.program.name == then.program.name; });
       if (!here) names += (names.empty() ? "" : ", ") + then.program.name;
     }
     if (!names.empty()) {
-      const std::string file = i < comparisons.size() ? comparisons[i].file : "";
+      const std::string file = printable_text(run.baselines[i].label);
       notes.push_back("[" + std::to_string(i + 1) + "] " + file + " also holds " + names +
                       ", not run this time");
     }
@@ -303,7 +303,8 @@ std::vector<std::string> only_earlier(const SuiteResults& results, const std::ve
 std::string verdict_words(const std::string& verdict) {
   if (verdict == "slower") return "<span class=\"verdict-slower\">&#9650; slower</span>";
   if (verdict == "faster") return "<span class=\"verdict-faster\">&#9660; faster</span>";
-  if (verdict == "no difference") return "= no difference";
+  if (verdict == "same") return "= same";
+  if (verdict == "undecided") return "~ undecided";
   if (verdict == "too few runs") return "? too few runs";
   return escaped_markup(verdict);
 }
@@ -316,51 +317,50 @@ std::string figure_words(const std::string& figure) {
 
 }  // namespace
 
-std::string verdicts_html(const std::vector<Verdict>& verdicts) {
-  if (verdicts.empty()) return {};
+std::string verdicts_html(const ComparedRun& run) {
+  std::string rows;
+  for (const ProgramResult& p : run.results.programs) {
+    for (const ComparisonRecord& c : p.compare) {
+      const std::string against =
+          c.against < run.baselines.size() ? run.baselines[c.against].label : c.baseline;
+      const auto p_text = [](double p_value) {
+        return p_value < 0.001 ? std::string("&lt; 0.001") : fixed(p_value, 3);
+      };
+      rows += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(c.verdict) + "\"><th scope=\"row\">" +
+              escaped_markup(p.program.name) + "</th><td>" + escaped_markup(printable_text(against)) +
+              "</td><td>" + figure_words(c.figure) + "</td><td class=\"num\">" + fixed(c.ratio, 3) +
+              "&#215;</td><td class=\"num\">" + fixed(c.ci_low, 3) + " &#8211; " + fixed(c.ci_high, 3) +
+              "</td><td class=\"num\">" + p_text(c.p_value) + "</td><td class=\"num\">" +
+              p_text(c.p_adjusted) + "</td><td>" + verdict_words(c.verdict) + "</td></tr>\n";
+    }
+  }
+  if (rows.empty()) return {};
   std::string out =
       "<section id=\"verdicts\">\n<h2>Verdicts</h2>\n<p>The ratio is this run's figure divided by the "
       "earlier "
-      "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<div "
-      "class=\"table-wrap\">\n<table>\n"
+      "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<ul class=\"notes\">\n";
+  for (const std::string& line : comparison_summaries(run)) out += "<li>" + escaped_markup(line) + "</li>\n";
+  out +=
+      "</ul>\n<div class=\"table-wrap\">\n<table>\n"
       "<thead><tr><th scope=\"col\">program</th><th scope=\"col\">against</th><th scope=\"col\">figure</th>"
       "<th scope=\"col\" class=\"num\">ratio</th><th scope=\"col\" class=\"num\">95% interval</th>"
-      "<th scope=\"col\" class=\"num\">p</th><th scope=\"col\">verdict</th></tr></thead>\n<tbody>\n";
-  for (const Verdict& v : verdicts) {
-    out += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(v.verdict) + "\"><th scope=\"row\">" +
-           escaped_markup(v.program) + "</th><td>" + escaped_markup(v.baseline) + "</td><td>" +
-           figure_words(v.figure) + "</td><td class=\"num\">" + fixed(v.ratio, 3) +
-           "&#215;</td><td class=\"num\">" + fixed(v.ci_low, 3) + " &#8211; " + fixed(v.ci_high, 3) +
-           "</td><td class=\"num\">" + (v.p_value < 0.001 ? std::string("&lt; 0.001") : fixed(v.p_value, 3)) +
-           "</td><td>" + verdict_words(v.verdict) + "</td></tr>\n";
-  }
-  return out + "</tbody>\n</table>\n</div>\n</section>\n";
+      "<th scope=\"col\" class=\"num\">p</th><th scope=\"col\" class=\"num\">p (Holm)</th>"
+      "<th scope=\"col\">verdict</th></tr></thead>\n<tbody>\n";
+  return out + rows + "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
-std::vector<Verdict> verdicts_of(const SuiteResults& results) {
-  std::vector<Verdict> verdicts;
-  for (const ProgramResult& p : results.programs) {
-    for (const ComparisonRecord& c : p.compare) {
-      verdicts.push_back(
-          {p.program.name, c.baseline, c.figure, c.ratio, c.ci_low, c.ci_high, c.p_value, c.verdict});
-    }
-  }
-  return verdicts;
-}
-
-std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons,
-                      const std::vector<SuiteResults>& earlier, const std::vector<Verdict>& verdicts) {
+std::string html_page(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
   std::string body = "<header>\n<h1>Benchmark results</h1>\n<p>" + escaped_markup(results.context.date) +
                      "; " + runs_word(static_cast<std::size_t>(results.repeat)) +
                      " per program</p>\n</header>\n";
   body += "<section id=\"context\">\n<h2>Context</h2>\n<dl class=\"context\">\n";
-  for (const ContextItem& item : context_items(results, comparisons)) {
+  for (const ContextItem& item : context_items(run)) {
     body += "<dt>" + escaped_markup(item.label) + "</dt><dd>" + escaped_markup(item.value) + "</dd>\n";
   }
   body += "</dl>\n</section>\n";
-  body +=
-      "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(results, comparisons) + "</section>\n";
-  body += verdicts_html(verdicts);
+  body += "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(run) + "</section>\n";
+  body += verdicts_html(run);
 
   std::vector<std::string> warnings = results.context.warnings;
   for (const ProgramResult& p : results.programs)
@@ -373,7 +373,7 @@ std::string html_page(const SuiteResults& results, const std::vector<Comparison>
       legend();
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     const ProgramResult& p = results.programs[i];
-    if (p.ok) body += program_plot(p, i, comparisons, earlier);
+    if (p.ok) body += program_plot(p, i, run.baselines);
   }
   body += "</section>\n";
 
@@ -385,7 +385,7 @@ std::string html_page(const SuiteResults& results, const std::vector<Comparison>
   std::vector<std::string> skipped;
   for (const SkippedProgram& s : results.skipped) skipped.push_back(s.program + ": " + s.reason);
   body += list_section("skipped", "Skipped (not a failure)", skipped);
-  body += list_section("not-run", "Only in earlier results", only_earlier(results, comparisons, earlier));
+  body += list_section("not-run", "Only in earlier results", only_earlier(run));
   if (any_single_clock(results)) {
     body += "<section id=\"clock-steps\">\n<h2>Clock steps</h2>\n<p>" + escaped_markup(clock_steps_note()) +
             "</p>\n</section>\n";

@@ -8,43 +8,20 @@
 #pragma once
 
 #include <string>  // the page
-#include <vector>  // programs, comparisons, points
 
 #include "suite/results/comparison.h"
 #include "suite/results/records.h"
 
 namespace suite {
 
-// One program's verdict against one earlier run: this run's figure
-// ("printed" or "cpu") divided by the earlier one's, its confidence
-// interval, the test's p value, and the verdict in words ("faster",
-// "slower", "no difference", "too few runs").
-struct Verdict {
-  std::string program;
-  std::string baseline;  // the earlier run as the command line named it: a path or @ID
-  std::string figure;
-  double ratio = 0;
-  double ci_low = 0;
-  double ci_high = 0;
-  double p_value = 0;
-  std::string verdict;
-};
+// The whole page of this run and the baselines it was compared with.
+std::string html_page(const ComparedRun& run);
 
-// The whole page. `earlier` holds the results files compared with, in the
-// order of `comparisons` (one each); `verdicts` the verdicts when the
-// comparison gave any.
-std::string html_page(const SuiteResults& results, const std::vector<Comparison>& comparisons = {},
-                      const std::vector<SuiteResults>& earlier = {},
-                      const std::vector<Verdict>& verdicts = {});
-
-// The section of the verdicts: a table with the ratio, its interval and p,
-// and each verdict as a symbol and a word (never by colour alone); nothing
-// for no verdicts.
-std::string verdicts_html(const std::vector<Verdict>& verdicts);
-
-// The verdicts of every comparison that the programs of `results` hold, in
-// the order of the programs and, within one, of the earlier runs.
-std::vector<Verdict> verdicts_of(const SuiteResults& results);
+// The section of the verdicts: a table with each program's ratio against
+// each baseline, its interval, p and Holm's adjusted p, and each verdict as a
+// symbol and a word (never by colour alone), with the baselines' summaries;
+// nothing when no program was compared.
+std::string verdicts_html(const ComparedRun& run);
 
 // A page of this suite's style, and `more_style`, around `body`: the charts'
 // marks are defined on it, and its title is escaped.

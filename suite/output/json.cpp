@@ -133,8 +133,9 @@ std::string compare_list(const std::vector<ComparisonRecord>& records) {
     out += i ? ", " : "";
     out += "{\"baseline\": " + json_string(c.baseline) + ", \"figure\": " + json_string(c.figure) +
            ", \"ratio\": " + number(c.ratio) + ", \"ci\": " + number_list({c.ci_low, c.ci_high}) +
-           ", \"p_value\": " + number(c.p_value) + ", \"verdict\": " + json_string(c.verdict) +
-           ", \"baseline_ms\": " + number_list(c.baseline_ms) + "}";
+           ", \"p_value\": " + number(c.p_value) + ", \"p_adjusted\": " + number(c.p_adjusted) +
+           ", \"verdict\": " + json_string(c.verdict) + ", \"baseline_ms\": " + number_list(c.baseline_ms) +
+           "}";
   }
   return out + "]";
 }
@@ -296,7 +297,9 @@ std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view
       error = here + ": \"ci\" is not a list of two numbers";
     }
     c.p_value = item.number("p_value");
+    c.p_adjusted = item.has("p_adjusted") ? item.number("p_adjusted") : nothing;
     c.verdict = item.text("verdict");
+    if (c.verdict == "no difference") c.verdict = "undecided";
     c.baseline_ms = item.numbers("baseline_ms");
     records.push_back(std::move(c));
   }
@@ -550,6 +553,16 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
     results.programs.push_back(std::move(program).finish());
   }
   if (!error.empty()) return std::nullopt;
+  // The file names each comparison's baseline: their places are the order in
+  // which the names first appear.
+  std::vector<std::string> labels;
+  for (ProgramResult& p : results.programs) {
+    for (ComparisonRecord& c : p.compare) {
+      const auto found = std::find(labels.begin(), labels.end(), c.baseline);
+      c.against = static_cast<std::size_t>(found - labels.begin());
+      if (found == labels.end()) labels.push_back(c.baseline);
+    }
+  }
   return results;
 }
 

@@ -19,8 +19,12 @@ inline constexpr std::string_view results_format = "cpu-bench-suite results";
 // Version 3 added each result's comparisons with earlier files ("compare"),
 // the median's interval with --precision, and the seed of the shuffled order
 // and the pinned CPU in the context.
-// Files of earlier versions still read: what they lack stays empty.
-inline constexpr int results_version = 3;
+// Version 4 added each comparison's p-value adjusted by Holm over the
+// programs of its baseline ("p_adjusted"), and the verdicts "same" (within
+// the margin) and "undecided" in place of "no difference".
+// Files of earlier versions still read: what they lack stays empty, and an
+// earlier "no difference" reads as "undecided" (no margin was asked of it).
+inline constexpr int results_version = 4;
 
 std::string results_to_json(const SuiteResults& results);
 

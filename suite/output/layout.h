@@ -18,6 +18,9 @@ inline constexpr int bar_width = 30;
 // The value with `decimals` digits after the point ("%.*f").
 std::string fixed(double value, int decimals);
 
+// The value with at most six decimals and no trailing zeros: 2, 2.5.
+std::string fixed_number(double value);
+
 // 15000001 as "15,000,001", so the counts read at a glance.
 std::string grouped(std::int64_t value);
 

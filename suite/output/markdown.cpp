@@ -14,9 +14,10 @@ std::string markdown_text(const std::string& text) { return escaped_markup(text,
 
 }  // namespace
 
-std::string markdown_report(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
-  const std::vector<Column> columns = table_columns(results, comparisons);
-  std::string out = markdown_text(context_text(results, comparisons, true)) + "\n|";
+std::string markdown_report(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
+  const std::vector<Column> columns = table_columns(run);
+  std::string out = markdown_text(context_text(run, true)) + "\n|";
   for (const Column& column : columns) out += " " + column.heading + " |";
   out += "\n|";
   for (const Column& column : columns) out += column.numeric ? " ---: |" : " --- |";
@@ -35,7 +36,7 @@ std::string markdown_report(const SuiteResults& results, const std::vector<Compa
     }
     out += "\n";
   }
-  return out + markdown_text(notes_text(results, true));
+  return out + markdown_text(summaries_text(run, true) + notes_text(results, true));
 }
 
 }  // namespace suite

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <string>  // the text
-#include <vector>  // the comparisons
 
 #include "suite/results/comparison.h"
 #include "suite/results/records.h"
 
 namespace suite {
 
-std::string markdown_report(const SuiteResults& results, const std::vector<Comparison>& comparisons);
+// The verdicts against each baseline are counted under the table.
+std::string markdown_report(const ComparedRun& run);
 
 }  // namespace suite

@@ -4,34 +4,43 @@
 #include <cmath>      // std::isfinite
 #include <utility>    // the skipped programs by reason
 
+#include "suite/reports/visible_text.h"  // the earlier runs' texts, shown as text
 #include "suite/results/statistics.h"
 
 namespace suite {
 
 namespace {
 
-std::string comparison_cell(const Comparison& comparison, const std::string& program) {
-  const auto median = comparison.median.find(program);
-  const auto ratio = comparison.ratio.find(program);
-  if (median == comparison.median.end() || ratio == comparison.ratio.end()) return "-";
-  return fixed(median->second, 1) + " " + fixed(ratio->second, 3) + "x";
+// The program's record against the baseline at `place`, if it has one.
+const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place) {
+  const auto found = std::find_if(p.compare.begin(), p.compare.end(),
+                                  [&](const ComparisonRecord& c) { return c.against == place; });
+  return found == p.compare.end() ? nullptr : &*found;
 }
 
-// The interval of the ratio and the verdict against the earlier file named
-// `file`, short enough for the table: "1.18-1.23 slower", "cpu 0.97-1.04 no
-// diff" (compared by the CPU time), "too few".
-std::string verdict_cell(const ProgramResult& p, const std::string& file) {
-  for (const ComparisonRecord& c : p.compare) {
-    if (c.baseline != file) continue;
-    const std::string verdict = c.verdict == "no difference"  ? "no diff"
-                                : c.verdict == "too few runs" ? "too few"
-                                                              : c.verdict;
-    const std::string interval = std::isfinite(c.ci_low) && std::isfinite(c.ci_high)
-                                     ? fixed(c.ci_low, 2) + "-" + fixed(c.ci_high, 2)
-                                     : std::string("-");
-    return (c.figure == "cpu" ? "cpu " : "") + interval + " " + verdict;
-  }
-  return "-";
+// The earlier median and the ratio to it: "101.5 1.182x".
+std::string comparison_cell(const ComparisonRecord* c) {
+  if (c == nullptr) return "-";
+  return fixed(median_of(c->baseline_ms), 1) + " " + fixed(c->ratio, 3) + "x";
+}
+
+// The interval of the ratio and the verdict, short enough for the table:
+// "1.18-1.23 slower", "cpu 0.97-1.04 undecided" (compared by the CPU time),
+// "too few".
+std::string verdict_cell(const ComparisonRecord* c) {
+  if (c == nullptr) return "-";
+  const std::string verdict = c->verdict == "too few runs" ? "too few" : c->verdict;
+  const std::string interval = std::isfinite(c->ci_low) && std::isfinite(c->ci_high)
+                                   ? fixed(c->ci_low, 2) + "-" + fixed(c->ci_high, 2)
+                                   : std::string("-");
+  return (c->figure == "cpu" ? "cpu " : "") + interval + " " + verdict;
+}
+
+// The earlier run's build and machine, as the context line names it; its
+// texts are shown as text, whatever bytes the file holds.
+std::string earlier_words(const RunContext& e) {
+  return printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
+         ", commit " + printable_text(e.commit) + ", " + printable_text(e.date);
 }
 
 // "pass" as "passes", "call" as "calls".
@@ -44,7 +53,8 @@ std::string context_line(const std::string& label, const std::string& value, boo
 
 }  // namespace
 
-std::vector<Column> table_columns(const SuiteResults& results, const std::vector<Comparison>& comparisons) {
+std::vector<Column> table_columns(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
   const double longest = longest_median(results);
   const bool repeated = results.repeat > 1;
   std::vector<Column> columns;
@@ -103,21 +113,20 @@ std::vector<Column> table_columns(const SuiteResults& results, const std::vector
     columns.back().legend_cells.push_back(p.resolution.empty() ? std::string()
                                                                : "clock step " + p.resolution);
   }
-  for (std::size_t i = 0; i < comparisons.size(); ++i) {
-    const Comparison& comparison = comparisons[i];
-    const int rank = 10 + 2 * static_cast<int>(comparisons.size() - i);
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+    const int rank = 10 + 2 * static_cast<int>(run.baselines.size() - i);
     add("vs [" + std::to_string(i + 1) + "]", true, rank,
-        [&](const ProgramResult& p) { return comparison_cell(comparison, p.program.name); });
+        [&](const ProgramResult& p) { return comparison_cell(record_against(p, i)); });
     add("[" + std::to_string(i + 1) + "] 95% CI", false, rank + 1,
-        [&](const ProgramResult& p) { return verdict_cell(p, comparison.file); });
+        [&](const ProgramResult& p) { return verdict_cell(record_against(p, i)); });
   }
   add("bar", false, 1, [&](const ProgramResult& p) { return bar(p, longest); });
   columns.back().in_legend = false;  // a picture of the medians, which stay
   return columns;
 }
 
-std::vector<ContextItem> context_items(const SuiteResults& results,
-                                       const std::vector<Comparison>& comparisons) {
+std::vector<ContextItem> context_items(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
   const RunContext& c = results.context;
   std::vector<ContextItem> items;
   items.push_back({"CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)"});
@@ -143,27 +152,31 @@ std::vector<ContextItem> context_items(const SuiteResults& results,
     for (const auto& [key, value] : c.added) added += (added.empty() ? "" : ", ") + key + "=" + value;
     items.push_back({"Context", added});
   }
-  for (std::size_t i = 0; i < comparisons.size(); ++i) {
-    const Comparison& comparison = comparisons[i];
-    const std::string file = comparison.file.empty() ? "" : comparison.file + ": ";
-    items.push_back({"Compared", "[" + std::to_string(i + 1) + "] " + file + comparison.earlier});
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+    const Baseline& baseline = run.baselines[i];
+    const std::string label = printable_text(baseline.label);
+    items.push_back({"Compared", "[" + std::to_string(i + 1) + "] " + (label.empty() ? "" : label + ": ") +
+                                     earlier_words(baseline.results.context)});
   }
-  if (!comparisons.empty()) {
+  if (!run.baselines.empty()) {
+    const std::string margin = fixed_number(run.margin_percent);
     items.push_back({"",
                      "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
                      "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
-                     "verdict of the U test (faster, slower, no diff: no difference shown at 5%, too few: "
-                     "too few runs to show one); \"cpu\": compared by the CPU time, the printed clock "
-                     "being coarse"});
+                     "verdict (faster or slower: the U test shows a difference at 5% over all programs, "
+                     "Holm's adjustment, and the interval lies beyond ±" +
+                         margin + "%, as runs of another session need; same: the interval lies within ±" +
+                         margin +
+                         "%; undecided: neither, more runs would tell; too few: too few runs to show a "
+                         "difference); \"cpu\": compared by the CPU time, the printed clock being coarse"});
   }
   return items;
 }
 
-std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons,
-                         bool markdown) {
+std::string context_text(const ComparedRun& run, bool markdown) {
   std::string out;
   std::string previous;
-  for (const ContextItem& item : context_items(results, comparisons)) {
+  for (const ContextItem& item : context_items(run)) {
     if (item.label.empty()) {
       out += markdown ? "- " + item.value + "\n" : padded("", 10, false) + item.value + "\n";
       continue;
@@ -173,6 +186,37 @@ std::string context_text(const SuiteResults& results, const std::vector<Comparis
     out += context_line(label, item.value, markdown);
     previous = item.label;
   }
+  return out;
+}
+
+std::vector<std::string> comparison_summaries(const ComparedRun& run) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+    const auto count = [&](const std::string& verdict) {
+      std::size_t n = 0;
+      for (const ProgramResult& p : run.results.programs) {
+        const ComparisonRecord* c = record_against(p, i);
+        n += c != nullptr && c->verdict == verdict ? 1 : 0;
+      }
+      return n;
+    };
+    std::string line = "against " + printable_text(run.baselines[i].label) + ": " +
+                       std::to_string(count("faster")) + " faster, " + std::to_string(count("slower")) +
+                       " slower, " + std::to_string(count("same")) + " same within ±" +
+                       fixed_number(run.margin_percent) + "%";
+    for (const char* other : {"undecided", "too few runs"}) {
+      if (const std::size_t n = count(other); n > 0) line += ", " + std::to_string(n) + " " + other;
+    }
+    lines.push_back(line + ", family-wise " + fixed_number(significance_level * 100) + "%");
+  }
+  return lines;
+}
+
+std::string summaries_text(const ComparedRun& run, bool markdown) {
+  const std::vector<std::string> lines = comparison_summaries(run);
+  if (lines.empty()) return {};
+  std::string out = "\n";
+  for (const std::string& line : lines) out += (markdown ? "- " : "") + line + "\n";
   return out;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>  // widths
 #include <string>   // texts
-#include <vector>   // columns and comparisons
+#include <vector>   // columns and summaries
 
 #include "suite/output/layout.h"
 #include "suite/results/comparison.h"
@@ -13,8 +13,8 @@
 
 namespace suite {
 
-// The table's columns, one for each earlier run compared with.
-std::vector<Column> table_columns(const SuiteResults& results, const std::vector<Comparison>& comparisons);
+// The table's columns, two for each earlier run compared with.
+std::vector<Column> table_columns(const ComparedRun& run);
 
 // The context of a run, item by item: what the plain text, Markdown and the
 // page show. An item without a label continues the one before it.
@@ -22,8 +22,7 @@ struct ContextItem {
   std::string label;
   std::string value;
 };
-std::vector<ContextItem> context_items(const SuiteResults& results,
-                                       const std::vector<Comparison>& comparisons);
+std::vector<ContextItem> context_items(const ComparedRun& run);
 
 // The note on the clocks' steps, and whether any program's clock is kept in
 // single precision (which is when the note is shown).
@@ -31,8 +30,15 @@ std::string clock_steps_note();
 bool any_single_clock(const SuiteResults& results);
 
 // The context, one "Label: value" line (or Markdown item) each.
-std::string context_text(const SuiteResults& results, const std::vector<Comparison>& comparisons,
-                         bool markdown);
+std::string context_text(const ComparedRun& run, bool markdown);
+
+// The verdicts against each baseline, counted, one line each ("against
+// a.json: 2 faster, 1 slower, 8 same within ±2%, family-wise 5%"), with
+// "undecided" and "too few runs" only when there are any.
+std::vector<std::string> comparison_summaries(const ComparedRun& run);
+
+// Those lines under the table: nothing without baselines.
+std::string summaries_text(const ComparedRun& run, bool markdown);
 
 // The warnings, the failures, the note on clock steps and the skipped
 // programs, as the full table shows them.

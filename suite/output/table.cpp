@@ -67,11 +67,12 @@ std::string legend_text(const SuiteResults& results, const std::vector<Column>& 
 
 }  // namespace
 
-std::string plain_report(const SuiteResults& results, const std::vector<Comparison>& comparisons, int width) {
-  std::vector<Column> columns = table_columns(results, comparisons);
+std::string plain_report(const ComparedRun& run, int width) {
+  const SuiteResults& results = run.results;
+  std::vector<Column> columns = table_columns(run);
   if (width <= 0) {
     // The full table, then every note.
-    return context_text(results, comparisons, false) + "\n" + table_text(results, columns) +
+    return context_text(run, false) + "\n" + table_text(results, columns) + summaries_text(run, false) +
            notes_text(results, false);
   }
   const std::size_t fit = static_cast<std::size_t>(std::max(width, narrowest_width));
@@ -89,10 +90,10 @@ std::string plain_report(const SuiteResults& results, const std::vector<Comparis
   // On a terminal the notes on the run come before the table, so that the
   // table, what was moved out of it and the failures end the output and stay
   // on the last screen.
-  return wrapped_lines(context_text(results, comparisons, false) + warnings_text(results, false), fit) +
+  return wrapped_lines(context_text(run, false) + warnings_text(results, false), fit) +
          clock_steps_text(results, true, fit) + wrapped_lines(skipped_in_brief(results), fit) + "\n" +
          table_text(results, columns) + legend_text(results, dropped, fit) +
-         wrapped_lines(failures_text(results, false), fit);
+         wrapped_lines(summaries_text(run, false), fit) + wrapped_lines(failures_text(results, false), fit);
 }
 
 }  // namespace suite

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>  // the text
-#include <vector>  // the comparisons
 
 #include "suite/results/comparison.h"
 #include "suite/results/records.h"
@@ -11,13 +10,13 @@
 namespace suite {
 
 // The context, the table, the warnings, the failures and the skipped
-// programs; one column for each earlier run compared with. With a `width` (a
+// programs; two columns for each earlier run compared with, and under the
+// table the verdicts against each counted. With a `width` (a
 // terminal's), the less needed columns (the bar, the workload and build, the
 // clock step, the work count, ns/unit, min and max...) move into a legend
 // below the table until every line fits, and long lines of text are wrapped;
 // with 0, the full table.
-std::string plain_report(const SuiteResults& results, const std::vector<Comparison>& comparisons,
-                         int width = 0);
+std::string plain_report(const ComparedRun& run, int width = 0);
 
 // The narrowest width plain_report fits its table into.
 inline constexpr int narrowest_width = 80;

@@ -1,63 +1,70 @@
 #include "suite/results/comparison.h"
 
-#include <cmath>   // std::isfinite
 #include <limits>  // NaN for a ratio to nothing
 
-#include "suite/reports/visible_text.h"  // the earlier file's texts, shown on a terminal
-#include "suite/results/statistics.h"
+#include "suite/reports/visible_text.h"  // the earlier file's label, shown on a terminal
 
 namespace suite {
 
-std::string comparison_verdict(std::size_t now_runs, std::size_t then_runs, double p_value, double estimate) {
-  if (!enough_runs(now_runs, then_runs)) return "too few runs";
-  if (p_value < significance_level && estimate > 1) return "slower";
-  if (p_value < significance_level && estimate < 1) return "faster";
-  return "no difference";
-}
+namespace {
 
-ComparisonRecord compare_program(const ProgramResult& now, const ProgramResult& then,
-                                 const std::string& baseline) {
+// The figure of `now` compared with `then`: the printed times, or the CPU
+// times when this run's printed clock is coarse and both were measured from
+// outside; the record holds the earlier runs and the ratio of the medians.
+ComparisonRecord figures_compared(const ProgramResult& now, const ProgramResult& then,
+                                  std::vector<double>& these) {
   ComparisonRecord record;
-  record.baseline = baseline;
   const bool cpu = coarse_clock(now) && now.has_usage() && then.has_usage();
   record.figure = cpu ? "cpu" : "printed";
-  const std::vector<double> these = cpu ? cpu_ms(now) : now.times_ms();
+  these = cpu ? cpu_ms(now) : now.times_ms();
   record.baseline_ms = cpu ? cpu_ms(then) : then.times_ms();
   const double earlier_median = median_of(record.baseline_ms);
   record.ratio =
       earlier_median > 0 ? median_of(these) / earlier_median : std::numeric_limits<double>::quiet_NaN();
-  const RatioInterval interval = ratio_interval(these, record.baseline_ms);
-  record.ci_low = interval.low;
-  record.ci_high = interval.high;
-  record.p_value = mann_whitney_p(these, record.baseline_ms);
-  // The direction from the interval's estimate, or from the medians when the
-  // times do not allow one (a zero among them).
-  const double estimate = std::isfinite(interval.estimate) ? interval.estimate : record.ratio;
-  record.verdict = comparison_verdict(these.size(), record.baseline_ms.size(), record.p_value, estimate);
   return record;
 }
 
-Comparison compare_results(SuiteResults& current, const SuiteResults& earlier, std::string file) {
-  Comparison comparison;
-  comparison.file = printable_text(file);
-  // What the earlier file says is shown as text, whatever bytes it holds.
-  const RunContext& e = earlier.context;
-  comparison.earlier = printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " +
-                       printable_text(e.build_type) + ", commit " + printable_text(e.commit) + ", " +
-                       printable_text(e.date);
-  for (ProgramResult& now : current.programs) {
-    for (const ProgramResult& then : earlier.programs) {
-      const std::string& name = now.program.name;
-      if (name == then.program.name && now.ok && then.ok && !then.runs.empty()) {
-        ComparisonRecord record = compare_program(now, then, comparison.file);
-        if (!(record.ratio > 0)) continue;
-        comparison.median[name] = median_of(record.baseline_ms);
-        comparison.ratio[name] = record.ratio;
-        now.compare.push_back(std::move(record));
-      }
-    }
+const ProgramResult* passed_in(const SuiteResults& results, const std::string& name) {
+  for (const ProgramResult& p : results.programs) {
+    if (p.program.name == name && p.ok && !p.runs.empty()) return &p;
   }
-  return comparison;
+  return nullptr;
+}
+
+// One baseline's records, as one family of tests.
+void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t place, double margin_percent) {
+  std::vector<ProgramResult*> compared;
+  std::vector<ComparisonRecord> records;
+  std::vector<ProgramRuns> runs;
+  for (ProgramResult& now : current.programs) {
+    const ProgramResult* then = now.ok ? passed_in(baseline.results, now.program.name) : nullptr;
+    if (then == nullptr) continue;
+    ProgramRuns figures;
+    ComparisonRecord record = figures_compared(now, *then, figures.now);
+    if (!(record.ratio > 0)) continue;
+    record.baseline = printable_text(baseline.label);
+    record.against = place;
+    figures.then = record.baseline_ms;
+    compared.push_back(&now);
+    records.push_back(std::move(record));
+    runs.push_back(std::move(figures));
+  }
+  const std::vector<ProgramVerdict> verdicts = comparison_verdicts(runs, margin_percent, false);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ComparisonRecord& record = records[i];
+    record.ci_low = verdicts[i].interval.low;
+    record.ci_high = verdicts[i].interval.high;
+    record.p_value = verdicts[i].p_value;
+    record.p_adjusted = verdicts[i].p_adjusted;
+    record.verdict = verdicts[i].verdict;
+    compared[i]->compare.push_back(std::move(record));
+  }
+}
+
+}  // namespace
+
+void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent) {
+  for (std::size_t i = 0; i < baselines.size(); ++i) compare_with(current, baselines[i], i, margin_percent);
 }
 
 bool slower_beyond(const ComparisonRecord& record, double percent) {

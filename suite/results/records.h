@@ -25,7 +25,7 @@ struct RunRecord {
 
 // This program's runs beside its runs in an earlier results file.
 struct ComparisonRecord {
-  std::string baseline;  // the earlier file, as it was named
+  std::string baseline;  // the earlier file or stored run, as it was named
   // The figure compared: "printed", the time the program printed, or "cpu",
   // the user + system time measured from outside, for a program whose
   // printed clock is too coarse (see coarse_clock).
@@ -33,9 +33,13 @@ struct ComparisonRecord {
   double ratio = 0;   // this median / the earlier median of the figure
   double ci_low = 0;  // the 95% interval of the ratio (Hodges-Lehmann)
   double ci_high = 0;
-  double p_value = 1;               // two-sided Mann-Whitney U
-  std::string verdict;              // "faster", "slower", "no difference" or "too few runs"
+  double p_value = 1;     // two-sided Mann-Whitney U
+  double p_adjusted = 1;  // Holm's adjustment over the programs compared with this baseline
+  // "faster", "slower", "same" (the interval within the margin), "undecided"
+  // or "too few runs"
+  std::string verdict;
   std::vector<double> baseline_ms;  // the earlier runs of the figure, ms
+  std::size_t against = 0;          // the baseline's place in the run's list of baselines
 };
 
 // Everything about one program in one suite run.

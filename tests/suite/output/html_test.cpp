@@ -71,6 +71,9 @@ suite::SuiteResults results_of(std::vector<suite::ProgramResult> programs) {
   return results;
 }
 
+// The page of a run compared with nothing.
+std::string page_of(const suite::SuiteResults& results) { return suite::html_page({results, {}}); }
+
 TEST(HtmlEscaping, EveryMarkupCharacterBecomesAReference) {
   const struct {
     std::string text, expected;
@@ -94,7 +97,7 @@ TEST(HtmlPage, HoldsTheContextEveryProgramsRowAndThePlotsOfThoseThatRan) {
                                             program("fib_console_stream", {523, 530, 525}), failed});
   results.skipped.push_back({"Tarvik_1", "no display"});
   results.context.warnings.push_back("the machine was busy");
-  const std::string page = suite::html_page(results);
+  const std::string page = page_of(results);
 
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
   for (const std::string label :
@@ -117,7 +120,7 @@ TEST(HtmlPage, HoldsTheContextEveryProgramsRowAndThePlotsOfThoseThatRan) {
 }
 
 TEST(HtmlPage, NumbersAreRightAlignedInTheTablesUnits) {
-  const std::string page = suite::html_page(results_of({program("loop_console_plain", {812, 815, 810})}));
+  const std::string page = page_of(results_of({program("loop_console_plain", {812, 815, 810})}));
   EXPECT_THAT(page, HasSubstr("<th scope=\"col\" class=\"num\">median ms</th>"));
   EXPECT_THAT(page, HasSubstr("<td class=\"num\">812.0</td>"));
   EXPECT_THAT(page, HasSubstr("<td class=\"num\">1,000</td>"));  // the passes, grouped as in the table
@@ -126,7 +129,7 @@ TEST(HtmlPage, NumbersAreRightAlignedInTheTablesUnits) {
 
 TEST(HtmlPage, NoTextFromOutsideBecomesMarkup) {
   const std::string hostile = "<script>document.title='ran'</script><img src=x onerror=\"alert(1)\">";
-  using Change = void (*)(suite::SuiteResults&, suite::SuiteResults&, suite::Comparison&, const std::string&);
+  using Change = void (*)(suite::SuiteResults&, suite::SuiteResults&, std::string&, const std::string&);
   const struct {
     const char* field;
     Change change;
@@ -154,15 +157,18 @@ TEST(HtmlPage, NoTextFromOutsideBecomesMarkup) {
       {"the machine", [](auto& now, auto&, auto&, const std::string& h) { now.context.cpu = h; }},
       {"the date", [](auto& now, auto&, auto&, const std::string& h) { now.context.date = h; }},
       {"the flags", [](auto& now, auto&, auto&, const std::string& h) { now.context.flags = h; }},
-      {"the compared file's path", [](auto&, auto&, auto& c, const std::string& h) { c.file = h; }},
-      {"the compared run's machine", [](auto&, auto&, auto& c, const std::string& h) { c.earlier = h; }},
+      {"the compared file's path", [](auto&, auto&, auto& label, const std::string& h) { label = h; }},
+      {"the compared run's machine",
+       [](auto&, auto& then, auto&, const std::string& h) { then.context.cpu = h; }},
   };
   for (const auto& c : cases) {
     suite::SuiteResults now = results_of({program("loop_console_plain", {812, 815, 810})});
     suite::SuiteResults then = results_of({program("loop_console_plain", {800, 805, 802})});
-    suite::Comparison comparison = suite::compare_results(now, then, "old.json");
-    c.change(now, then, comparison, hostile);
-    const std::string page = suite::html_page(now, {comparison}, {then});
+    std::string label = "old.json";
+    c.change(now, then, label, hostile);
+    const std::vector<suite::Baseline> baselines{{label, then}};
+    suite::compare_results(now, baselines, 2);
+    const std::string page = suite::html_page({now, baselines});
     EXPECT_THAT(page, HasSubstr("&lt;script&gt;document.title=&#39;ran&#39;&lt;/script&gt;&lt;img src=x "
                                 "onerror=&quot;alert(1)&quot;&gt;"))
         << c.field;
@@ -185,7 +191,7 @@ TEST(HtmlPlot, EveryRunBesideItsCpuTimeWithTheOutliersRinged) {
       {{100, 200}, 0, nullptr},  // too few runs to call any an outlier
   };
   for (const auto& c : cases) {
-    const std::string page = suite::html_page(results_of({program("MOLDRAK", c.times)}));
+    const std::string page = page_of(results_of({program("MOLDRAK", c.times)}));
     const std::string figure = figure_of(page, "MOLDRAK");
     EXPECT_EQ(count_of(figure, "<use href=\"#mark-printed\""), c.times.size());
     EXPECT_EQ(count_of(figure, "<use href=\"#mark-cpu\""), c.times.size());
@@ -201,7 +207,7 @@ TEST(HtmlPlot, EveryRunBesideItsCpuTimeWithTheOutliersRinged) {
     EXPECT_THAT(figure, HasSubstr("CPU time (user + system), this run"));
   }
   // Without the kernel's figures there is no CPU row.
-  const std::string page = suite::html_page(results_of({program("MOLDRAK", {100, 101, 99}, 1, false)}));
+  const std::string page = page_of(results_of({program("MOLDRAK", {100, 101, 99}, 1, false)}));
   EXPECT_EQ(count_of(figure_of(page, "MOLDRAK"), "<use href=\"#mark-cpu\""), 0U);
 }
 
@@ -218,8 +224,7 @@ TEST(HtmlPlot, TheClocksStepsAreDrawnWhereTheyShowAtTheChartsScale) {
   };
   for (const auto& c : cases) {
     // Without CPU times, whose row would widen the axis.
-    const std::string page =
-        suite::html_page(results_of({program("loop_dos_clock", c.times, c.step_ms, false)}));
+    const std::string page = page_of(results_of({program("loop_dos_clock", c.times, c.step_ms, false)}));
     const std::string figure = figure_of(page, "loop_dos_clock");
     EXPECT_EQ(figure.find("<line class=\"step\"") != std::string::npos, c.drawn) << c.step_ms;
     EXPECT_EQ(figure.find("(dashed lines)") != std::string::npos, c.drawn) << c.step_ms;
@@ -239,7 +244,7 @@ TEST(HtmlPlot, TheAxisHasRoundTicksAroundEveryRun) {
   };
   for (const auto& c : cases) {
     const std::string figure =
-        figure_of(suite::html_page(results_of({program("MOLDRAK", c.times, 0, false)})), "MOLDRAK");
+        figure_of(page_of(results_of({program("MOLDRAK", c.times, 0, false)})), "MOLDRAK");
     EXPECT_THAT(figure, HasSubstr(c.first));
     EXPECT_THAT(figure, HasSubstr(c.last));
     EXPECT_THAT(figure, Not(HasSubstr(">-")));
@@ -251,9 +256,9 @@ TEST(HtmlPlot, EachEarlierRunsTimesBesideThisRunsOnOneAxis) {
   const suite::SuiteResults first = results_of({program("fib_console_print", {640, 641, 650, 645})});
   const suite::SuiteResults second =
       results_of({program("fib_console_print", {590, 591}, 1, false), program("Tarvik_2", {90, 91})});
-  const std::vector<suite::Comparison> comparisons{suite::compare_results(now, first, "first.json"),
-                                                   suite::compare_results(now, second, "second.json")};
-  const std::string page = suite::html_page(now, comparisons, {first, second});
+  const std::vector<suite::Baseline> baselines{{"first.json", first}, {"second.json", second}};
+  suite::compare_results(now, baselines, 2);
+  const std::string page = suite::html_page({now, baselines});
   const std::string figure = figure_of(page, "fib_console_print");
   EXPECT_THAT(figure, HasSubstr("[1] printed time, first.json (4 runs)"));
   EXPECT_THAT(figure, HasSubstr("[1] CPU time, first.json"));
@@ -268,72 +273,74 @@ TEST(HtmlPlot, EachEarlierRunsTimesBesideThisRunsOnOneAxis) {
   EXPECT_THAT(page, HasSubstr("<dt>Compared</dt><dd>[2] second.json: "));
 }
 
-TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalAndAWordWithASymbol) {
-  // Records as the comparison gives them, made by hand.
+// A program's record against a baseline, made by hand.
+suite::ComparisonRecord record(std::size_t against, const char* figure, double ratio, double low, double high,
+                               double p, double p_adjusted, const char* verdict) {
+  suite::ComparisonRecord c;
+  c.against = against;
+  c.figure = figure;
+  c.ratio = ratio;
+  c.ci_low = low;
+  c.ci_high = high;
+  c.p_value = p;
+  c.p_adjusted = p_adjusted;
+  c.verdict = verdict;
+  return c;
+}
+
+TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
   const struct {
-    suite::Verdict verdict;
+    const char* program;
+    suite::ComparisonRecord record;
+    const char* baseline;
     const char* ratio;
     const char* interval;
     const char* p;
+    const char* p_adjusted;
     const char* shown;
   } cases[] = {
-      {{"MOLDRAK", "old.json", "printed", 1.0523, 1.031, 1.0744, 0.0004, "slower"},
-       "1.052&#215;",
-       "1.031 &#8211; 1.074",
-       "&lt; 0.001",
-       "&#9650; slower"},
-      {{"Tarvik_1", "@12", "cpu", 0.9, 0.85, 0.95, 0.002, "faster"},
-       "0.900&#215;",
-       "0.850 &#8211; 0.950",
-       "0.002",
-       "&#9660; faster"},
-      {{"fib_console_print", "old.json", "cpu", 1.001, 0.99, 1.012, 0.61, "no difference"},
-       "1.001&#215;",
-       "0.990 &#8211; 1.012",
-       "0.610",
-       "= no difference"},
-      {{"loop_dos_clock", "old.json", "printed", 1.2, 0.5, 2.5, 0.5, "too few runs"},
-       "1.200&#215;",
-       "0.500 &#8211; 2.500",
-       "0.500",
-       "? too few runs"},
+      {"MOLDRAK", record(0, "printed", 1.0523, 1.031, 1.0744, 0.0004, 0.002, "slower"), "old.json",
+       "1.052&#215;", "1.031 &#8211; 1.074", "&lt; 0.001", "0.002", "&#9650; slower"},
+      {"Tarvik_1", record(1, "cpu", 0.9, 0.85, 0.95, 0.002, 0.01, "faster"), "@12", "0.900&#215;",
+       "0.850 &#8211; 0.950", "0.002", "0.010", "&#9660; faster"},
+      {"fib_console_print", record(0, "cpu", 1.001, 0.99, 1.012, 0.61, 1, "same"), "old.json", "1.001&#215;",
+       "0.990 &#8211; 1.012", "0.610", "1.000", "= same"},
+      {"loop_console_plain", record(0, "printed", 1.01, 0.9, 1.15, 0.3, 0.9, "undecided"), "old.json",
+       "1.010&#215;", "0.900 &#8211; 1.150", "0.300", "0.900", "~ undecided"},
+      {"loop_dos_clock", record(1, "printed", 1.2, 0.5, 2.5, 0.5, 1, "too few runs"), "@12", "1.200&#215;",
+       "0.500 &#8211; 2.500", "0.500", "1.000", "? too few runs"},
   };
-  std::vector<suite::Verdict> verdicts;
-  for (const auto& c : cases) verdicts.push_back(c.verdict);
-  const std::string section = suite::verdicts_html(verdicts);
+  suite::SuiteResults results;
+  for (const auto& c : cases) {
+    results.programs.push_back(program(c.program, {100, 101, 99}));
+    results.programs.back().compare.push_back(c.record);
+  }
+  const std::vector<suite::Baseline> baselines{{"old.json", {}}, {"@12", {}}};
+  const std::string section = suite::verdicts_html({results, baselines});
   EXPECT_EQ(count_of(section, "<tr class=\"verdict\""), std::size(cases));
   for (const auto& c : cases) {
-    const std::size_t row = section.find("<th scope=\"row\">" + c.verdict.program + "</th>");
-    ASSERT_NE(row, std::string::npos) << c.verdict.program;
+    const std::size_t row = section.find("<th scope=\"row\">" + std::string(c.program) + "</th>");
+    ASSERT_NE(row, std::string::npos) << c.program;
     const std::string line = section.substr(row, section.find('\n', row) - row);
-    EXPECT_THAT(line, HasSubstr("<td>" + c.verdict.baseline + "</td>"));
-    EXPECT_THAT(line, HasSubstr(c.verdict.figure == "cpu" ? "<td>CPU time</td>" : "<td>printed time</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td>") + c.baseline + "</td>"));
+    EXPECT_THAT(line, HasSubstr(c.record.figure == "cpu" ? "<td>CPU time</td>" : "<td>printed time</td>"));
     EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.ratio + "</td>"));
     EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.interval + "</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.p + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.p + "</td><td class=\"num\">" +
+                                c.p_adjusted + "</td>"));
     EXPECT_THAT(line, HasSubstr(c.shown));
   }
-  EXPECT_EQ(suite::verdicts_html({}), "");
+  // Each baseline's verdicts counted above the table.
+  EXPECT_THAT(section, HasSubstr("<li>against old.json: 0 faster, 1 slower, 1 same within ±2%, 1 undecided, "
+                                 "family-wise 5%</li>"));
+  EXPECT_THAT(section,
+              HasSubstr("<li>against @12: 1 faster, 0 slower, 0 same within ±2%, 1 too few runs, family-wise "
+                        "5%</li>"));
   // The page shows them when it has them.
-  const suite::SuiteResults results = results_of({program("MOLDRAK", {100, 101, 99})});
-  EXPECT_THAT(suite::html_page(results, {}, {}, verdicts), HasSubstr(section));
-  EXPECT_THAT(suite::html_page(results), Not(HasSubstr("id=\"verdicts\"")));
-}
-
-// The comparison records that the programs hold become the page's verdicts.
-TEST(HtmlVerdicts, ComeFromTheProgramsComparisonRecords) {
-  suite::SuiteResults results =
-      results_of({program("MOLDRAK", {100, 101, 99}), program("Tarvik_1", {10, 11, 12})});
-  results.programs[0].compare.push_back({"old.json", "cpu", 1.25, 1.2, 1.3, 0.001, "slower", {80, 81, 79}});
-  results.programs[1].compare.push_back({"@3", "printed", 1.0, 0.9, 1.1, 0.7, "no difference", {10, 11}});
-  const std::vector<suite::Verdict> verdicts = suite::verdicts_of(results);
-  ASSERT_EQ(verdicts.size(), 2U);
-  EXPECT_EQ(verdicts[0].program, "MOLDRAK");
-  EXPECT_EQ(verdicts[0].baseline, "old.json");
-  EXPECT_EQ(verdicts[0].verdict, "slower");
-  EXPECT_EQ(verdicts[1].program, "Tarvik_1");
-  EXPECT_EQ(verdicts[1].baseline, "@3");
-  EXPECT_THAT(suite::html_page(results, {}, {}, verdicts), HasSubstr("&#9650; slower"));
+  EXPECT_THAT(suite::html_page({results, baselines}), HasSubstr(section));
+  const suite::SuiteResults alone = results_of({program("MOLDRAK", {100, 101, 99})});
+  EXPECT_EQ(suite::verdicts_html({alone, {}}), "");
+  EXPECT_THAT(suite::html_page({alone, {}}), Not(HasSubstr("id=\"verdicts\"")));
 }
 
 }  // namespace

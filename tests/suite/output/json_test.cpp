@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <cmath>  // std::isnan
+#include <regex>  // an older file made from a newer one
+
 #include <nlohmann/json.hpp>  // looking into a written file
 
 #include "suite/output/json.h"
@@ -146,6 +149,56 @@ TEST(ResultsJson, ReadsAnyJsonWhitespaceEscapesAndNumbers) {
   EXPECT_TRUE(p.ok);
 }
 
+// A comparison record as the comparison makes it.
+suite::ComparisonRecord compared_with(const std::string& baseline, double p, double p_adjusted,
+                                      const std::string& verdict) {
+  suite::ComparisonRecord c;
+  c.baseline = baseline;
+  c.figure = "printed";
+  c.ratio = 1.1;
+  c.ci_low = 1.05;
+  c.ci_high = 1.15;
+  c.p_value = p;
+  c.p_adjusted = p_adjusted;
+  c.verdict = verdict;
+  c.baseline_ms = {10, 11};
+  return c;
+}
+
+TEST(ResultsJson, ComparisonsReadBackWithTheirAdjustedPAndTheirBaselinesPlace) {
+  suite::SuiteResults results;
+  results.programs = {program("MOLDRAK", {100, 101}), program("Tarvik_1", {10, 11})};
+  results.programs[0].compare = {compared_with("@2", 0.001, 0.002, "slower")};
+  results.programs[1].compare = {compared_with("a.json", 0.3, 0.6, "undecided"),
+                                 compared_with("@2", 0.2, 0.4, "same")};
+  const std::string text = suite::results_to_json(results);
+  EXPECT_THAT(text, HasSubstr("\"version\": 4,"));
+  EXPECT_THAT(text, HasSubstr("\"p_value\": 0.001, \"p_adjusted\": 0.002, \"verdict\": \"slower\""));
+  std::string error;
+  const auto read = suite::results_from_json(text, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  const auto& now = read->programs;
+  ASSERT_EQ(now[1].compare.size(), 2U);
+  EXPECT_EQ(now[0].compare[0].p_adjusted, 0.002);
+  EXPECT_EQ(now[1].compare[1].verdict, "same");
+  // The baselines' places: in the order their names first appear.
+  EXPECT_EQ(now[0].compare[0].against, 0U);
+  EXPECT_EQ(now[1].compare[0].against, 1U);
+  EXPECT_EQ(now[1].compare[1].against, 0U);
+
+  // A file of version 3 has no adjusted p, and its "no difference" was said
+  // without a margin: it reads as "undecided".
+  std::string older = std::regex_replace(text, std::regex("\"p_adjusted\": [^,]*, "), "");
+  older = std::regex_replace(older, std::regex("\"version\": 4"), "\"version\": 3");
+  older = std::regex_replace(older, std::regex("\"undecided\""), "\"no difference\"");
+  ASSERT_THAT(older, HasSubstr("\"verdict\": \"no difference\""));
+  const auto old = suite::results_from_json(older, error);
+  ASSERT_TRUE(old.has_value()) << error;
+  EXPECT_EQ(old->programs[1].compare[0].verdict, "undecided");
+  EXPECT_TRUE(std::isnan(old->programs[1].compare[0].p_adjusted));
+  EXPECT_EQ(old->programs[1].compare[0].p_value, 0.3);
+}
+
 TEST(ResultsJson, RefusesWhatIsNotJson) {
   const char* bad[] = {"",
                        "{",
@@ -196,14 +249,17 @@ TEST(Compare, RatioOfEachMedianToTheEarlierOne) {
   suite::SuiteResults now;
   now.programs = {program("loop_console_plain", {400, 410, 390}), program("fib_console_stream", {750}),
                   program("MOLDRAK", {100}), program("loop_dos_clock", {10})};
-  const suite::Comparison comparison = suite::compare_results(now, earlier);
-  EXPECT_THAT(comparison.earlier, HasSubstr("Old CPU"));
-  EXPECT_DOUBLE_EQ(comparison.ratio.at("loop_console_plain"), 0.5);
-  EXPECT_DOUBLE_EQ(comparison.ratio.at("fib_console_stream"), 1.5);
-  EXPECT_EQ(comparison.ratio.count("MOLDRAK"), 0U);         // failed earlier
-  EXPECT_EQ(comparison.ratio.count("loop_dos_clock"), 0U);  // not in the earlier run
-  EXPECT_DOUBLE_EQ(comparison.median.at("loop_console_plain"), 800);
-  const std::string table = suite::plain_report(now, {comparison});
+  const std::vector<suite::Baseline> baselines{{"old.json", earlier}};
+  suite::compare_results(now, baselines, 2);
+  ASSERT_EQ(now.programs[0].compare.size(), 1U);
+  ASSERT_EQ(now.programs[1].compare.size(), 1U);
+  EXPECT_DOUBLE_EQ(now.programs[0].compare[0].ratio, 0.5);
+  EXPECT_DOUBLE_EQ(now.programs[1].compare[0].ratio, 1.5);
+  EXPECT_EQ(now.programs[2].compare.size(), 0U);  // failed earlier
+  EXPECT_EQ(now.programs[3].compare.size(), 0U);  // not in the earlier run
+  EXPECT_EQ(now.programs[0].compare[0].baseline, "old.json");
+  const std::string table = suite::plain_report({now, baselines});
+  EXPECT_THAT(table, HasSubstr("Compared: [1] old.json: Old CPU"));
   EXPECT_THAT(table, HasSubstr("vs [1]"));
   EXPECT_THAT(table, HasSubstr("800.0 0.500x"));
   EXPECT_THAT(table, HasSubstr("500.0 1.500x"));

@@ -190,24 +190,6 @@ TEST(MedianInterval, OrderStatisticsHoldTheMedianWithNinetyFivePercent) {
   EXPECT_NEAR(*suite::median_interval_percent(hundred), 10.5 / 50.5 * 100, 1e-9);
 }
 
-TEST(Verdict, FromTheRunsThePValueAndTheDirection) {
-  struct Case {
-    std::size_t now, then;
-    double p, estimate;
-    const char* verdict;
-  };
-  const Case cases[] = {
-      {10, 10, 0.001, 1.2, "slower"},      {10, 10, 0.001, 0.8, "faster"},
-      {10, 10, 0.2, 1.2, "no difference"}, {10, 10, 0.05, 1.2, "no difference"},  // not below 5%
-      {3, 3, 0.1, 1.5, "too few runs"},    {3, 10, 0.01, 1.5, "slower"},
-      {2, 7, 0.05, 1.5, "too few runs"},   {1, 1, 1, 1, "too few runs"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(suite::comparison_verdict(c.now, c.then, c.p, c.estimate), c.verdict)
-        << c.now << " and " << c.then << " runs, p " << c.p;
-  }
-}
-
 TEST(Verdict, FailIfSlowerLooksAtTheIntervalsLowerEnd) {
   struct Case {
     const char* verdict;
@@ -216,8 +198,8 @@ TEST(Verdict, FailIfSlowerLooksAtTheIntervalsLowerEnd) {
     bool fails;
   };
   const Case cases[] = {
-      {"slower", 1.10, 5, true}, {"slower", 1.04, 5, false},       {"slower", 1.05, 5, false},
-      {"slower", 1.01, 0, true}, {"no difference", 1.2, 5, false}, {"too few runs", 1.5, 5, false},
+      {"slower", 1.10, 5, true}, {"slower", 1.04, 5, false},   {"slower", 1.05, 5, false},
+      {"slower", 1.01, 0, true}, {"undecided", 1.2, 5, false}, {"too few runs", 1.5, 5, false},
   };
   for (const Case& c : cases) {
     suite::ComparisonRecord record;
@@ -240,13 +222,23 @@ suite::ProgramResult measured(const Sample& printed_ms, const Sample& cpu_ms, do
   return p;
 }
 
+// The one program's record against a baseline holding `then`.
+suite::ComparisonRecord compared(const suite::ProgramResult& now, const suite::ProgramResult& then,
+                                 const std::string& label) {
+  suite::SuiteResults current, earlier;
+  current.programs = {now};
+  earlier.programs = {then};
+  suite::compare_results(current, {{label, earlier}}, suite::default_margin_percent);
+  return current.programs[0].compare.at(0);
+}
+
 TEST(CompareProgram, ACoarseClockIsComparedByItsCpuTime) {
   // Printed times of 50 and 60 ms on a 10 ms clock are five and six steps:
   // the printed figure would tie; the CPU times tell 20% apart.
   const Sample coarse_now{60, 60, 50, 60, 60}, coarse_then{50, 60, 50, 50, 50};
   const Sample cpu_now{58.1, 58.6, 57.9, 58.3, 58.8}, cpu_then{48.2, 48.9, 48.5, 48.1, 48.7};
-  const suite::ComparisonRecord coarse = suite::compare_program(
-      measured(coarse_now, cpu_now, 10), measured(coarse_then, cpu_then, 10), "then.json");
+  const suite::ComparisonRecord coarse =
+      compared(measured(coarse_now, cpu_now, 10), measured(coarse_then, cpu_then, 10), "then.json");
   EXPECT_EQ(coarse.figure, "cpu");
   EXPECT_EQ(coarse.baseline, "then.json");
   EXPECT_EQ(coarse.baseline_ms, cpu_then);
@@ -255,8 +247,8 @@ TEST(CompareProgram, ACoarseClockIsComparedByItsCpuTime) {
   EXPECT_GT(coarse.ci_low, 1);
 
   // On a 1 ms clock the same printed times are fine-grained enough.
-  const suite::ComparisonRecord fine = suite::compare_program(
-      measured(coarse_now, cpu_now, 1), measured(coarse_then, cpu_then, 1), "then.json");
+  const suite::ComparisonRecord fine =
+      compared(measured(coarse_now, cpu_now, 1), measured(coarse_then, cpu_then, 1), "then.json");
   EXPECT_EQ(fine.figure, "printed");
   EXPECT_DOUBLE_EQ(fine.ratio, 60.0 / 50.0);
   EXPECT_EQ(fine.baseline_ms, coarse_then);
@@ -278,12 +270,13 @@ TEST(CompareProgram, OverSeededTrialsIdenticalRunsRarelyDifferAndTwentyPercentSl
   for (int trial = 0; trial < trials; ++trial) {
     std::mt19937 random(static_cast<std::uint32_t>(trial));
     const Sample a = drawn(random, list, 1, 10), b = drawn(random, list, 1, 10);
-    const std::string verdict =
-        suite::comparison_verdict(10, 10, suite::mann_whitney_p(a, b), suite::ratio_interval(a, b).estimate);
-    differ += verdict == "faster" || verdict == "slower";
+    const auto verdict = [](const Sample& x, const Sample& y) {
+      return suite::verdict_of(x.size(), y.size(), suite::mann_whitney_p(x, y), suite::ratio_interval(x, y),
+                               suite::default_margin_percent);
+    };
+    differ += verdict(a, b) == "faster" || verdict(a, b) == "slower";
     const Sample late = drawn(random, list, 1.2, 10);
-    slower += suite::comparison_verdict(10, 10, suite::mann_whitney_p(late, b),
-                                        suite::ratio_interval(late, b).estimate) == "slower";
+    slower += verdict(late, b) == "slower";
   }
   // The false-positive share of a 5% test: with ties the exact test is a
   // little conservative, so below 5% is expected; 10 of 100 would be far off.

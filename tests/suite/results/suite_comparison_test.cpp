@@ -6,6 +6,7 @@
 
 #include <sched.h>  // sched_getaffinity: a CPU the test may pin to
 
+#include <array>       // the p-values of two programs
 #include <filesystem>  // the runs' counter beside a fixture
 #include <map>         // the programs of each round
 #include <sstream>     // the progress lines
@@ -36,9 +37,17 @@ suite::SuiteResults read_results(const std::string& path) {
 }
 
 // Ten times of one program on a noisy machine, and the same ten in another
-// order; the same 20% slower.
+// order; the same 20% slower. Ten times within 1% of each other, and the same
+// in another order. Ten times tied to two values, and ten later ones tied to
+// two values, one shared: the exact test, conditional on the ties, finds a
+// difference (p = 0.0023), while the interval's lower end is a tied pair,
+// a ratio of exactly 1.
 const std::vector<int> times{100, 104, 97, 110, 102, 99, 106, 101, 108, 95};
 const std::vector<int> same_times{106, 95, 101, 110, 99, 104, 97, 108, 100, 102};
+const std::vector<int> steady{1000, 1004, 997, 1008, 1002, 999, 1006, 1001, 1007, 995};
+const std::vector<int> steady_again{1006, 995, 1001, 1008, 999, 1004, 997, 1007, 1000, 1002};
+const std::vector<int> tied{100, 101, 100, 101, 101, 100, 101, 101, 100, 101};
+const std::vector<int> tied_later{103, 101, 103, 103, 101, 103, 101, 103, 101, 103};
 std::vector<int> scaled(const std::vector<int>& list, double factor) {
   std::vector<int> out;
   for (const int t : list) out.push_back(static_cast<int>(t * factor + 0.5));
@@ -51,19 +60,89 @@ void print_times(const FixtureFolder& fixtures, const std::vector<int>& list) {
   std::filesystem::remove(fixtures.file("fib_console_stream.runs"));
 }
 
-TEST(SuiteComparison, VerdictsOfTheSameTheSlowerAndTooFewRuns) {
+// fib_console_print printing `list` in its own form (" 611 ms").
+std::string print_printing(const std::vector<int>& list) {
+  std::string body = fib_stream_printing(list);
+  const std::string line = "printf '102334155\\r\\n%s\\r\\n'";
+  body.replace(body.find(line), line.size(), "printf ' 102334155\\r\\n %s ms\\r\\n'");
+  return body;
+}
+
+TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
   struct Case {
     const char* what;
     std::vector<int> baseline, now;
     int runs;
+    std::vector<std::string> more;  // options
     const char* verdict;
     const char* cell;  // the table's interval and verdict
+    const char* summary;
   };
   const Case cases[] = {
-      {"the same distribution", times, same_times, 10, "no difference", "no diff"},
-      {"20% slower", times, scaled(times, 1.2), 10, "slower", "slower"},
-      {"20% faster", times, scaled(times, 1 / 1.2), 10, "faster", "faster"},
-      {"three runs a side", times, scaled(times, 1.2), 3, "too few runs", "too few"},
+      {"the same distribution, spread wider than the margin",
+       times,
+       same_times,
+       10,
+       {},
+       "undecided",
+       "undecided",
+       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%"},
+      {"the same distribution, spread within the margin",
+       steady,
+       steady_again,
+       10,
+       {},
+       "same",
+       "same",
+       "0 faster, 0 slower, 1 same within ±2%, family-wise 5%"},
+      {"20% slower",
+       times,
+       scaled(times, 1.2),
+       10,
+       {},
+       "slower",
+       "slower",
+       "0 faster, 1 slower, 0 same within ±2%, family-wise 5%"},
+      {"20% faster",
+       times,
+       scaled(times, 1 / 1.2),
+       10,
+       {},
+       "faster",
+       "faster",
+       "1 faster, 0 slower, 0 same within ±2%, family-wise 5%"},
+      {"20% slower, within a margin of 50%",
+       times,
+       scaled(times, 1.2),
+       10,
+       {"--margin", "50"},
+       "same",
+       "same",
+       "0 faster, 0 slower, 1 same within ±50%, family-wise 5%"},
+      {"20% slower, a margin of 15% that the interval reaches",
+       times,
+       scaled(times, 1.2),
+       10,
+       {"--margin", "15"},
+       "undecided",
+       "undecided",
+       "0 faster, 0 slower, 0 same within ±15%, 1 undecided, family-wise 5%"},
+      {"tied runs, the interval touching 1",
+       tied,
+       tied_later,
+       10,
+       {},
+       "undecided",
+       "1.00-1.03 undecided",
+       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%"},
+      {"three runs a side",
+       times,
+       scaled(times, 1.2),
+       3,
+       {},
+       "too few runs",
+       "too few",
+       "0 faster, 0 slower, 0 same within ±2%, 1 too few runs, family-wise 5%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,10 +157,12 @@ TEST(SuiteComparison, VerdictsOfTheSameTheSlowerAndTooFewRuns) {
     print_times(fixtures, c.now);
     arguments = common;
     arguments.insert(arguments.end(), {"--compare", baseline, "--json", now});
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
     const auto result = run_suite(arguments);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("[1] 95% CI"));
     EXPECT_THAT(result.out, HasSubstr(c.cell));
+    EXPECT_THAT(result.out, HasSubstr("\nagainst " + baseline + ": " + c.summary + "\n"));
 
     const suite::SuiteResults read = read_results(now);
     ASSERT_EQ(read.programs.size(), 1U);
@@ -92,22 +173,65 @@ TEST(SuiteComparison, VerdictsOfTheSameTheSlowerAndTooFewRuns) {
     EXPECT_EQ(record.verdict, c.verdict);
     EXPECT_EQ(record.baseline_ms.size(), static_cast<std::size_t>(c.runs));
     EXPECT_LE(record.ci_low, record.ci_high);
+    // One program is a family of one: Holm leaves its p-value as it is.
+    EXPECT_DOUBLE_EQ(record.p_adjusted, record.p_value);
     if (record.verdict == "slower") {
-      EXPECT_GT(record.ci_low, 1);  // the interval excludes 1
-      EXPECT_LT(record.p_value, 0.05);
+      EXPECT_GT(record.ci_low, 1.02);  // the interval clears the margin
+      EXPECT_LT(record.p_adjusted, 0.05);
     }
     if (record.verdict == "faster") {
-      EXPECT_LT(record.ci_high, 1);
+      EXPECT_LT(record.ci_high, 0.98);
     }
-    if (record.verdict == "no difference") {
-      EXPECT_LE(record.ci_low, 1);
-      EXPECT_GE(record.ci_high, 1);
+    if (record.ci_low <= 1 && record.ci_high >= 1) {
+      EXPECT_NE(record.verdict, "slower");
+      EXPECT_NE(record.verdict, "faster");
+    }
+    if (std::string(c.cell) == "1.00-1.03 undecided") {
+      EXPECT_LT(record.p_value, 0.05);  // the test alone would have said slower
+      EXPECT_DOUBLE_EQ(record.ci_low, 1);
     }
     const std::string text = suite::read_text_file(now).value_or("");
     EXPECT_THAT(text, HasSubstr("\"compare\": [{\"baseline\": \"" + baseline +
                                 "\", \"figure\": \"printed\", \"ratio\": "));
     EXPECT_THAT(text, HasSubstr("\"verdict\": \"" + std::string(c.verdict) + "\""));
+    EXPECT_THAT(text, HasSubstr("\"p_adjusted\": "));
   }
+}
+
+// Holm's adjustment over the programs against one baseline: the second
+// smallest p-value is doubled, and the same program's verdict follows it.
+TEST(SuiteComparison, EachProgramsPIsAdjustedOverTheProgramsOfItsBaseline) {
+  const FixtureFolder fixtures;
+  const std::string baseline = fixtures.path() + "/baseline.json", now = fixtures.path() + "/now.json";
+  const std::vector<std::string> common{"--programs",        fixtures.path(), "--only", "fib_console_stream",
+                                        "fib_console_print", "--repeat",      "10"};
+  print_times(fixtures, times);
+  fixtures.replace("fib_console_print", print_printing(times));
+  std::vector<std::string> arguments = common;
+  arguments.insert(arguments.end(), {"--json", baseline});
+  ASSERT_EQ(run_suite(arguments).status, 0);
+  print_times(fixtures, scaled(times, 1.2));
+  fixtures.replace("fib_console_print", print_printing(scaled(times, 1.3)));
+  std::filesystem::remove(fixtures.file("fib_console_print.runs"));
+  arguments = common;
+  arguments.insert(arguments.end(), {"--compare", baseline, "--json", now});
+  const auto result = run_suite(arguments);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const suite::SuiteResults read = read_results(now);
+  ASSERT_EQ(read.programs.size(), 2U);
+  std::array<double, 2> p{};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    ASSERT_EQ(read.programs[i].compare.size(), 1U);
+    p[i] = read.programs[i].compare[0].p_value;
+  }
+  // Holm for two: the smaller doubled, the larger as it is but never below that.
+  const bool first_smaller = p[0] <= p[1];
+  const double smaller = first_smaller ? p[0] : p[1], larger = first_smaller ? p[1] : p[0];
+  const double larger_adjusted = larger > 2 * smaller ? larger : 2 * smaller;
+  EXPECT_DOUBLE_EQ(read.programs[first_smaller ? 0 : 1].compare[0].p_adjusted, 2 * smaller);
+  EXPECT_DOUBLE_EQ(read.programs[first_smaller ? 1 : 0].compare[0].p_adjusted, larger_adjusted);
+  for (const suite::ProgramResult& program : read.programs) EXPECT_EQ(program.compare[0].verdict, "slower");
+  EXPECT_THAT(result.out, HasSubstr("against " + baseline + ": 0 faster, 2 slower, 0 same within ±2%"));
 }
 
 TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
@@ -119,6 +243,7 @@ TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
   };
   const Case cases[] = {
       {"20% slower, 5% allowed", scaled(times, 1.2), "5", 3},
+      {"20% slower, 10% allowed", scaled(times, 1.2), "10", 3},
       {"the same, 5% allowed", same_times, "5", 0},
       {"20% slower, 50% allowed", scaled(times, 1.2), "50", 0},
       {"20% faster, 0% allowed", scaled(times, 1 / 1.2), "0", 0},
@@ -138,6 +263,15 @@ TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
     arguments.insert(arguments.end(), {"--compare", baseline, "--fail-if-slower", c.margin});
     const auto result = run_suite(arguments);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    // The gate names what tripped it, with the ratio and its interval.
+    const std::string named = "cpubench: --fail-if-slower " + std::string(c.margin) +
+                              ": fib_console_stream is slower against " + baseline + ": ratio 1.";
+    if (c.status == 3) {
+      EXPECT_THAT(result.err, HasSubstr(named)) << result.err;
+      EXPECT_THAT(result.err, HasSubstr(", 95% interval 1.")) << result.err;
+    } else {
+      EXPECT_THAT(result.err, Not(HasSubstr("--fail-if-slower"))) << result.err;
+    }
   }
 }
 
