@@ -190,6 +190,17 @@ struct Plan {
   std::string command_line;                    // as the store keeps it
 };
 
+// The files the run writes, each with the option that names it.
+std::vector<OutputFile> output_files(const std::vector<Export>& exports) {
+  std::vector<OutputFile> files;
+  for (const Export& output : exports) {
+    for (const Exporter& exporter : exporters()) {
+      if (exporter.format == output.format) files.push_back({std::string(exporter.option), output.target});
+    }
+  }
+  return files;
+}
+
 Options parsed_options(const std::vector<std::string>& arguments) {
   std::string error;
   std::optional<Options> options = parse_options(arguments, error);
@@ -245,10 +256,12 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   // Every place the run will write to is checked before any program runs.
   if (const std::string bad = bad_programs_folder(options.programs_folder); !bad.empty())
     throw Failure{Failure::Kind::unusable, "--programs: " + bad};
+  // The store is checked even with --no-store: a file written over it
+  // would lose the runs it holds all the same.
+  if (const std::string bad = bad_outputs(output_files(options.exports), store_path(options)); !bad.empty())
+    throw Failure{Failure::Kind::unusable, bad};
   for (const Export& output : options.exports) {
     if (output.target == standard_output_name) plan.table_to_standard_error = true;
-    if (const std::string reason = unwritable_reason(output.target); !reason.empty())
-      throw Failure{Failure::Kind::unusable, "cannot write " + reason};
   }
   // The store is opened (made when missing) before any program runs.
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);

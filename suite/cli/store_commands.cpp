@@ -79,6 +79,14 @@ std::size_t listing_width() {
   return is_terminal(1) ? static_cast<std::size_t>(std::max(terminal_columns(1), narrowest_width)) : 0;
 }
 
+// Whether the files a command is to write can all be written, checked
+// before it writes any; false, with the reason on `err`, when not.
+bool outputs_usable(const std::vector<OutputFile>& outputs, const Options& options, std::ostream& err) {
+  const std::string bad = bad_outputs(outputs, store_path(options));
+  if (!bad.empty()) err << command_name << ": " << options.command << ": " << bad << "\n";
+  return bad.empty();
+}
+
 // The machine that --baseline names: its number in the list (2 or [2]), or
 // its host; the first when none is named.
 std::optional<std::size_t> baseline_named(const Options& options, const std::vector<std::string>& machines,
@@ -127,6 +135,7 @@ ProgramTrend trend_of(const std::string& program, const std::vector<store::Store
 int history(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (!options.arguments.empty() && !programs_named(options, names, err)) return exit_usage;
+  if (options.html_file && !outputs_usable({{"--html", *options.html_file}}, options, err)) return exit_usage;
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::string error;
@@ -215,6 +224,19 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     }
     ids.push_back(*id);
   }
+  // One file per run when several are exported, each named with its id.
+  std::vector<OutputFile> outputs;
+  for (const std::int64_t id : ids) {
+    std::string path = options.json_file.value_or(standard_output_name);
+    if (ids.size() > 1 && path != standard_output_name) {
+      const std::filesystem::path named(path);
+      path = (named.parent_path() /
+              (named.stem().string() + "-" + std::to_string(id) + named.extension().string()))
+                 .string();
+    }
+    outputs.push_back({"--json", path});
+  }
+  if (!outputs_usable(outputs, options, err)) return exit_usage;
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::vector<std::string> files;
@@ -228,16 +250,7 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     files.push_back(*file);
   }
   bool written = true;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string path = options.json_file.value_or("-");
-    if (files.size() > 1 && path != "-") {
-      const std::filesystem::path named(path);
-      path = (named.parent_path() /
-              (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
-                 .string();
-    }
-    written &= wrote(path, files[i], out, err);
-  }
+  for (std::size_t i = 0; i < files.size(); ++i) written &= wrote(outputs[i].path, files[i], out, err);
   return written ? exit_ok : exit_failed;
 }
 
