@@ -48,13 +48,13 @@ std::vector<ProgramInfo> chosen_programs(const Options& options) {
   return chosen;
 }
 
-// The progress line: redrawn in place on a terminal, one line per run
-// elsewhere. Once a run of every program still to run has been seen, it
+// The progress line: redrawn in place on a terminal that can, one line per
+// run elsewhere. Once a run of every program still to run has been seen, it
 // also shows the time left, from each program's runs so far.
 class Progress {
  public:
   Progress(std::ostream& err, const std::vector<ProgramInfo>& programs, int runs_each)
-      : err_(err), redraw_(is_terminal(2)) {
+      : err_(err), redraw_(redraws_lines(2)) {
     for (const ProgramInfo& p : programs) runs_[p.name] = {runs_each, 0, {}};
   }
   ~Progress() { finish(); }
