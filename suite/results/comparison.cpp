@@ -42,7 +42,8 @@ Comparison compare_results(SuiteResults& current, const SuiteResults& earlier, s
   comparison.file = printable_text(file);
   // What the earlier file says is shown as text, whatever bytes it holds.
   const RunContext& e = earlier.context;
-  comparison.earlier = printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " +
+  const std::string host = e.host.empty() ? "" : "host " + printable_text(e.host) + ", ";
+  comparison.earlier = host + printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " +
                        printable_text(e.build_type) + ", commit " + printable_text(e.commit) + ", " +
                        printable_text(e.date);
   for (ProgramResult& now : current.programs) {

@@ -15,7 +15,7 @@ namespace suite {
 // this median to it (of the figure compared).
 struct Comparison {
   std::string file;                      // the earlier results file, as named
-  std::string earlier;                   // the machine and compiler of the earlier run, and when
+  std::string earlier;                   // the host, machine and compiler of the earlier run, and when
   std::map<std::string, double> median;  // the earlier median by program; only programs ok in both
   std::map<std::string, double> ratio;   // this median / the earlier one, the same programs
 };
