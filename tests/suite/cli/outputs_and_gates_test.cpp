@@ -11,6 +11,7 @@
 
 #include <chrono>      // the patience for a run on a terminal
 #include <filesystem>  // the store, the fixtures and the outputs
+#include <functional>  // what else a refusal leaves as it was
 #include <optional>    // chattr, if installed
 #include <string>      // paths and texts
 #include <vector>      // the cases
@@ -62,20 +63,40 @@ struct StoreWithARun {
   bool program_ran() const { return std::filesystem::exists(fixtures.file("fib_console_stream.ran")); }
 };
 
+// A command refused before anything runs or is written: its arguments and
+// what the refusal says.
+struct Refusal {
+  std::vector<std::string> arguments;
+  std::string reason;
+};
+
+// Runs each command and checks that it exits with status 2 and its reason,
+// with nothing on standard output and no program run; `also` checks what
+// else must have stayed as it was.
+void expect_refused(
+    const StoreWithARun& s, const std::vector<Refusal>& refusals, const std::function<void()>& also = [] {}) {
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(testing::PrintToString(r.arguments));
+    const CommandResult result = run_suite(r.arguments);
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_THAT(result.err, HasSubstr("cpubench: "));
+    EXPECT_THAT(result.err, HasSubstr(r.reason));
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(s.program_ran());
+    also();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Outputs that collide with the store or with each other.
 
 TEST(OutputCollisions, AnOutputOnTheStoreOrItsFilesOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string reason;
-  };
   const StoreWithARun s;
   const std::string f = s.fixtures.path();
   ASSERT_EQ(symlink(s.store.c_str(), (f + "/link").c_str()), 0);
   ASSERT_EQ(link(s.store.c_str(), (f + "/hard").c_str()), 0);
   const std::string before = read_file(s.store);
-  const std::vector<Case> cases{
+  const std::vector<Refusal> cases{
       {s.run({"--store", s.store, "--json", s.store}), "--json " + s.store + " names the results store"},
       {s.run({"--store", s.store, "--csv", f + "/./S"}), "names the results store"},
       {s.run({"--store", s.store, "--svg", f + "/link"}), "names the results store"},
@@ -97,19 +118,12 @@ TEST(OutputCollisions, AnOutputOnTheStoreOrItsFilesOrAnotherOutputIsRefusedBefor
       {{"history", "fib_console_stream", "--store", s.store, "--html", f + "/link"},
        "names the results store"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const CommandResult result = run_suite(c.arguments);
-    EXPECT_EQ(result.status, 2) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr(std::string("cpubench: ")));
-    EXPECT_THAT(result.err, HasSubstr(c.reason));
-    EXPECT_EQ(result.out, "");
-    EXPECT_FALSE(s.program_ran());
+  expect_refused(s, cases, [&] {
     EXPECT_TRUE(read_file(s.store) == before) << "the store changed";
     EXPECT_FALSE(std::filesystem::exists(f + "/a"));
     EXPECT_FALSE(std::filesystem::exists(suite_test::data_home() + "/cpu-bench-suite/results.sqlite"));
     EXPECT_TRUE(std::filesystem::is_symlink(f + "/link"));
-  }
+  });
   // The store still gives back its run.
   const CommandResult exported = run_suite({"export", "1", "--store", s.store});
   EXPECT_EQ(exported.status, 0) << exported.err;
@@ -120,14 +134,10 @@ TEST(OutputCollisions, AnOutputOnTheStoreOrItsFilesOrAnotherOutputIsRefusedBefor
 // Output paths that cannot be written, found before anything runs.
 
 TEST(OutputPaths, APathThatCannotTakeTheFileIsRefusedWithStatusTwoBeforeAnythingRuns) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string reason;
-  };
   const StoreWithARun s;
   const std::string f = s.fixtures.path();
   const std::string long_name = f + "/" + std::string(300, 'n') + ".json";
-  const std::vector<Case> cases{
+  const std::vector<Refusal> cases{
       {s.run({"--no-store", "--json", long_name}), ": File name too long"},
       {s.run({"--store", s.store, "--csv", long_name}), ": File name too long"},
       {{"export", "1", "--store", s.store, "--json", "/nonexistent/dir/x.json"},
@@ -136,14 +146,7 @@ TEST(OutputPaths, APathThatCannotTakeTheFileIsRefusedWithStatusTwoBeforeAnything
       {{"history", "--store", s.store, "--html", "/nonexistent/dir/x.html"},
        "history: cannot write /nonexistent/dir/x.html: No such file or directory"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const CommandResult result = run_suite(c.arguments);
-    EXPECT_EQ(result.status, 2) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr(c.reason));
-    EXPECT_EQ(result.out, "");
-    EXPECT_FALSE(s.program_ran());
-  }
+  expect_refused(s, cases);
 }
 
 TEST(OutputPaths, AnImmutableFileIsRefusedBeforeAnythingRunsAndStaysAsItWas) {
@@ -196,10 +199,6 @@ Json results_of(const StoreWithARun& s, const std::string& name) {
 }
 
 TEST(CompareGate, AnEarlierRunThatHoldsNoneOfTheProgramsOrIsDatedLaterIsRefusedBeforeAnythingRuns) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string reason;
-  };
   const StoreWithARun s;
   const std::string f = s.fixtures.path();
   Json future = results_of(s, "future.json");
@@ -209,7 +208,7 @@ TEST(CompareGate, AnEarlierRunThatHoldsNoneOfTheProgramsOrIsDatedLaterIsRefusedB
   s.fixtures.replace("fib_console_stream", "exit 3\n");
   EXPECT_EQ(run_suite(s.run({"--no-store", "--json", f + "/failed.json"})).status, 1);
   s.fixtures.replace("fib_console_stream", noting_fib_stream());
-  const std::vector<Case> cases{
+  const std::vector<Refusal> cases{
       {{"--programs", f, "--only", "fib_console_print", "--store", s.store, "--compare", "last",
         "--fail-if-slower", "0"},
        "--compare @1: it holds no measured run of the programs chosen now"},
@@ -219,13 +218,7 @@ TEST(CompareGate, AnEarlierRunThatHoldsNoneOfTheProgramsOrIsDatedLaterIsRefusedB
        "future.json: it is dated 2999-01-01 00:00:00 +0000, later than now"},
       {s.run({"--no-store", "--compare", f + "/future.json"}), "later than now"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const CommandResult result = run_suite(c.arguments);
-    EXPECT_EQ(result.status, 2) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr(c.reason));
-    EXPECT_FALSE(s.program_ran());
-  }
+  expect_refused(s, cases);
 }
 
 TEST(CompareGate, AComparisonLeftWithNothingByThisRunsFailuresFailsTheGateWithStatusTwo) {
