@@ -61,10 +61,10 @@ std::string impossible_values(const SuiteResults& results) {
     const std::string where = "results[" + std::to_string(i) + "]";
     for (const RunRecord& run : p.runs) {
       if (!(run.milliseconds >= 0)) return where + ": \"times_ms\" holds a negative time";
+      if (run.milliseconds > 0) continue;
       // A coarse clock on a fast machine prints 0, and the suite keeps
       // such a run unless the time cannot be true, as the checker judges it.
       const double cpu_ms = run.usage ? run.usage->user_ms + run.usage->system_ms : 0;
-      if (run.milliseconds > 0) continue;
       if (const std::string impossible = impossible_time(p.program, 0, p.step_ms, cpu_ms);
           !impossible.empty())
         return where + ": \"times_ms\": " + impossible;
