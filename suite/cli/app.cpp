@@ -7,6 +7,7 @@
 #include <chrono>     // the runs' durations, for the time left
 #include <cmath>      // std::ceil of the time left
 #include <cstring>    // strerror
+#include <ctime>      // now, against an earlier run's date
 #include <map>        // each program's runs
 #include <memory>     // the display of the windowed programs
 #include <ostream>    // the report
@@ -25,6 +26,7 @@
 #include "suite/output/markdown.h"
 #include "suite/output/results_file.h"
 #include "suite/output/table.h"
+#include "suite/reports/visible_text.h"  // an earlier run's date as text
 #include "suite/results/comparison.h"
 #include "suite/run/program_folder.h"
 #include "suite/run/runner.h"
@@ -49,13 +51,13 @@ std::vector<ProgramInfo> chosen_programs(const Options& options) {
   return chosen;
 }
 
-// The progress line: redrawn in place on a terminal, one line per run
-// elsewhere. Once a run of every program still to run has been seen, it
+// The progress line: redrawn in place on a terminal that can, one line per
+// run elsewhere. Once a run of every program still to run has been seen, it
 // also shows the time left, from each program's runs so far.
 class Progress {
  public:
   Progress(std::ostream& err, const std::vector<ProgramInfo>& programs, int runs_each)
-      : err_(err), redraw_(is_terminal(2)) {
+      : err_(err), redraw_(redraws_lines(2)) {
     for (const ProgramInfo& p : programs) runs_[p.name] = {runs_each, 0, {}};
   }
   ~Progress() { finish(); }
@@ -191,6 +193,17 @@ struct Plan {
   std::string command_line;                    // as the store keeps it
 };
 
+// The files the run writes, each with the option that names it.
+std::vector<OutputFile> output_files(const std::vector<Export>& exports) {
+  std::vector<OutputFile> files;
+  for (const Export& output : exports) {
+    for (const Exporter& exporter : exporters()) {
+      if (exporter.format == output.format) files.push_back({std::string(exporter.option), output.target});
+    }
+  }
+  return files;
+}
+
 Options parsed_options(const std::vector<std::string>& arguments) {
   std::string error;
   std::optional<Options> options = parse_options(arguments, error);
@@ -241,15 +254,40 @@ Baseline baseline_of(const std::string& name, const RunContext& here, const Plan
   return {name, std::move(*read)};
 }
 
+// How far ahead of this machine's clock an earlier run's date may be: the
+// clock of the machine it ran on may have been off by that much.
+constexpr std::int64_t most_seconds_ahead = 24 * 60 * 60;
+
+// Why comparing with `baseline` would compare none of `programs`, or empty:
+// it is dated later than now, so it is no earlier run, or it holds no
+// measured run of any of them (they are not in it, or were skipped or
+// failed there).
+std::string compares_nothing(const Baseline& baseline, const std::vector<ProgramInfo>& programs) {
+  const std::string& date = baseline.results.context.date;
+  const std::optional<std::int64_t> when = seconds_since_1970(date);
+  if (when && *when > static_cast<std::int64_t>(std::time(nullptr)) + most_seconds_ahead) {
+    return "--compare " + baseline.label + ": it is dated " + printable_text(date) +
+           ", later than now, so it is no earlier run";
+  }
+  for (const ProgramResult& then : baseline.results.programs) {
+    const auto chosen = [&](const ProgramInfo& p) { return p.name == then.program.name; };
+    if (then.ok && !then.runs.empty() && std::any_of(programs.begin(), programs.end(), chosen)) return {};
+  }
+  return "--compare " + baseline.label +
+         ": it holds no measured run of the programs chosen now, so nothing would be compared";
+}
+
 Plan planned_run(Options options, const std::vector<std::string>& arguments, std::ostream& err) {
   Plan plan;
   // Every place the run will write to is checked before any program runs.
   if (const std::string bad = bad_programs_folder(options.programs_folder); !bad.empty())
     throw Failure{Failure::Kind::unusable, "--programs: " + bad};
+  // The store is checked even with --no-store: a file written over it
+  // would lose the runs it holds all the same.
+  if (const std::string bad = bad_outputs(output_files(options.exports), store_path(options)); !bad.empty())
+    throw Failure{Failure::Kind::unusable, bad};
   for (const Export& output : options.exports) {
     if (output.target == standard_output_name) plan.table_to_standard_error = true;
-    if (const std::string reason = unwritable_reason(output.target); !reason.empty())
-      throw Failure{Failure::Kind::unusable, "cannot write " + reason};
   }
   // The store is opened (made when missing) before any program runs.
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
@@ -269,6 +307,10 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   if (!plan.settings.seed && (plan.settings.repeat > 1 || plan.settings.precision_percent))
     plan.settings.seed = std::random_device{}();
   plan.programs = chosen_programs(options);
+  for (const Baseline& baseline : plan.baselines) {
+    if (const std::string nothing = compares_nothing(baseline, plan.programs); !nothing.empty())
+      throw Failure{Failure::Kind::compared_nothing, nothing};
+  }
   plan.command_line = command_line(arguments);
   plan.options = std::move(options);
   return plan;
@@ -349,11 +391,27 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostr
 }
 
 // What the results say of the run: a program failed, one is slower than
-// --fail-if-slower allows (each named, with its ratio and interval), or
-// nothing was measured.
-std::vector<Failure> judged(const Options& options, const SuiteResults& results) {
+// --fail-if-slower allows (each named, with its ratio and interval), an
+// earlier run was compared in no program (so that the gate would pass on
+// nothing), or nothing was measured.
+std::vector<Failure> judged(const Options& options, const SuiteResults& results,
+                            const std::vector<Baseline>& baselines) {
   std::vector<Failure> failures;
   if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
+  const bool measured_any = std::any_of(results.programs.begin(), results.programs.end(),
+                                        [](const ProgramResult& p) { return p.ok; });
+  for (std::size_t place = 0; measured_any && place < baselines.size(); ++place) {
+    const bool compared_any =
+        std::any_of(results.programs.begin(), results.programs.end(), [&](const ProgramResult& p) {
+          return std::any_of(p.compare.begin(), p.compare.end(),
+                             [&](const ComparisonRecord& c) { return c.against == place; });
+        });
+    if (!compared_any) {
+      failures.push_back({Failure::Kind::compared_nothing,
+                          "--compare " + printable_text(baselines[place].label) +
+                              ": no program measured now was measured in it, so nothing was compared"});
+    }
+  }
   if (options.fail_if_slower) {
     for (const ProgramResult& p : results.programs) {
       for (const ComparisonRecord& c : p.compare) {
@@ -391,8 +449,8 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   compare_results(results, plan.baselines, margin);
   const ExportInput input{results, plan.baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);
-  for (std::vector<Failure> more :
-       {exported(plan.options.exports, input, out), saved(plan, input, err), judged(plan.options, results)})
+  for (std::vector<Failure> more : {exported(plan.options.exports, input, out), saved(plan, input, err),
+                                    judged(plan.options, results, plan.baselines)})
     failures.insert(failures.end(), more.begin(), more.end());
   return failures;
 }

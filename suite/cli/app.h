@@ -17,7 +17,8 @@ enum ExitStatus : int {
   exit_ok = 0,      // every requested program ran and passed
   exit_failed = 1,  // a program failed, or an output or the store could not be written
   exit_usage = 2,  // bad options or files (an unreadable --compare file, a bad --programs folder, an unusable
-                   // store), or an output path found unwritable, found before any program ran
+                   // store), or an output path found unwritable, found before any program ran; or a
+                   // --compare that compares no program
   exit_slower = 3,            // --fail-if-slower: slower than an earlier run
   exit_nothing_measured = 4,  // every requested program was skipped
 };

@@ -14,6 +14,7 @@ int exit_status_of(Failure::Kind kind) {
   switch (kind) {
     case Failure::Kind::command_line:
     case Failure::Kind::unusable:
+    case Failure::Kind::compared_nothing:
       return exit_usage;
     case Failure::Kind::program_failed:
     case Failure::Kind::not_written:

@@ -17,6 +17,7 @@ struct Failure {
     not_written,       // an output or the store could not be written
     slower,            // --fail-if-slower: slower than an earlier run
     nothing_measured,  // every program asked for was skipped
+    compared_nothing,  // --compare: no program measured now was measured in the earlier run
   };
   Kind kind;
   std::string message;  // empty: the failure has been shown already, or needs no words

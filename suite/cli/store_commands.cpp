@@ -73,10 +73,18 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
   return true;
 }
 
-// On a terminal the listings fit its width, never narrower than the main
-// table; in a file or a pipe they are whole.
-std::size_t listing_width() {
-  return is_terminal(1) ? static_cast<std::size_t>(std::max(terminal_columns(1), narrowest_width)) : 0;
+// On a terminal (standard output, or `fd`) the listings fit its width,
+// never narrower than the main table; in a file or a pipe they are whole.
+std::size_t listing_width(int fd = 1) {
+  return is_terminal(fd) ? static_cast<std::size_t>(std::max(terminal_columns(fd), narrowest_width)) : 0;
+}
+
+// Whether the files a command is to write can all be written, checked
+// before it writes any; false, with the reason on `err`, when not.
+bool outputs_usable(const std::vector<OutputFile>& outputs, const Options& options, std::ostream& err) {
+  const std::string bad = bad_outputs(outputs, store_path(options));
+  if (!bad.empty()) err << command_name << ": " << options.command << ": " << bad << "\n";
+  return bad.empty();
 }
 
 // The machine that --baseline names: its number in the list (2 or [2]), or
@@ -127,6 +135,12 @@ ProgramTrend trend_of(const std::string& program, const std::vector<store::Store
 int history(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (!options.arguments.empty() && !programs_named(options, names, err)) return exit_usage;
+  if (options.html_file && !outputs_usable({{"--html", *options.html_file}}, options, err)) return exit_usage;
+  // With the page on standard output, the listing goes to standard error,
+  // as the main command's table does.
+  const bool page_to_standard_output = options.html_file == standard_output_name;
+  std::ostream& listing = page_to_standard_output ? err : out;
+  const std::size_t width = listing_width(page_to_standard_output ? 2 : 1);
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::string error;
@@ -137,7 +151,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
-    if (!listed(store::runs_text(runs, listing_width()), out, err)) return exit_failed;
+    if (!listed(store::runs_text(runs, width), listing, err)) return exit_failed;
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
     std::vector<ProgramTrend> trends;
@@ -161,10 +175,10 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     text += (i > 0 ? "\n" : "") + store::program_history_text(names[i], medians, store::runs_apart_verdict,
-                                                              40, listing_width(), cp866::locale_uses_utf8());
+                                                              40, width, cp866::locale_uses_utf8());
     if (options.html_file) trends.push_back(trend_of(names[i], medians));
   }
-  if (!listed(text, out, err)) return exit_failed;
+  if (!listed(text, listing, err)) return exit_failed;
   if (options.html_file && !wrote(*options.html_file, history_page(trends), out, err)) return exit_failed;
   return exit_ok;
 }
@@ -215,6 +229,19 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     }
     ids.push_back(*id);
   }
+  // One file per run when several are exported, each named with its id.
+  std::vector<OutputFile> outputs;
+  for (const std::int64_t id : ids) {
+    std::string path = options.json_file.value_or(standard_output_name);
+    if (ids.size() > 1 && path != standard_output_name) {
+      const std::filesystem::path named(path);
+      path = (named.parent_path() /
+              (named.stem().string() + "-" + std::to_string(id) + named.extension().string()))
+                 .string();
+    }
+    outputs.push_back({"--json", path});
+  }
+  if (!outputs_usable(outputs, options, err)) return exit_usage;
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::vector<std::string> files;
@@ -228,16 +255,7 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
     files.push_back(*file);
   }
   bool written = true;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string path = options.json_file.value_or("-");
-    if (files.size() > 1 && path != "-") {
-      const std::filesystem::path named(path);
-      path = (named.parent_path() /
-              (named.stem().string() + "-" + std::to_string(ids[i]) + named.extension().string()))
-                 .string();
-    }
-    written &= wrote(path, files[i], out, err);
-  }
+  for (std::size_t i = 0; i < files.size(); ++i) written &= wrote(outputs[i].path, files[i], out, err);
   return written ? exit_ok : exit_failed;
 }
 

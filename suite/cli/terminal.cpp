@@ -3,11 +3,17 @@
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <unistd.h>     // isatty
 
-#include <cstdlib>  // getenv for COLUMNS
+#include <cstdlib>  // getenv for COLUMNS and TERM
+#include <cstring>  // strcmp of TERM
 
 namespace suite {
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+bool redraws_lines(int fd) {
+  const char* type = std::getenv("TERM");
+  return is_terminal(fd) && type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
 
 int terminal_columns(int fd) {
   winsize size{};

@@ -3,8 +3,13 @@
 
 namespace suite {
 
-// Whether the descriptor is a terminal (the progress line redraws itself there).
+// Whether the descriptor is a terminal.
 bool is_terminal(int fd);
+
+// Whether the descriptor is a terminal that takes the carriage return and
+// the erase to the end of the line (ESC [ K), so that a line can be redrawn
+// in place: not when TERM is unset, empty or "dumb".
+bool redraws_lines(int fd);
 
 // The width of the terminal on `fd` (TIOCGWINSZ), else the COLUMNS variable,
 // else 0 when neither is known.

@@ -6,6 +6,7 @@
 
 #include <iosfwd>  // standard output
 #include <string>  // paths, texts and reasons
+#include <vector>  // the outputs of one command
 
 namespace suite {
 
@@ -14,8 +15,25 @@ inline constexpr const char* standard_output_name = "-";
 
 // Why `path` cannot be written, in the system's words ("/x/y.json: No such
 // file or directory"); empty when it can: the folder it lies in takes a new
-// file, and the path is not a folder or a device. Nothing is left behind.
+// file, the path is not a folder or a device, its name is not too long for
+// the folder, and the file there is not marked immutable or append-only.
+// Nothing is left behind.
 std::string unwritable_reason(const std::string& path);
+
+// A file a command is asked to write: the option that names it ("--json")
+// and its path as given.
+struct OutputFile {
+  std::string option;
+  std::string path;
+};
+
+// Why the outputs of one command cannot all be written, checked before it
+// writes anything: as "cannot write PATH: REASON" when one cannot be written
+// (see unwritable_reason), or as a collision when two of them name one file,
+// or one names the results store at `store` or one of the store's own files
+// (its -wal, -shm or -journal file), through whatever path (./S, a symbolic
+// or hard link). Empty when all can be written; `store` empty names none.
+std::string bad_outputs(const std::vector<OutputFile>& outputs, const std::string& store);
 
 // Writes `text` to `path`: into a new file beside it, flushed to the disk and
 // then renamed onto it; "-" writes to `out` (standard output) instead. What

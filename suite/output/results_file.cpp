@@ -12,6 +12,7 @@
 
 #include "suite/output/json.h"
 #include "suite/results/statistics.h"
+#include "suite/run/checker.h"  // the time the suite itself fails
 
 namespace suite {
 
@@ -58,10 +59,17 @@ std::string impossible_values(const SuiteResults& results) {
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     const ProgramResult& p = results.programs[i];
     const std::string where = "results[" + std::to_string(i) + "]";
-    const std::vector<double> times = p.times_ms();
-    for (const double t : times) {
-      if (!(t > 0)) return where + ": \"times_ms\" holds a time of zero or less";
+    for (const RunRecord& run : p.runs) {
+      if (!(run.milliseconds >= 0)) return where + ": \"times_ms\" holds a negative time";
+      if (run.milliseconds > 0) continue;
+      // A coarse clock on a fast machine prints 0, and the suite keeps
+      // such a run unless the time cannot be true, as the checker judges it.
+      const double cpu_ms = run.usage ? run.usage->user_ms + run.usage->system_ms : 0;
+      if (const std::string impossible = impossible_time(p.program, 0, p.step_ms, cpu_ms);
+          !impossible.empty())
+        return where + ": \"times_ms\": " + impossible;
     }
+    const std::vector<double> times = p.times_ms();
     if (times.empty()) continue;
     const double median = median_of(times);
     if (!(std::fabs(p.summary.median - median) <= 1e-9 * median)) {

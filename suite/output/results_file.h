@@ -24,9 +24,10 @@ inline constexpr std::size_t most_results_file_bytes = std::size_t{64} << 20;
 std::optional<std::string> read_bounded_file(const std::string& path, std::string& error);
 
 // The results in `text`, refused (nothing, with `error`) when it is not a
-// results file or holds values no run can have: no program, a time of zero
-// or less, a median that is not the median of its times, or a date that is
-// no date.
+// results file or holds values no run can have: no program, a negative
+// time, a time of zero where the suite would have failed that run (see
+// impossible_time), a median that is not the median of its times, or a date
+// that is no date.
 std::optional<SuiteResults> checked_results(std::string_view text, std::string& error);
 
 // The moment a date as the suite writes it ("2024-05-01 10:15:42 +0200")

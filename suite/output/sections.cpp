@@ -39,7 +39,8 @@ std::string verdict_cell(const ComparisonRecord* c) {
 // The earlier run's build and machine, as the context line names it; its
 // texts are shown as text, whatever bytes the file holds.
 std::string earlier_words(const RunContext& e) {
-  return printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
+  const std::string host = e.host.empty() ? "" : "host " + printable_text(e.host) + ", ";
+  return host + printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
          ", commit " + printable_text(e.commit) + ", " + printable_text(e.date);
 }
 

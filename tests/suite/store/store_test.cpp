@@ -278,7 +278,9 @@ TEST(StoreRuns, ExportGivesBackWhatJsonWroteByteForByte) {
       {{"export", "9", "--store", store.string()}, 2, "no run @9 in the results store"},
       {{"export", "x1", "--store", store.string()}, 2, "is not a stored run's id"},
       {{"export", "--store", store.string()}, 2, "export needs ID..."},
-      {{"export", "1", "--store", store.string(), "--json", "/dev/full"}, 1, "cannot write /dev/full"},
+      {{"export", "1", "--store", store.string(), "--json", "/dev/full"},
+       2,
+       "cannot write /dev/full: not a regular file"},
       {quick_run(fixtures, store, {"--compare", "@99"}), 2, "--compare: @99: no run @99"},
   };
   for (const Bad& b : bad) {
@@ -871,13 +873,15 @@ TEST(StoreFiles, ImportAndCompareRefuseTheSameImpossibleFilesWithTheReason) {
          j["results"][0]["times_ms"] = Json::array({-6, -6, -6});
          j["results"][0]["median_ms"] = -6;
        },
-       "results[0]: \"times_ms\" holds a time of zero or less"},
+       "results[0]: \"times_ms\" holds a negative time"},
+      // fibonacci(40) in 0 ms at a clock step of 1 ms: a time the suite
+      // itself fails.
       {"zero times",
        [](Json& j) {
          j["results"][0]["times_ms"] = Json::array({0, 0, 0});
          j["results"][0]["median_ms"] = 0;
        },
-       "results[0]: \"times_ms\" holds a time of zero or less"},
+       "results[0]: \"times_ms\": the time 0 ms cannot be true"},
       {"an impossible date", [](Json& j) { j["context"]["date"] = "9999-99-99"; },
        "context: \"date\" is not a date"},
       {"a median of other times", [](Json& j) { j["results"][0]["median_ms"] = 999; },
