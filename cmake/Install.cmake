@@ -36,3 +36,14 @@ if(TARGET suite_man_page)
 endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The shells' completion scripts, where each shell looks for them.
+if(TARGET suite_completions)
+  get_target_property(bench_completion_files suite_completions BENCH_COMPLETIONS)
+  list(GET bench_completion_files 0 bench_bash_completion)
+  list(GET bench_completion_files 1 bench_zsh_completion)
+  list(GET bench_completion_files 2 bench_fish_completion)
+  install(FILES "${bench_bash_completion}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+  install(FILES "${bench_zsh_completion}" DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions")
+  install(FILES "${bench_fish_completion}" DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d")
+endif()

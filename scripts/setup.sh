@@ -22,6 +22,7 @@ packages=(
   libsqlite3-dev                       # the suite's results store
   chromium libpng-dev                  # the report page's tests in a headless browser, and its screenshots
   libcli11-dev                         # the suite's command line
+  zsh fish                             # the completion scripts' tests, as those shells read them
   postgresql libpq-dev slurm-wlm munge # the shared store and the cluster, for the tests
 )
 
