@@ -5,7 +5,7 @@
 #include <charconv>   // std::from_chars for the numbers
 #include <cstdint>    // the seed
 #include <cstdio>     // std::sscanf of a date
-#include <ctime>      // std::mktime of a date
+#include <ctime>      // the local zone's offset of a date
 #include <set>        // the options given so far
 
 #include <CLI/CLI.hpp>  // the parser
@@ -13,6 +13,7 @@
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
 #include "suite/output/file_output.h"    // the file name of standard output
+#include "suite/output/results_file.h"   // the calendar's days
 #include "suite/reports/visible_text.h"  // an unknown argument shown printable
 
 namespace suite {
@@ -174,23 +175,18 @@ std::optional<std::int64_t> local_moment(const std::string& text) {
       (text.size() == 16 ||
        (text[16] == ':' && std::sscanf(text.c_str() + 17, "%2d%n", &second, &used) == 1 && used == 2));
   if (!day_only && !with_minutes) return std::nullopt;
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  const std::tm asked = fields;
-  const std::time_t moment = std::mktime(&fields);
-  // mktime moves an impossible day or time on (the 30th of February to
-  // March); such a date is refused.
-  if (moment == static_cast<std::time_t>(-1) || fields.tm_year != asked.tm_year ||
-      fields.tm_mon != asked.tm_mon || fields.tm_mday != asked.tm_mday || fields.tm_min != asked.tm_min ||
-      asked.tm_hour > 23 || asked.tm_sec > 59)
-    return std::nullopt;
-  return static_cast<std::int64_t>(moment);
+  const std::optional<std::int64_t> as_utc = utc_seconds_of(year, month, day, hour, minute, second);
+  if (!as_utc) return std::nullopt;
+  // The local zone's offset at that moment: taken at the time as if it
+  // were UTC, then again at the moment found, which differs only where
+  // summer time begins or ends between the two.
+  const auto offset_at = [](std::int64_t seconds) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return static_cast<std::int64_t>(local.tm_gmtoff);
+  };
+  return *as_utc - offset_at(*as_utc - offset_at(*as_utc));
 }
 
 OptionDescriptor listing_export_option(Format format) {
