@@ -196,7 +196,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (runs.empty())
       err << command_name << ": no runs stored in " << store_path(options)
-          << (options.since || options.limit ? " that --since and --limit keep" : "") << "\n";
+          << (options.since ? " from --since on" : "") << "\n";
     if (!listed_with_files(store::runs_text(runs, listing_width()), runs_listing(runs), options, out, err))
       return exit_failed;
     if (!options.html_file) return exit_ok;
