@@ -34,6 +34,7 @@ test_packages=(
   lintian                              # the package's check
   chromium libpng-dev                  # the report page's tests in a headless browser, and its screenshots
   postgresql slurm-wlm munge           # the shared store's server and the cluster, for the tests
+  zsh fish                             # the completion scripts' tests, as those shells read them
 )
 
 case "${1:-}" in

@@ -151,20 +151,26 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> names_near(std::string_view name) {
-  const std::string given = lower(name);
+std::vector<std::string> words_near(std::string_view word, const std::vector<std::string>& candidates) {
+  const std::string given = lower(word);
   std::vector<std::pair<std::size_t, std::string>> near;
-  for (const ProgramInfo& p : catalogue()) {
-    const std::string candidate = lower(p.name);
+  for (const std::string& name : candidates) {
+    const std::string candidate = lower(name);
     const std::size_t distance = edit_distance(given, candidate);
     const bool part = given.size() >= 3 && candidate.find(given) != std::string::npos;
     if (distance <= std::max<std::size_t>(2, given.size() / 4) || part)
-      near.emplace_back(part ? 0 : distance, p.name);
+      near.emplace_back(part ? 0 : distance, name);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;
   for (const auto& entry : near) names.push_back(entry.second);
   return names;
+}
+
+std::vector<std::string> names_near(std::string_view name) {
+  std::vector<std::string> names;
+  for (const ProgramInfo& p : catalogue()) names.push_back(p.name);
+  return words_near(name, names);
 }
 
 }  // namespace suite

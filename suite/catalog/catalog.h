@@ -74,4 +74,8 @@ std::vector<ProgramInfo> programs_matching(std::string_view pattern);
 // changed, left out or added, or a part of the name; nearest first.
 std::vector<std::string> names_near(std::string_view name);
 
+// The same among any words (options, commands): `candidates` near `word`,
+// nearest first.
+std::vector<std::string> words_near(std::string_view word, const std::vector<std::string>& candidates);
+
 }  // namespace suite

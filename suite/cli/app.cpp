@@ -51,13 +51,16 @@ std::vector<ProgramInfo> chosen_programs(const Options& options) {
   return chosen;
 }
 
-// The progress line: redrawn in place on a terminal that can, one line per
-// run elsewhere. Once a run of every program still to run has been seen, it
-// also shows the time left, from each program's runs so far.
+// The progress line: redrawn in place on a terminal that can, one line per run
+// elsewhere. It counts the runs of the whole suite ("run 23 of 110"), so
+// that it counts up in shuffled rounds too; with --precision the count is
+// of the most runs there may be. Once a run of every program still to run
+// has been seen, it also shows the time left, from each program's runs so
+// far.
 class Progress {
  public:
-  Progress(std::ostream& err, const std::vector<ProgramInfo>& programs, int runs_each)
-      : err_(err), redraw_(redraws_lines(2)) {
+  Progress(std::ostream& err, const std::vector<ProgramInfo>& programs, int runs_each, bool at_most)
+      : err_(err), redraw_(redraws_lines(2)), at_most_(at_most) {
     for (const ProgramInfo& p : programs) runs_[p.name] = {runs_each, 0, {}};
   }
   ~Progress() { finish(); }
@@ -67,16 +70,20 @@ class Progress {
   void show(const RunStart& start) {
     const ProgramInfo& program = start.program;
     ended_run();
-    std::string line = std::string(command_name) + ": [" + std::to_string(start.place) + "/" +
-                       std::to_string(start.places) + "] " + program.name;
-    if (start.warmup) {
-      line += ", warm-up " + std::to_string(start.run) + " of " + std::to_string(start.runs);
-    } else if (start.runs > 1) {
-      line += ", run " + std::to_string(start.run) + " of " + std::to_string(start.runs);
-    }
     current_ = program.name;
     started_ = std::chrono::steady_clock::now();
-    if (const auto left = time_left()) line += ", ~" + *left + " left";
+    const std::optional<std::string> left = time_left();
+    // The runs so far, this one included, and those still to come.
+    int started = 0;
+    int all = 0;
+    for (const auto& [name, runs] : runs_) {
+      started += runs.seen + (name == current_ ? 1 : 0);
+      all += runs.seen + (name == current_ ? 1 : 0) + runs.left;
+    }
+    std::string line = std::string(command_name) + ": run " + std::to_string(started) + " of " +
+                       (at_most_ ? "at most " : "") + std::to_string(all) + ", " + program.name;
+    if (start.warmup) line += ", warm-up";
+    if (left) line += ", ~" + *left + " left";
     line += " ...";
     err_ << (redraw_ ? "\r\x1b[K" + line : line + "\n") << std::flush;
     // A signal that ends the suite leaves the terminal's line clean.
@@ -133,6 +140,7 @@ class Progress {
 
   std::ostream& err_;
   bool redraw_;
+  bool at_most_;  // the count of all runs is the most there may be
   bool shown_ = false;
   std::map<std::string, Runs> runs_;
   std::string current_;  // the program of the run under way, if any
@@ -213,7 +221,7 @@ Options parsed_options(const std::vector<std::string>& arguments) {
 
 // --help or --version on `out`.
 std::vector<Failure> show_text(const Options& options, std::ostream& out) {
-  out << (options.help ? usage_text() : version_text()) << std::flush;
+  out << (options.help ? help_text(options) : version_text()) << std::flush;
   if (out) return {};
   return {
       {Failure::Kind::not_written,
@@ -298,15 +306,22 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
 
   plan.settings = options.run;
   plan.settings.programs_folder = programs_folder(options.programs_folder);
-  if (plan.settings.cpu && !may_run_on(*plan.settings.cpu)) {
+  plan.programs = chosen_programs(options);
+  if (options.programs_folder && !holds_any_of(plan.settings.programs_folder, catalogue())) {
     throw Failure{Failure::Kind::unusable,
-                  "--pin: CPU " + std::to_string(*plan.settings.cpu) + " is not one this suite may run on"};
+                  "--programs: " + *options.programs_folder + " holds none of the programs (" +
+                      catalogue().front().name +
+                      ", ...); point it at the folder they were built or installed in"};
+  }
+  if (plan.settings.cpu && !may_run_on(*plan.settings.cpu)) {
+    throw Failure{Failure::Kind::unusable, "--pin: CPU " + std::to_string(*plan.settings.cpu) +
+                                               " is not one this suite may run on; it may use CPUs " +
+                                               usable_cpus_text()};
   }
   // Rounds are shuffled whenever there is more than one; the seed drawn
   // here is shown, so that the order can be repeated.
   if (!plan.settings.seed && (plan.settings.repeat > 1 || plan.settings.precision_percent))
     plan.settings.seed = std::random_device{}();
-  plan.programs = chosen_programs(options);
   for (const Baseline& baseline : plan.baselines) {
     if (const std::string nothing = compares_nothing(baseline, plan.programs); !nothing.empty())
       throw Failure{Failure::Kind::compared_nothing, nothing};
@@ -340,8 +355,14 @@ SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings
       display_for(plan.options.display, programs, results.skipped, settings.time_limit);
   settings.display = display.get();
   {
-    Progress progress(err, programs, settings.warmup + settings.repeat);
-    results.programs = run_programs(programs, settings, [&](const RunStart& start) { progress.show(start); });
+    const bool until_precise = settings.precision_percent.has_value();
+    Progress progress(
+        err, programs,
+        settings.warmup + (until_precise ? std::max(settings.max_runs, settings.repeat) : settings.repeat),
+        until_precise);
+    results.programs = run_programs(programs, settings, [&](const RunStart& start) {
+      if (!plan.options.quiet) progress.show(start);
+    });
   }
   const std::optional<LoadAverage> load_at_end = machine.load_average();
   results.context.load = load_summary(load_at_start, load_at_end);
@@ -386,7 +407,8 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostr
   const std::optional<std::int64_t> id = plan.store->save(input.results, exported_text(Format::json, input),
                                                           plan.command_line, "run", added, error);
   if (!id) return {{Failure::Kind::not_written, "the run was not saved: " + error}};
-  err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
+  if (!plan.options.quiet)
+    err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
   return {};
 }
 

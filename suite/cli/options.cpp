@@ -4,14 +4,18 @@
 #include <cctype>     // the letters of a context key
 #include <charconv>   // std::from_chars for the numbers
 #include <cstdint>    // the seed
+#include <cstdio>     // std::sscanf of a date
+#include <ctime>      // the local zone's offset of a date
 #include <set>        // the options given so far
 
 #include <CLI/CLI.hpp>  // the parser
 
 #include "suite/catalog/build_info.h"
 #include "suite/catalog/catalog.h"
-#include "suite/output/file_output.h"  // the file name of standard output
-#include "suite/output/layout.h"       // numbers in the messages
+#include "suite/output/file_output.h"    // the file name of standard output
+#include "suite/output/layout.h"         // numbers in the messages
+#include "suite/output/results_file.h"   // the calendar's days
+#include "suite/reports/visible_text.h"  // an unknown argument shown printable
 
 namespace suite {
 
@@ -126,13 +130,66 @@ PositionalDescriptor positionals(const std::string& name, bool required, std::ve
 
 // "; did you mean MOLDRAK?" for a name near some, else where the list is.
 std::string near_names_hint(const std::string& name) {
-  const std::vector<std::string> near = names_near(name);
-  if (near.empty()) return " (see --help for the list)";
-  std::string hint = "; did you mean ";
-  for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
-    hint += (i == 0 ? "" : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or " : ", ") + near[i];
-  }
-  return hint + "?";
+  std::vector<std::string> names;
+  for (const ProgramInfo& p : catalogue()) names.push_back(p.name);
+  const std::string hint = did_you_mean(name, names);
+  return hint.empty() ? " (see --help for the list)" : hint;
+}
+
+// A whole number from `low` to `high` into `target`.
+auto whole_number_into(std::optional<std::size_t> Options::*target, std::size_t low, std::size_t high) {
+  return [target, low, high](Options& options, const std::string& name,
+                             const std::vector<std::string>& values, std::string& error) {
+    const auto number = number_from<std::size_t>(values.front());
+    if (!number || *number < low || *number > high) {
+      error = name + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+              ", not \"" + values.front() + "\"";
+      return false;
+    }
+    options.*target = *number;
+    return true;
+  };
+}
+
+// The moment of "2024-05-01", "2024-05-01 10:15" or "2024-05-01T10:15:42"
+// in local time, in seconds since 1970; nothing for any other text or a
+// day that is not in the calendar.
+std::optional<std::int64_t> local_moment(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char separator = 0;
+  int used = 0;
+  const bool day_only = text.size() == 10 &&
+                        std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) == 3 &&
+                        used == 10;
+  const bool with_minutes =
+      (text.size() == 16 || text.size() == 19) &&
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &year, &month, &day, &separator, &hour, &minute,
+                  &used) == 6 &&
+      used == 16 && (separator == ' ' || separator == 'T') &&
+      (text.size() == 16 ||
+       (text[16] == ':' && std::sscanf(text.c_str() + 17, "%2d%n", &second, &used) == 1 && used == 2));
+  if (!day_only && !with_minutes) return std::nullopt;
+  const std::optional<std::int64_t> as_utc = utc_seconds_of(year, month, day, hour, minute, second);
+  if (!as_utc) return std::nullopt;
+  // The local zone's offset at that moment: taken at the time as if it
+  // were UTC, then again at the moment found, which differs only where
+  // summer time begins or ends between the two.
+  const auto offset_at = [](std::int64_t seconds) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return static_cast<std::int64_t>(local.tm_gmtoff);
+  };
+  return *as_utc - offset_at(*as_utc - offset_at(*as_utc));
+}
+
+OptionDescriptor listing_export_option(Format format) {
+  const std::string what = format == Format::json ? "JSON" : "CSV";
+  return {{format == Format::json ? "--json" : "--csv"},
+          Takes::value,
+          "FILE",
+          {"write the listing as " + what + " (\"-\": to standard", "output, in place of the listing)"},
+          export_into(format)};
 }
 
 }  // namespace
@@ -346,8 +403,20 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          }
          options.display = given;
          return true;
+       },
+       false,
+       {},
+       {},
+       {"auto", "private", "none"}},
+      {{"-q", "--quiet"},
+       Takes::nothing,
+       "",
+       {"show only the table and errors: no progress line", "and no notes"},
+       [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
+         options.quiet = true;
+         return true;
        }},
-      {{"--version"},
+      {{"-V", "--version"},
        Takes::nothing,
        "",
        {"show the version, the commit and the compiler"},
@@ -372,13 +441,42 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          "FILE",
          {"also write each program's stored medians, by", "machine and build, as trend charts on one page"},
          file_into(&Options::html_file)},
+        listing_export_option(Format::json),
+        listing_export_option(Format::csv),
+        {{"--limit"},
+         Takes::value,
+         "N",
+         {"list only the newest N runs"},
+         whole_number_into(&Options::limit, 1, 1'000'000'000)},
+        {{"--since"},
+         Takes::value,
+         "DATE",
+         {"list only the runs made from DATE on (local time:", "2024-05-01, or 2024-05-01 10:15)"},
+         [](Options& options, const std::string& name, const std::vector<std::string>& values,
+            std::string& error) {
+           const std::optional<std::int64_t> moment = local_moment(values.front());
+           if (!moment) {
+             error = name + " needs a date such as 2024-05-01 or \"2024-05-01 10:15\", not \"" +
+                     values.front() + "\"";
+             return false;
+           }
+           options.since = moment;
+           return true;
+         }},
         help_option()},
-       {positionals("PROGRAM", false, {})}},
+       {positionals("PROGRAM", false, {})},
+       {{"history", "the stored runs, newest first"},
+        {"history --limit 5 --since 2024-05-01", "the newest five runs of May 2024 on"},
+        {"history fib_console_stream", "its medians by machine and build, with the trend"},
+        {"history --json - | jq '.runs[0]'", "the newest run for a script"},
+        {"history --html history.html", "a chart per program over time"}}},
       {"import",
        {"store results files (--json) of other machines or",
         "earlier runs; a file already stored is not added", "again"},
        {store_option(), help_option()},
-       {positionals("FILE", true, {})}},
+       {positionals("FILE", true, {})},
+       {{"import lab3.json", "another machine's --json file"},
+        {"import - < lab3.json", "the same from standard input"}}},
       {"export",
        {"write stored runs (ID or @ID) out as the results", "files that --json wrote for them, to standard",
         "output"},
@@ -389,7 +487,9 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          {"write to FILE instead; with several runs, to", "FILE-ID.json for each"},
          file_into(&Options::json_file)},
         help_option()},
-       {positionals("ID", true, {})}},
+       {positionals("ID", true, {})},
+       {{"export 12", "the run @12 on standard output"},
+        {"export 12 14 --json run.json", "run-12.json and run-14.json"}}},
       {"machines",
        {"the latest median of each program on each stored", "machine and compiler, side by side"},
        {store_option(),
@@ -407,18 +507,106 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
            options.baseline_machine = values.front();
            return true;
          }},
+        listing_export_option(Format::json),
+        listing_export_option(Format::csv),
         help_option()},
-       {positionals("PROGRAM", false, {})}},
+       {positionals("PROGRAM", false, {})},
+       {{"machines", "every stored machine against the first"},
+        {"machines --baseline lab2 'fib_*'", "the Fibonacci programs against lab2"},
+        {"machines --csv machines.csv", "the same medians for a spreadsheet"}}},
+      {"help",
+       {"show the help of COMMAND, or this text"},
+       {help_option()},
+       {[] {
+         PositionalDescriptor command = positionals("COMMAND", false, {});
+         command.many = false;
+         return command;
+       }()},
+       {{"help history", "the options of history"}}},
+      {"completion",
+       {"write the completion script of SHELL (bash, zsh or", "fish); \"ids\": the stored runs' ids"},
+       {help_option()},
+       {[] {
+         PositionalDescriptor shell = positionals("SHELL", true, {});
+         shell.choices = {"bash", "zsh", "fish"};
+         return shell;
+       }()},
+       {},
+       true},
   };
   return subcommands;
 }
 
+const SubcommandDescriptor* find_subcommand(const std::string& name) {
+  for (const SubcommandDescriptor& subcommand : subcommand_descriptors()) {
+    if (subcommand.name == name) return &subcommand;
+  }
+  return nullptr;
+}
+
+std::string did_you_mean(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::vector<std::string> near = words_near(word, candidates);
+  if (near.empty()) return {};
+  std::string hint = "; did you mean ";
+  for (std::size_t i = 0; i < near.size() && i < 3; ++i) {
+    hint += (i == 0 ? "" : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or " : ", ") + near[i];
+  }
+  return hint + "?";
+}
+
 namespace {
 
-// A bad argument, thrown out of the parser by the option that found it.
+// A bad argument, thrown out of the parser by the option that found it;
+// `unknown` is the argument when no option or command takes it.
 struct BadUse {
   std::string message;
+  std::string unknown{};
 };
+
+// Every name of these options.
+std::vector<std::string> option_names(const std::vector<OptionDescriptor>& options) {
+  std::vector<std::string> names;
+  for (const OptionDescriptor& option : options)
+    names.insert(names.end(), option.names.begin(), option.names.end());
+  return names;
+}
+
+// The names of the subcommands that people are shown.
+std::vector<std::string> shown_subcommand_names(const std::vector<SubcommandDescriptor>& subcommands) {
+  std::vector<std::string> names;
+  for (const SubcommandDescriptor& subcommand : subcommands) {
+    if (!subcommand.hidden) names.push_back(subcommand.name);
+  }
+  return names;
+}
+
+// The error of an argument that nothing takes, with the options (or, for a
+// word given where a command may stand, the commands) near it.
+std::string unknown_argument_error(const std::string& unknown, const std::string& command,
+                                   const std::vector<OptionDescriptor>& descriptors,
+                                   const std::vector<SubcommandDescriptor>& subcommands) {
+  const std::string quoted = "\"" + printable_text(unknown) + "\"";
+  if (unknown.starts_with("-")) {
+    const std::vector<OptionDescriptor>* options = &descriptors;
+    for (const SubcommandDescriptor& subcommand : subcommands) {
+      if (subcommand.name == command) options = &subcommand.options;
+    }
+    // A short option is only taken for one in the other case ("-v" for
+    // "-V"): any other single letter is as near as every short one.
+    std::vector<std::string> names = option_names(*options);
+    std::erase_if(names, [&](const std::string& name) {
+      return !name.starts_with("--") &&
+             (unknown.size() != 2 || std::tolower(static_cast<unsigned char>(name[1])) !=
+                                         std::tolower(static_cast<unsigned char>(unknown[1])));
+    });
+    return "unknown option " + quoted + did_you_mean(unknown, names);
+  }
+  if (command.empty()) {
+    const std::string hint = did_you_mean(unknown, shown_subcommand_names(subcommands));
+    if (!hint.empty()) return "unknown command " + quoted + hint;
+  }
+  return "unknown option " + quoted;
+}
 
 // The parser's name for an option: its names joined by commas.
 std::string joined_names(const std::vector<std::string>& names) {
@@ -431,7 +619,7 @@ std::string joined_names(const std::vector<std::string>& names) {
 // one reports it, so the error is always the first bad argument's.
 void refuse_unknown(const CLI::App& app) {
   const std::vector<std::string> unknown = app.remaining(true);
-  if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\""};
+  if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\"", unknown.front()};
 }
 
 // What the parser gives an option that may go without values when it has
@@ -580,14 +768,17 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     refuse_unknown(app);
   } catch (const BadUse& bad) {
     // Inside a subcommand, the error names it: "history: unknown option ...".
-    error = (options.command.empty() ? "" : options.command + ": ") + bad.message;
+    error = (options.command.empty() ? "" : options.command + ": ") +
+            (bad.unknown.empty()
+                 ? bad.message
+                 : unknown_argument_error(bad.unknown, options.command, descriptors, subcommands));
     return std::nullopt;
   } catch (const CLI::ArgumentMismatch& mismatch) {
     // Too few values: the parser stops at the first option that lacks one.
     try {
       refuse_unknown(app);
     } catch (const BadUse& bad) {
-      error = bad.message;
+      error = unknown_argument_error(bad.unknown, "", descriptors, subcommands);
       return std::nullopt;
     }
     error = (options.command.empty() ? "" : options.command + ": ") + option_named_in(mismatch.what()) +
@@ -614,6 +805,22 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
   std::optional<Options> options =
       parse_command_line(arguments, option_descriptors(), subcommand_descriptors(), error);
   if (!options) return std::nullopt;
+  // "help COMMAND" is "COMMAND --help"; "help" alone the main --help.
+  if (options->command == "help") {
+    if (options->arguments.size() > 1) {
+      error = "help takes one command, not " + std::to_string(options->arguments.size());
+      return std::nullopt;
+    }
+    options->help = true;
+    options->command = options->arguments.empty() ? "" : options->arguments.front();
+    if (!options->command.empty() && find_subcommand(options->command) == nullptr) {
+      error = "help: no command is called \"" + printable_text(options->command) + "\"" +
+              did_you_mean(options->command, shown_subcommand_names(subcommand_descriptors()));
+      return std::nullopt;
+    }
+    options->arguments.clear();
+    return options;
+  }
   // A subcommand comes first; the run's options do not reach it.
   if (!options->command.empty() && arguments.front() != options->command) {
     error = "the command \"" + options->command + "\" comes first, before any option";
@@ -650,6 +857,17 @@ std::string entries_text(const std::vector<std::pair<std::string, std::string>>&
   return text;
 }
 
+// "history [PROGRAM...]": the command with its positionals, and with
+// `options_mark` ("[options]") before them.
+std::string synopsis_of(const SubcommandDescriptor& subcommand, const std::string& options_mark = "") {
+  std::string term = subcommand.name + (options_mark.empty() ? "" : " " + options_mark);
+  for (const PositionalDescriptor& positional : subcommand.positionals) {
+    const std::string name = positional.name + (positional.many ? "..." : "");
+    term += " " + (positional.required ? name : "[" + name + "]");
+  }
+  return term;
+}
+
 }  // namespace
 
 std::string options_text(const std::vector<OptionDescriptor>& options) {
@@ -670,18 +888,15 @@ std::string subcommands_text(const std::vector<SubcommandDescriptor>& subcommand
   if (subcommands.empty()) return {};
   std::string text = "\nCommands:\n";
   for (const SubcommandDescriptor& subcommand : subcommands) {
-    std::string term = subcommand.name;
-    for (const PositionalDescriptor& positional : subcommand.positionals) {
-      const std::string name = positional.name + (positional.many ? "..." : "");
-      term += " " + (positional.required ? name : "[" + name + "]");
-    }
+    if (subcommand.hidden) continue;
+    std::string term = synopsis_of(subcommand);
     term.resize(std::max(term.size() + 2, term_width), ' ');
     for (std::size_t line = 0; line < subcommand.help.size(); ++line) {
       text += "  " + (line == 0 ? term : std::string(term_width, ' ')) + subcommand.help[line] + "\n";
     }
   }
   for (const SubcommandDescriptor& subcommand : subcommands) {
-    if (!subcommand.options.empty())
+    if (!subcommand.options.empty() && !subcommand.hidden)
       text += "\nOptions of " + subcommand.name + ":\n" + options_text(subcommand.options);
   }
   return text;
@@ -737,6 +952,30 @@ std::string usage_text() {
     name.resize(std::max<std::size_t>(name.size(), 24), ' ');
     text += "  " + name + " " + p.workload + ", " + p.build +
             (p.kind == ProgramKind::windowed ? " (windowed)" : "") + "\n";
+  }
+  return text;
+}
+
+std::string help_text(const Options& options) {
+  const SubcommandDescriptor* subcommand = find_subcommand(options.command);
+  return subcommand == nullptr ? usage_text() : subcommand_usage_text(*subcommand);
+}
+
+std::string subcommand_usage_text(const SubcommandDescriptor& subcommand) {
+  const std::string me = command_name;
+  std::string text =
+      "Usage: " + me + " " + synopsis_of(subcommand, subcommand.options.empty() ? "" : "[options]") + "\n\n";
+  for (std::size_t line = 0; line < subcommand.help.size(); ++line) {
+    std::string words = subcommand.help[line];
+    if (line == 0 && !words.empty())
+      words.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(words.front())));
+    text += words + (line + 1 == subcommand.help.size() ? ".\n" : "\n");
+  }
+  if (!subcommand.options.empty()) text += "\nOptions:\n" + options_text(subcommand.options);
+  if (!subcommand.examples.empty()) {
+    std::vector<std::pair<std::string, std::string>> examples;
+    for (const auto& [line, what] : subcommand.examples) examples.emplace_back(me + " " + line, what);
+    text += "\nExamples:\n" + entries_text(examples);
   }
   return text;
 }

@@ -3,6 +3,7 @@
 // arguments are parsed (by CLI11) and --help (and so the man page) is written.
 #pragma once
 
+#include <cstdint>     // the moment of --since
 #include <functional>  // what an option does with its values
 #include <optional>    // the files that are asked for
 #include <string>      // names and paths
@@ -15,8 +16,9 @@
 namespace suite {
 
 struct Options {
-  bool help = false;
+  bool help = false;  // --help, of the command or of a subcommand; also "help [COMMAND]"
   bool version = false;
+  bool quiet = false;                          // the table and errors only: no progress line, no notes
   std::string command;                         // the subcommand, or "" for the run of the programs
   std::vector<std::string> arguments;          // the subcommand's positional arguments
   std::optional<std::string> programs_folder;  // default: see programs_folder()
@@ -35,6 +37,8 @@ struct Options {
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
   std::optional<std::string> baseline_machine;               // machines --baseline: its number or host
+  std::optional<std::size_t> limit;                          // history --limit: the newest N runs
+  std::optional<std::int64_t> since;                         // history --since: seconds since 1970
   bool markdown = false;                                     // Markdown instead of the plain table
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
   std::string display = "auto";                              // auto, private, none or a display's name
@@ -66,6 +70,9 @@ struct OptionDescriptor {
   // and those it cannot be given with, by name.
   std::vector<std::string> needs{};
   std::vector<std::string> excludes{};
+  // The words its value may be, offered by the shells' completion (the
+  // value may still be another where the help says so).
+  std::vector<std::string> choices{};
 };
 
 // A positional argument of a subcommand: "history [PROGRAM]".
@@ -75,6 +82,7 @@ struct PositionalDescriptor {
   bool required = false;
   std::vector<std::string> help;
   std::function<bool(Options&, const std::vector<std::string>& values, std::string& error)> apply;
+  std::vector<std::string> choices{};  // as an option's, for the completion
 };
 
 // A subcommand: "cpubench history ...", with options of its own.
@@ -83,6 +91,11 @@ struct SubcommandDescriptor {
   std::vector<std::string> help;
   std::vector<OptionDescriptor> options;
   std::vector<PositionalDescriptor> positionals;
+  // Command lines shown in its own help, each with what it does.
+  std::vector<std::pair<std::string, std::string>> examples{};
+  // Left out of --help and the man page: a command for the shells'
+  // completion scripts, not for people.
+  bool hidden = false;
 };
 
 // Every option, in the order --help lists them.
@@ -90,6 +103,9 @@ const std::vector<OptionDescriptor>& option_descriptors();
 
 // Every subcommand, in the order --help lists them.
 const std::vector<SubcommandDescriptor>& subcommand_descriptors();
+
+// The subcommand of that name, if there is one.
+const SubcommandDescriptor* find_subcommand(const std::string& name);
 
 // The options, or nothing with `error` saying what is wrong about the first
 // bad argument. Option values may follow as the next argument or after "="
@@ -106,6 +122,17 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
 
 // The text of --help.
 std::string usage_text();
+
+// The text of "COMMAND --help" and "help COMMAND": its synopsis, what it
+// does, its options and examples.
+std::string subcommand_usage_text(const SubcommandDescriptor& subcommand);
+
+// The help that the options ask for: the subcommand's, or usage_text().
+std::string help_text(const Options& options);
+
+// "; did you mean --repeat?" for the words of `candidates` near `word`, or
+// empty when none is near.
+std::string did_you_mean(const std::string& word, const std::vector<std::string>& candidates);
 
 // The parts of it that the lists make: the entries of options, and the
 // subcommands with their positionals ("history [PROGRAM...]"), then each

@@ -10,10 +10,12 @@
 #include "suite/catalog/build_info.h"  // the command's name in its messages
 #include "suite/catalog/catalog.h"
 #include "suite/cli/app.h"              // the exit statuses
+#include "suite/cli/completion.h"       // the shells' completion scripts
 #include "suite/cli/terminal.h"         // the width of the listings
 #include "suite/output/file_output.h"   // files written whole or not at all
 #include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
+#include "suite/output/listing_file.h"   // history and machines --json and --csv
 #include "suite/output/results_file.h"   // the one reader of results files
 #include "suite/output/table.h"          // the narrowest table
 #include "suite/reports/visible_text.h"  // outside text made printable
@@ -132,6 +134,61 @@ ProgramTrend trend_of(const std::string& program, const std::vector<store::Store
   return trend;
 }
 
+// Whether a file of the listing (--json -, --csv -) takes standard output,
+// in place of the listing.
+bool listing_file_to_standard_output(const Options& options) {
+  return std::any_of(options.exports.begin(), options.exports.end(),
+                     [](const Export& e) { return e.target == standard_output_name; });
+}
+
+// The listing on standard output, unless a file of it takes that; then
+// each file of it that the options ask for.
+bool listed_with_files(const std::string& text, const Listing& listing, const Options& options,
+                       std::ostream& text_out, std::ostream& out, std::ostream& err) {
+  if (!listing_file_to_standard_output(options) && !listed(text, text_out, err)) return false;
+  bool written = true;
+  for (const Export& file : options.exports)
+    written &= wrote(file.target, listing_text(file.format, listing), out, err);
+  return written;
+}
+
+// The entries (runs or medians, newest first) that history's --since and
+// --limit keep: those from that moment on, at most that many.
+template <class Entry>
+std::vector<Entry> kept_by_history_options(std::vector<Entry> newest_first, const Options& options,
+                                           std::int64_t (*seconds_of)(const Entry&)) {
+  if (options.since)
+    std::erase_if(newest_first, [&](const Entry& e) { return seconds_of(e) < *options.since; });
+  if (options.limit && newest_first.size() > *options.limit) newest_first.resize(*options.limit);
+  return newest_first;
+}
+
+std::int64_t run_seconds(const store::StoredRun& run) { return seconds_since_1970(run.date).value_or(0); }
+std::int64_t median_seconds(const store::StoredMedian& median) { return median.seconds; }
+
+Listing runs_listing(const std::vector<store::StoredRun>& runs) {
+  Listing listing{
+      "runs",
+      {"id", "date", "host", "cpu", "compiler", "build_type", "commit", "source", "programs", "failures"},
+      {}};
+  for (const store::StoredRun& r : runs) {
+    listing.rows.push_back({r.id, printable_text(r.date), printable_text(r.host), printable_text(r.cpu),
+                            printable_text(r.compiler), printable_text(r.build_type),
+                            printable_text(r.commit), printable_text(r.source), std::int64_t{r.programs},
+                            std::int64_t{r.failures}});
+  }
+  return listing;
+}
+
+void add_medians(Listing& listing, const std::string& program,
+                 const std::vector<store::StoredMedian>& medians) {
+  for (const store::StoredMedian& m : medians) {
+    listing.rows.push_back({program, m.run_id, printable_text(m.date), printable_text(m.machine),
+                            printable_text(m.build), m.ok, m.ok ? ListingCell{m.median_ms} : ListingCell{},
+                            printable_text(m.commit)});
+  }
+}
+
 int history(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (!options.arguments.empty() && !programs_named(options, names, err)) return exit_usage;
@@ -139,19 +196,24 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
   // With the page on standard output, the listing goes to standard error,
   // as the main command's table does.
   const bool page_to_standard_output = options.html_file == standard_output_name;
-  std::ostream& listing = page_to_standard_output ? err : out;
+  std::ostream& listing_stream = page_to_standard_output ? err : out;
   const std::size_t width = listing_width(page_to_standard_output ? 2 : 1);
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::string error;
   if (names.empty()) {
-    const std::vector<store::StoredRun> runs = opened->runs(error);
+    const std::vector<store::StoredRun> runs =
+        kept_by_history_options(opened->runs(error), options, run_seconds);
     if (!error.empty()) {
       err << command_name << ": " << error << "\n";
       return exit_usage;
     }
-    if (runs.empty()) err << command_name << ": no runs stored in " << store_path(options) << "\n";
-    if (!listed(store::runs_text(runs, width), listing, err)) return exit_failed;
+    if (runs.empty())
+      err << command_name << ": no runs stored in " << store_path(options)
+          << (options.since ? " from --since on" : "") << "\n";
+    if (!listed_with_files(store::runs_text(runs, width), runs_listing(runs), options, listing_stream, out,
+                           err))
+      return exit_failed;
     if (!options.html_file) return exit_ok;
     // The page holds every program's trend.
     std::vector<ProgramTrend> trends;
@@ -168,17 +230,24 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::vector<ProgramTrend> trends;
   std::string text;
+  Listing listing{
+      "medians", {"program", "run_id", "date", "machine", "build", "ok", "median_ms", "commit"}, {}};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::vector<store::StoredMedian> medians = opened->medians_of(names[i], error);
+    // The store gives them oldest first; the options keep the newest.
+    std::vector<store::StoredMedian> newest_first = opened->medians_of(names[i], error);
     if (!error.empty()) {
       err << command_name << ": " << error << "\n";
       return exit_usage;
     }
+    std::reverse(newest_first.begin(), newest_first.end());
+    std::vector<store::StoredMedian> medians = kept_by_history_options(newest_first, options, median_seconds);
+    std::reverse(medians.begin(), medians.end());
+    add_medians(listing, names[i], medians);
     text += (i > 0 ? "\n" : "") + store::program_history_text(names[i], medians, store::runs_apart_verdict,
                                                               40, width, cp866::locale_uses_utf8());
     if (options.html_file) trends.push_back(trend_of(names[i], medians));
   }
-  if (!listed(text, listing, err)) return exit_failed;
+  if (!listed_with_files(text, listing, options, listing_stream, out, err)) return exit_failed;
   if (options.html_file && !wrote(*options.html_file, history_page(trends), out, err)) return exit_failed;
   return exit_ok;
 }
@@ -272,8 +341,42 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
   }
   const std::optional<std::size_t> baseline = baseline_named(options, store::machines_of(medians), err);
   if (!baseline) return exit_usage;
-  return listed(store::machines_text(medians, names, listing_width(), *baseline), out, err) ? exit_ok
-                                                                                            : exit_failed;
+  Listing listing{"medians", {"machine", "compiler", "program", "median_ms", "run_id", "date"}, {}};
+  for (const store::MachineMedian& m : medians) {
+    if (std::find(names.begin(), names.end(), m.program) == names.end()) continue;
+    listing.rows.push_back({printable_text(m.machine), printable_text(m.compiler), m.program, m.median_ms,
+                            m.run_id, printable_text(m.date)});
+  }
+  return listed_with_files(store::machines_text(medians, names, listing_width(), *baseline), listing, options,
+                           out, out, err)
+             ? exit_ok
+             : exit_failed;
+}
+
+// "completion SHELL": the shell's script; "completion ids": the stored runs'
+// ids, newest first, one a line, for the scripts to offer to export.
+int completion(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string& what = options.arguments.front();
+  if (what == "ids") {
+    const auto opened = open_store(options, ResultsStore::Access::read, err);
+    if (opened == nullptr) return exit_usage;
+    std::string error;
+    std::string text;
+    for (const store::StoredRun& run : opened->runs(error)) text += std::to_string(run.id) + "\n";
+    if (!error.empty()) {
+      err << command_name << ": " << error << "\n";
+      return exit_usage;
+    }
+    return listed(text, out, err) ? exit_ok : exit_failed;
+  }
+  const std::optional<std::string> script = completion_script(what);
+  if (!script || options.arguments.size() > 1) {
+    err << command_name << ": completion: "
+        << (script ? "takes one shell" : "no completion for \"" + printable_text(what) + "\"") << "; give "
+        << completion_shells << "\n";
+    return exit_usage;
+  }
+  return listed(*script, out, err) ? exit_ok : exit_failed;
 }
 
 }  // namespace
@@ -286,9 +389,11 @@ std::string store_path(const Options& options) {
 bool keeps_run(const Options& options, std::ostream& err) {
   if (options.no_store) return false;
   if (!store_path(options).empty()) return true;
-  err << command_name
-      << ": HOME is not set (nor XDG_DATA_HOME), so there is no results store: the run is not saved, as with "
-         "--no-store (--store FILE names one)\n";
+  if (!options.quiet)
+    err << command_name
+        << ": HOME is not set (nor XDG_DATA_HOME), so there is no results store: the run is not saved, as "
+           "with "
+           "--no-store (--store FILE names one)\n";
   return false;
 }
 
@@ -321,6 +426,7 @@ std::optional<SuiteResults> stored_run(ResultsStore& opened, const std::string& 
 }
 
 int run_store_command(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.command == "completion") return completion(options, out, err);
   if (options.command == "history") return history(options, out, err);
   if (options.command == "import") return import(options, out, err);
   if (options.command == "export") return export_runs(options, out, err);

@@ -8,16 +8,12 @@
 
 namespace suite {
 
-namespace {
-
 std::string csv_field(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
-
-}  // namespace
 
 std::string csv_text(const SuiteResults& results) {
   const auto measured = [](const std::vector<double>& runs) {

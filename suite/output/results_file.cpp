@@ -30,11 +30,18 @@ std::optional<std::int64_t> seconds_since_1970(const std::string& date) {
       static_cast<std::size_t>(used) != date.size()) {
     return std::nullopt;
   }
+  const std::optional<std::int64_t> utc = utc_seconds_of(year, month, day, hour, minute, second);
+  if (!utc || (sign != '+' && sign != '-') || zone / 100 > 14 || zone % 100 > 59) return std::nullopt;
+  const std::int64_t offset = (zone / 100 * 60 + zone % 100) * 60;
+  return *utc - (sign == '-' ? -offset : offset);
+}
+
+std::optional<std::int64_t> utc_seconds_of(int year, int month, int day, int hour, int minute, int second) {
   constexpr int days_in[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (year < 1970 || month < 1 || month > 12 || day < 1 ||
-      day > (month == 2 && !leap ? 28 : days_in[month - 1]) || hour > 23 || minute > 59 || second > 60 ||
-      (sign != '+' && sign != '-') || zone / 100 > 14 || zone % 100 > 59) {
+      day > (month == 2 && !leap ? 28 : days_in[month - 1]) || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 60) {
     return std::nullopt;
   }
   std::tm parts{};
@@ -44,8 +51,7 @@ std::optional<std::int64_t> seconds_since_1970(const std::string& date) {
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  const std::int64_t offset = (zone / 100 * 60 + zone % 100) * 60;
-  return static_cast<std::int64_t>(timegm(&parts)) - (sign == '-' ? -offset : offset);
+  return static_cast<std::int64_t>(timegm(&parts));
 }
 
 namespace {

@@ -35,6 +35,11 @@ std::optional<SuiteResults> checked_results(std::string_view text, std::string& 
 // is not in the calendar.
 std::optional<std::int64_t> seconds_since_1970(const std::string& date);
 
+// The moment of that day and time of the calendar in UTC, in seconds since
+// 1970; nothing for a day or time that is not in the calendar (or before
+// 1970).
+std::optional<std::int64_t> utc_seconds_of(int year, int month, int day, int hour, int minute, int second);
+
 // read_bounded_file, then checked_results.
 std::optional<SuiteResults> read_results_file(const std::string& path, std::string& error);
 

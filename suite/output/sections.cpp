@@ -40,8 +40,9 @@ std::string verdict_cell(const ComparisonRecord* c) {
 // texts are shown as text, whatever bytes the file holds.
 std::string earlier_words(const RunContext& e) {
   const std::string host = e.host.empty() ? "" : "host " + printable_text(e.host) + ", ";
-  return host + printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " + printable_text(e.build_type) +
-         ", commit " + printable_text(e.commit) + ", " + printable_text(e.date);
+  return host + printable_text(e.cpu) + ", " + printable_text(e.compiler) + " " +
+         printable_text(e.build_type) + ", commit " + printable_text(e.commit) + ", " +
+         printable_text(e.date);
 }
 
 // "pass" as "passes", "call" as "calls".

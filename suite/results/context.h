@@ -47,6 +47,9 @@ std::vector<std::string> cpu_governors();
 // the suite's own affinity mask).
 bool may_run_on(int cpu);
 
+// The CPUs that may_run_on takes, as ranges: "0-3, 8, 10-14".
+std::string usable_cpus_text();
+
 // The number of online CPUs.
 unsigned online_cpu_count();
 

@@ -11,13 +11,21 @@ namespace suite {
 
 namespace {
 
-bool holds_a_program(const std::string& folder, const std::function<bool(const std::string&)>& is_program) {
-  const auto& programs = catalogue();
+bool holds_one_of(const std::string& folder, const std::vector<ProgramInfo>& programs,
+                  const std::function<bool(const std::string&)>& is_program) {
   return std::any_of(programs.begin(), programs.end(),
                      [&](const ProgramInfo& p) { return is_program(folder + "/" + p.name); });
 }
 
+bool holds_a_program(const std::string& folder, const std::function<bool(const std::string&)>& is_program) {
+  return holds_one_of(folder, catalogue(), is_program);
+}
+
 }  // namespace
+
+bool holds_any_of(const std::string& folder, const std::vector<ProgramInfo>& programs) {
+  return holds_one_of(folder, programs, is_executable_file);
+}
 
 std::string find_programs_folder(const std::optional<std::string>& asked, const std::string& own_folder,
                                  const std::string& installed_relative,

@@ -4,6 +4,9 @@
 #include <functional>  // the test for a program file
 #include <optional>    // the folder given with --programs
 #include <string>      // paths
+#include <vector>      // the programs looked for
+
+#include "suite/catalog/catalog.h"
 
 namespace suite {
 
@@ -20,5 +23,9 @@ std::string find_programs_folder(const std::optional<std::string>& asked, const 
 // The same for the running suite: its own folder, the installed folder it
 // was built for, and the file system.
 std::string programs_folder(const std::optional<std::string>& asked);
+
+// Whether `folder` holds at least one of `programs` as a file the suite may
+// run.
+bool holds_any_of(const std::string& folder, const std::vector<ProgramInfo>& programs);
 
 }  // namespace suite

@@ -37,7 +37,8 @@ std::optional<int> exit_code_of(const ProcessResult& process) {
   return std::nullopt;
 }
 
-Run run_once(const ProgramInfo& program, const RunSettings& settings, double& seconds_at_start) {
+Run run_once(const ProgramInfo& program, const RunSettings& settings,
+             std::optional<double>& seconds_at_start) {
   const std::string path = settings.programs_folder + "/" + program.name;
   if (!is_executable_file(path)) {
     return {
@@ -60,7 +61,7 @@ Run run_once(const ProgramInfo& program, const RunSettings& settings, double& se
   Run run{judge_run(program, observation, settings.time_limit), observation.process.usage,
           exit_code_of(observation.process)};
   if (run.reading.ok) {
-    const double step_ms = clock_resolution(program.clock, seconds_at_start).step_ms;
+    const double step_ms = clock_resolution(program.clock, *seconds_at_start).step_ms;
     const std::string impossible =
         impossible_time(program, run.reading.milliseconds, step_ms, run.usage.user_ms + run.usage.system_ms);
     if (!impossible.empty()) run.reading = failed(impossible);
@@ -96,8 +97,8 @@ namespace {
 // One program's state through the rounds.
 struct Standing {
   ProgramResult result;
-  double seconds_at_start = 0;
-  bool started = false;  // its warm-up runs are behind it
+  std::optional<double> seconds_at_start;  // when its last run started; none while none has
+  bool started = false;                    // its warm-up runs are behind it
 };
 
 // Whether the program's median is known as closely as asked.
@@ -137,9 +138,12 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
 
 void finish(Standing& p, const RunSettings& settings) {
   ProgramResult& result = p.result;
-  const ClockResolution resolution = clock_resolution(result.program.clock, p.seconds_at_start);
-  result.resolution = resolution.text;
-  result.step_ms = resolution.step_ms;
+  // A program that never started (not found) has no clock to tell a step of.
+  if (p.seconds_at_start) {
+    const ClockResolution resolution = clock_resolution(result.program.clock, *p.seconds_at_start);
+    result.resolution = resolution.text;
+    result.step_ms = resolution.step_ms;
+  }
   if (result.ok) {
     result.summary = summarize(result.times_ms());
     if (settings.precision_percent)

@@ -1,7 +1,8 @@
 # The files an installation holds, relative to its prefix, one a line in
 # sorted order: the suite's command, the eleven programs and their build
 # description, the compressed manual page and README, the copyright file, the
-# Debian changelog and lintian's overrides.
+# Debian changelog, lintian's overrides and the completion scripts of bash,
+# zsh and fish.
 # Arguments: the command's name, then the bin, program, man and doc folders,
 # relative to the prefix.
 expected_files() {
@@ -18,6 +19,9 @@ expected_files() {
     echo "$docdir/copyright"
     echo "$docdir/changelog.Debian.gz"
     echo "share/lintian/overrides/cpu-bench-suite"
+    echo "share/bash-completion/completions/$command"
+    echo "share/zsh/vendor-completions/_$command"
+    echo "share/fish/vendor_completions.d/$command.fish"
   } | LC_ALL=C sort
 }
 
@@ -25,6 +29,7 @@ expected_files() {
 is_document() {
   case $1 in
     */man1/*|*/README.md.gz|*/copyright|*/changelog.Debian.gz|*/lintian/overrides/*|*/build-info.txt) return 0 ;;
+    */bash-completion/completions/*|*/zsh/vendor-completions/*|*/fish/vendor_completions.d/*) return 0 ;;
     *) return 1 ;;
   esac
 }

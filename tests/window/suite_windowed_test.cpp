@@ -61,7 +61,7 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   EXPECT_THAT(result.out, Not(HasSubstr("Skipped")));
-  EXPECT_THAT(result.err, HasSubstr("[3/3] Tarvik_3, run 2 of 2"));
+  EXPECT_THAT(result.err, HasSubstr("run 6 of 6, Tarvik_"));
   std::string error;
   const auto results = suite::results_from_json(suite::read_text_file(json).value_or(""), error);
   ASSERT_TRUE(results.has_value()) << error;

@@ -191,7 +191,7 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
       {{"import", "--store", "s"}, "import needs FILE..."},
       {{"history", "--bogus"}, "history: unknown option \"--bogus\""},
       {{"history", "--store"}, "history: --store needs a value"},
-      {{"machines", "--json", "x"}, "machines: unknown option \"--json\""},
+      {{"machines", "--limit", "3"}, "machines: unknown option \"--limit\""},
       {{"--repeat", "2", "history"}, "the command \"history\" comes first"},
   };
   for (const auto& c : cases) {
@@ -234,6 +234,13 @@ namespace {
 TEST(Options, EveryDescribedCommandIsInTheHelpAndKnownToTheParser) {
   const std::string help = suite::usage_text();
   for (const suite::SubcommandDescriptor& command : suite::subcommand_descriptors()) {
+    // A hidden command, for the completion scripts, is known but not shown.
+    if (command.hidden) {
+      EXPECT_THAT(help, testing::Not(HasSubstr("\n  " + command.name + " "))) << command.name;
+      std::string error;
+      EXPECT_TRUE(suite::parse_options({command.name, "--help"}, error).has_value()) << error;
+      continue;
+    }
     EXPECT_THAT(help, HasSubstr("\n  " + command.name + " ")) << command.name;
     for (const suite::OptionDescriptor& option : command.options) {
       for (const std::string& name : option.names) {

@@ -327,8 +327,10 @@ TEST(ProgressLine, ATerminalThatCannotRedrawGetsOneLinePerRunAndNoErase) {
     const std::string& output = session.output();
     EXPECT_EQ(output.find("\x1b[K") != std::string::npos, c.redrawn) << output;
     if (!c.redrawn) {
-      EXPECT_THAT(output, HasSubstr("] fib_console_stream, run 1 of 2 ...\r\n"));
-      EXPECT_THAT(output, HasSubstr("] fib_console_print, run 2 of 2"));
+      // One line per run, counted over the suite's four runs.
+      EXPECT_THAT(output, HasSubstr("cpubench: run 1 of 4, fib_console_"));
+      EXPECT_THAT(output, HasSubstr(" ...\r\ncpubench: run 2 of 4, fib_console_"));
+      EXPECT_THAT(output, HasSubstr(" ...\r\ncpubench: run 4 of 4, fib_console_"));
     }
   }
 }

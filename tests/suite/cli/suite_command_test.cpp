@@ -93,7 +93,7 @@ TEST(SuiteCommand, AllEightWellBehavedProgramsPassAndShowTheirTimes) {
   EXPECT_THAT(result.out, HasSubstr("Skipped (not a failure):\n"
                                     "  Tarvik_1: no display: DISPLAY is not set and Xvfb is not on PATH"));
   EXPECT_THAT(result.out, HasSubstr("  Tarvik_3: no display"));
-  EXPECT_THAT(result.err, HasSubstr("[8/8] loop_dos_clock"));
+  EXPECT_THAT(result.err, HasSubstr("run 8 of 8, loop_dos_clock"));
 }
 
 TEST(SuiteCommand, AMisbehavingProgramIsReportedAsFailed) {
@@ -150,7 +150,7 @@ TEST(SuiteCommand, RepeatShowsTheStatisticsOfEachProgram) {
     EXPECT_THAT(result.out, HasSubstr(column));
   }
   EXPECT_THAT(result.out, HasSubstr("Runs:     3 per program"));
-  EXPECT_THAT(result.err, HasSubstr("[1/1] fib_console_stream, run 3 of 3"));
+  EXPECT_THAT(result.err, HasSubstr("run 3 of 3, fib_console_stream"));
 }
 
 TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
@@ -306,7 +306,7 @@ TEST(SuiteCommand, WarmUpRunsComeFirstAndAreNotTimed) {
   const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup",
                                  "2", "--repeat", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_THAT(result.err, HasSubstr("fib_console_stream, warm-up 2 of 2"));
+  EXPECT_THAT(result.err, HasSubstr("run 2 of 5, fib_console_stream, warm-up"));
   EXPECT_EQ(read_results(json).programs.at(0).times_ms(), (std::vector<double>{100, 101, 99}));
   // A warm-up run is checked as any other.
   fixtures.replace("fib_console_stream", "printf 'nonsense\\r\\n'\n");

@@ -291,15 +291,19 @@ TEST(SuiteComparison, AFailedProgramOutranksSlowerInTheExitStatus) {
   EXPECT_EQ(result.status, 1) << result.out;
 }
 
-// The programs of each round, from the progress lines ("run 2 of 3").
-std::map<int, std::vector<std::string>> rounds_of(const std::string& progress) {
+// The programs of each round, from the progress lines ("run 10 of 32,
+// MOLDRAK ..."), which count the runs of the suite: the runs 1 to 8 are
+// those of the first round of eight programs, and so on.
+std::map<int, std::vector<std::string>> rounds_of(const std::string& progress, int programs) {
   std::map<int, std::vector<std::string>> rounds;
   std::istringstream lines(progress);
   for (std::string line; std::getline(lines, line);) {
-    const auto name_at = line.find("] ") + 2;
-    const auto comma = line.find(", run ");
-    if (comma == std::string::npos) continue;
-    rounds[std::stoi(line.substr(comma + 6))].push_back(line.substr(name_at, comma - name_at));
+    const auto run_at = line.find(": run ");
+    const auto name_at = line.find(", ");
+    if (run_at == std::string::npos || name_at == std::string::npos) continue;
+    const int run = std::stoi(line.substr(run_at + 6));
+    const auto name_end = line.find_first_of(", ", name_at + 2);
+    rounds[(run - 1) / programs + 1].push_back(line.substr(name_at + 2, name_end - name_at - 2));
   }
   return rounds;
 }
@@ -316,7 +320,7 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
       run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
   EXPECT_EQ(first.err, again.err);  // the same order
   EXPECT_NE(first.err, other.err);
-  const auto rounds = rounds_of(first.err);
+  const auto rounds = rounds_of(first.err, 8);
   ASSERT_EQ(rounds.size(), 4U);
   std::vector<std::string> first_round = rounds.at(1);
   bool shuffled = false;
@@ -329,8 +333,8 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
     shuffled |= programs != first_round;
   }
   EXPECT_TRUE(shuffled);
-  // A round ends before the next starts: every "run 1" comes before any "run 2".
-  EXPECT_LT(first.err.rfind(", run 1 of 4"), first.err.find(", run 2 of 4"));
+  // Every run is counted, one after another.
+  EXPECT_THAT(first.err, HasSubstr("run 32 of 32, "));
   EXPECT_THAT(first.out, HasSubstr("in rounds in a shuffled order, seed 12345"));
   EXPECT_EQ(read_results(json).context.seed, 12345U);
 

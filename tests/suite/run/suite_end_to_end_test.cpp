@@ -59,8 +59,10 @@ TEST(SuiteEndToEnd, RepeatFiveShowsTheStatistics) {
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   EXPECT_THAT(result.out, HasSubstr("median ms"));
   EXPECT_THAT(result.out, HasSubstr("MAD ms"));
-  EXPECT_THAT(result.err, HasSubstr("[8/11] loop_dos_clock, run 5 of 5"));
-  EXPECT_THAT(result.err, HasSubstr("[11/11] Tarvik_3, run 5 of 5"));
+  // The progress counts the 55 runs; the rounds are shuffled.
+  EXPECT_THAT(result.err, HasSubstr(", loop_dos_clock"));
+  EXPECT_THAT(result.err, HasSubstr(", Tarvik_3"));
+  EXPECT_THAT(result.err, HasSubstr("run 55 of 55, "));
 }
 
 }  // namespace

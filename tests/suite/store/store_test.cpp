@@ -636,7 +636,7 @@ TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
     EXPECT_EQ(run.status, 2) << c.store;
     EXPECT_THAT(run.err, HasSubstr(c.error)) << c.store;
     EXPECT_EQ(run.out, "") << c.store;  // nothing ran
-    EXPECT_THAT(run.err, Not(HasSubstr("[1/1]"))) << c.store;
+    EXPECT_THAT(run.err, Not(HasSubstr("run 1 of"))) << c.store;
     const auto listed = run_suite({"history", "--store", c.store.string()});
     EXPECT_EQ(listed.status, c.store == damaged ? listed.status : 2) << c.store;
     EXPECT_EQ(run_suite({"import", "--store", c.store.string(), (folder / "none").string()}).status, 2);
