@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  text_screen::ScreenModel model(1 + data[0] % 12, 1 + data[1] % 6, {data[0] % 7, data[1] % 13});
+  text_screen::ScreenCells model(1 + data[1] % 6, 1 + data[0] % 12, {data[0] % 7, data[1] % 13});
   model.write(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
   const auto c = model.cursor();
   if (c.row < 0 || c.row >= model.rows() || c.column < 0 || c.column >= model.columns()) __builtin_trap();

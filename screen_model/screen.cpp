@@ -19,13 +19,13 @@ bool is_valid_scalar(char32_t c, char32_t smallest) {
 
 }  // namespace
 
-Screen::Screen(int rows, int cols, Bytes bytes)
+TerminalModel::TerminalModel(int rows, int cols, Bytes bytes)
     : rows_(std::max(rows, 1)),
       cols_(std::max(cols, 1)),
       bytes_(bytes),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), kBlank) {}
 
-void Screen::feed(std::string_view bytes) {
+void TerminalModel::feed(std::string_view bytes) {
   for (const char byte : bytes) {
     if (bytes_ == Bytes::code_page_866) {
       decode_cp866_byte(static_cast<unsigned char>(byte));
@@ -35,16 +35,16 @@ void Screen::feed(std::string_view bytes) {
   }
 }
 
-void Screen::set_cursor_query_handler(std::function<void(int row, int col)> handler) {
+void TerminalModel::set_cursor_query_handler(std::function<void(int row, int col)> handler) {
   on_cursor_query_ = std::move(handler);
 }
 
-void Screen::set_status_query_handler(std::function<void()> handler) {
+void TerminalModel::set_status_query_handler(std::function<void()> handler) {
   on_status_query_ = std::move(handler);
 }
 
-void Screen::resize(int rows, int cols) {
-  Screen resized(rows, cols, bytes_);
+void TerminalModel::resize(int rows, int cols) {
+  TerminalModel resized(rows, cols, bytes_);
   for (int r = 0; r < std::min(rows_, resized.rows_); ++r) {
     for (int c = 0; c < std::min(cols_, resized.cols_); ++c) resized.cell(r, c) = cell(r, c);
   }
@@ -56,7 +56,7 @@ void Screen::resize(int rows, int cols) {
   saved_col_ = std::min(saved_col_, cols_ - 1);
 }
 
-std::string Screen::line(int row) const {
+std::string TerminalModel::line(int row) const {
   if (row < 0 || row >= rows_) return {};
   int end = cols_;
   while (end > 0 && cell(row, end - 1) == kBlank) --end;
@@ -65,14 +65,14 @@ std::string Screen::line(int row) const {
   return out;
 }
 
-std::vector<std::string> Screen::lines() const {
+std::vector<std::string> TerminalModel::lines() const {
   std::vector<std::string> all;
   for (int r = 0; r < rows_; ++r) all.push_back(line(r));
   while (!all.empty() && all.back().empty()) all.pop_back();
   return all;
 }
 
-std::string Screen::text() const {
+std::string TerminalModel::text() const {
   std::string joined;
   const std::vector<std::string> all = lines();
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -82,7 +82,7 @@ std::string Screen::text() const {
   return joined;
 }
 
-std::string Screen::cp866_cells(int row, int end_col) const {
+std::string TerminalModel::cp866_cells(int row, int end_col) const {
   std::string out;
   for (int c = 0; c < end_col; ++c) {
     const char32_t code = cell(row, c);
@@ -96,7 +96,7 @@ std::string Screen::cp866_cells(int row, int end_col) const {
   return out;
 }
 
-std::vector<std::string> Screen::lines_cp866() const {
+std::vector<std::string> TerminalModel::lines_cp866() const {
   std::vector<std::string> all;
   for (int r = 0; r < rows_; ++r) {
     int end = cols_;
@@ -107,12 +107,12 @@ std::vector<std::string> Screen::lines_cp866() const {
   return all;
 }
 
-std::string Screen::text_before_cursor_cp866() const {
+std::string TerminalModel::text_before_cursor_cp866() const {
   // With a wrap pending the cursor stands past the last column.
   return cp866_cells(row_, pending_wrap_ ? cols_ : col_);
 }
 
-void Screen::decode_cp866_byte(unsigned char byte) {
+void TerminalModel::decode_cp866_byte(unsigned char byte) {
   if (utf8_pending_ > 0) {
     utf8_pending_ = 0;
     if ((byte & 0xC0) == 0x80) {
@@ -131,7 +131,7 @@ void Screen::decode_cp866_byte(unsigned char byte) {
   }
 }
 
-void Screen::decode_byte(unsigned char byte) {
+void TerminalModel::decode_byte(unsigned char byte) {
   if (utf8_pending_ > 0) {
     if ((byte & 0xC0) == 0x80) {
       utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
@@ -158,7 +158,7 @@ void Screen::decode_byte(unsigned char byte) {
   }
 }
 
-void Screen::take(char32_t c) {
+void TerminalModel::take(char32_t c) {
   const bool is_control = c < 0x20 || c == 0x7F;
   switch (parse_) {
     case Parse::ground:
@@ -234,7 +234,7 @@ void Screen::take(char32_t c) {
   }
 }
 
-void Screen::control(char32_t c) {
+void TerminalModel::control(char32_t c) {
   switch (c) {
     case '\r':
       move_to(row_, 0);
@@ -258,7 +258,7 @@ void Screen::control(char32_t c) {
   }
 }
 
-void Screen::escape_final(char32_t c) {
+void TerminalModel::escape_final(char32_t c) {
   switch (c) {
     case '7':
       saved_row_ = row_, saved_col_ = col_;
@@ -289,7 +289,7 @@ void Screen::escape_final(char32_t c) {
   }
 }
 
-int Screen::csi_param(std::size_t index, int fallback) const {
+int TerminalModel::csi_param(std::size_t index, int fallback) const {
   std::size_t start = 0;
   for (std::size_t i = 0; i < index; ++i) {
     start = csi_params_.find(';', start);
@@ -305,7 +305,7 @@ int Screen::csi_param(std::size_t index, int fallback) const {
   return any_digit ? value : fallback;
 }
 
-void Screen::csi_final(char32_t c) {
+void TerminalModel::csi_final(char32_t c) {
   const int n = std::max(csi_param(0, 1), 1);  // a count of 0 means 1
   switch (c) {
     case 'A':
@@ -397,7 +397,7 @@ void Screen::csi_final(char32_t c) {
   }
 }
 
-void Screen::print(char32_t c) {
+void TerminalModel::print(char32_t c) {
   if (pending_wrap_) {
     move_to(row_, 0);
     line_feed();
@@ -410,7 +410,7 @@ void Screen::print(char32_t c) {
   }
 }
 
-void Screen::line_feed() {
+void TerminalModel::line_feed() {
   if (row_ == rows_ - 1) {
     std::copy(cells_.begin() + cols_, cells_.end(), cells_.begin());
     erase(rows_ - 1, 0, cols_);
@@ -420,22 +420,22 @@ void Screen::line_feed() {
   pending_wrap_ = false;
 }
 
-void Screen::move_to(int row, int col) {
+void TerminalModel::move_to(int row, int col) {
   row_ = std::clamp(row, 0, rows_ - 1);
   col_ = std::clamp(col, 0, cols_ - 1);
   pending_wrap_ = false;
 }
 
-void Screen::erase(int row, int from_col, int to_col) {
+void TerminalModel::erase(int row, int from_col, int to_col) {
   for (int c = std::max(from_col, 0); c < std::min(to_col, cols_); ++c) cell(row, c) = kBlank;
 }
 
-char32_t& Screen::cell(int row, int col) {
+char32_t& TerminalModel::cell(int row, int col) {
   return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
                 static_cast<std::size_t>(col)];
 }
 
-char32_t Screen::cell(int row, int col) const {
+char32_t TerminalModel::cell(int row, int col) const {
   return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
                 static_cast<std::size_t>(col)];
 }

@@ -40,9 +40,9 @@ enum class Bytes {
   code_page_866,
 };
 
-class Screen {
+class TerminalModel {
  public:
-  explicit Screen(int rows = 25, int cols = 80, Bytes bytes = Bytes::utf8);
+  explicit TerminalModel(int rows = 25, int cols = 80, Bytes bytes = Bytes::utf8);
 
   void feed(std::string_view bytes);
 

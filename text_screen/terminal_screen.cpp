@@ -164,7 +164,7 @@ class TerminalScreen final : public TextScreen {
     const auto found = raw_.active() ? ask_cursor_position(fd_, typed) : std::nullopt;
     // Without an answer the cursor is taken to stand at the start of the
     // bottom row, where a shell's prompt usually is.
-    model_ = ScreenModel(size.columns, size.rows, found.value_or(CursorPosition{size.rows - 1, 0}));
+    model_ = ScreenCells(size.rows, size.columns, found.value_or(CursorPosition{size.rows - 1, 0}));
     reader_.take_bytes(typed);
   }
 
@@ -241,7 +241,7 @@ class TerminalScreen final : public TextScreen {
     size_changed = 0;
     const ScreenSize size = screen_size_of(fd_);
     if (size.columns == model_.columns() && size.rows == model_.rows()) return;
-    model_ = ScreenModel(size.columns, size.rows, model_.cursor());
+    model_ = ScreenCells(size.rows, size.columns, model_.cursor());
   }
 
   // One byte into the model and the terminal bytes that make the terminal
@@ -291,7 +291,7 @@ class TerminalScreen final : public TextScreen {
   bool watch_break_;
   terminal::RawMode raw_;
   terminal::KeyReader reader_;
-  ScreenModel model_;
+  ScreenCells model_;
 };
 
 // The screen when there is no controlling terminal: the standard streams as
@@ -337,7 +337,7 @@ class StreamScreen final : public TextScreen {
   bool watch_break_;
   terminal::ConsoleOutput output_;
   terminal::KeyReader reader_;
-  ScreenModel model_;
+  ScreenCells model_;
 };
 
 }  // namespace

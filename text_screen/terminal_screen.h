@@ -5,7 +5,7 @@
 // reaches the screen also when standard output is redirected. The terminal is
 // in raw mode for the whole run: keys typed while the program computes are not
 // echoed and wait until they are read. The screen starts where the cursor
-// stands (asked with ESC [ 6 n), follows it with a ScreenModel and keeps the
+// stands (asked with ESC [ 6 n), follows it in a ScreenCells and keeps the
 // terminal in step with that model. With no controlling terminal at all, the
 // screen is standard output and standard input as plain byte streams.
 #pragma once

@@ -6,14 +6,14 @@
 
 namespace text_screen {
 
-ScreenModel::ScreenModel(int columns, int rows, CursorPosition start)
+ScreenCells::ScreenCells(int rows, int columns, CursorPosition start)
     : columns_(std::max(columns, 1)),
       cells_(static_cast<std::size_t>(std::max(rows, 1)),
              std::string(static_cast<std::size_t>(columns_), ' ')) {
   move_cursor(start);
 }
 
-void ScreenModel::next_row() {
+void ScreenCells::next_row() {
   if (cursor_.row + 1 < rows()) {
     ++cursor_.row;
     return;
@@ -23,7 +23,7 @@ void ScreenModel::next_row() {
   ++scrolls_;
 }
 
-void ScreenModel::put(char byte) {
+void ScreenCells::put(char byte) {
   switch (byte) {
     case '\r':
       cursor_.column = 0;
@@ -43,7 +43,7 @@ void ScreenModel::put(char byte) {
   }
 }
 
-void ScreenModel::put_cell(char byte) {
+void ScreenCells::put_cell(char byte) {
   cells_[static_cast<std::size_t>(cursor_.row)][static_cast<std::size_t>(cursor_.column)] = byte;
   if (++cursor_.column == columns_) {
     cursor_.column = 0;
@@ -51,31 +51,31 @@ void ScreenModel::put_cell(char byte) {
   }
 }
 
-void ScreenModel::write(std::string_view bytes) {
+void ScreenCells::write(std::string_view bytes) {
   for (const char b : bytes) put(b);
 }
 
-void ScreenModel::write_cells(std::string_view bytes) {
+void ScreenCells::write_cells(std::string_view bytes) {
   for (const char b : bytes) put_cell(b);
 }
 
-void ScreenModel::clear() {
+void ScreenCells::clear() {
   for (auto& row : cells_) row.assign(static_cast<std::size_t>(columns_), ' ');
   cursor_ = {};
 }
 
-void ScreenModel::move_cursor(CursorPosition to) {
+void ScreenCells::move_cursor(CursorPosition to) {
   cursor_.row = std::clamp(to.row, 0, rows() - 1);
   cursor_.column = std::clamp(to.column, 0, columns_ - 1);
 }
 
-std::string ScreenModel::row_text(int row) const {
+std::string ScreenCells::row_text(int row) const {
   const std::string& cells = cells_.at(static_cast<std::size_t>(row));
   const auto last = cells.find_last_not_of(' ');
   return last == std::string::npos ? std::string() : cells.substr(0, last + 1);
 }
 
-std::vector<std::string> ScreenModel::text_lines() const {
+std::vector<std::string> ScreenCells::text_lines() const {
   std::vector<std::string> lines;
   for (int r = 0; r < rows(); ++r) lines.push_back(row_text(r));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

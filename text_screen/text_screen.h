@@ -76,9 +76,9 @@ void erase_last_echo(TextScreen& screen);
 
 // The cells and cursor of a screen, kept in memory. The terminal screen uses
 // it to follow the cursor; MemoryScreen shows it to tests.
-class ScreenModel {
+class ScreenCells {
  public:
-  ScreenModel(int columns, int rows, CursorPosition start = {});
+  ScreenCells(int rows, int columns, CursorPosition start = {});
 
   int columns() const { return columns_; }
   int rows() const { return static_cast<int>(cells_.size()); }
@@ -116,7 +116,7 @@ class MemoryScreen : public TextScreen {
   static constexpr int break_key = -100;  // in the script: Ctrl-Break here
 
   explicit MemoryScreen(int columns = 80, int rows = 25, CursorPosition start = {})
-      : model_(columns, rows, start) {}
+      : model_(rows, columns, start) {}
 
   int columns() const override { return model_.columns(); }
   int rows() const override { return model_.rows(); }
@@ -133,13 +133,13 @@ class MemoryScreen : public TextScreen {
   void press(int key) { keys_.push_back(key); }
   void press_break() { break_ = true; }
 
-  const ScreenModel& model() const { return model_; }
+  const ScreenCells& model() const { return model_; }
   std::vector<std::string> lines() const { return model_.text_lines(); }
   // Every byte written, in order, as the program wrote it.
   const std::string& written() const { return written_; }
 
  private:
-  ScreenModel model_;
+  ScreenCells model_;
   std::deque<int> keys_;
   std::string written_;
   bool break_ = false;

@@ -215,15 +215,14 @@ bool viewable(Display* display, Window window) {
 
 // Depth first, topmost last as XQueryTree lists them; frames of a window
 // manager hold the client one or two levels down. Each window named
-// `caption` is added to `found`, until it holds `most`.
-void find_below(Display* display, Window parent, std::string_view caption, Window except, int depth,
-                std::size_t most, std::vector<Window>& found) {
+// `caption` is added to `found`.
+void find_below(Display* display, Window parent, std::string_view caption, int depth,
+                std::vector<Window>& found) {
   for (const Window child : children_of(display, parent)) {
-    if (found.size() >= most) return;
-    if (child != except && viewable(display, child) && name_of(display, child) == caption) {
+    if (viewable(display, child) && name_of(display, child) == caption) {
       found.push_back(child);
     } else if (depth < 3) {
-      find_below(display, child, caption, except, depth + 1, most, found);
+      find_below(display, child, caption, depth + 1, found);
     }
   }
 }
@@ -353,18 +352,10 @@ PrivateServer::~PrivateServer() {
   if (pid_ > 0) process::terminate_and_reap(pid_);
 }
 
-WindowId find_top_level(Connection display, std::string_view caption, WindowId except) {
-  const BoundedCall bounded(display);
-  std::vector<Window> found;
-  find_below(display, DefaultRootWindow(display), caption, except, 0, 1, found);
-  return found.empty() ? None : found.front();
-}
-
 std::vector<WindowId> find_top_levels(Connection display, std::string_view caption) {
   const BoundedCall bounded(display);
   std::vector<Window> found;
-  find_below(display, DefaultRootWindow(display), caption, None, 0, std::numeric_limits<std::size_t>::max(),
-             found);
+  find_below(display, DefaultRootWindow(display), caption, 0, found);
   return {found.begin(), found.end()};
 }
 
@@ -408,49 +399,11 @@ Rect screen_rect(Connection display, WindowId window) {
   return {x, y, attributes.width, attributes.height};
 }
 
-Rect rect_in_parent(Connection display, WindowId window) {
-  const BoundedCall bounded(display);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, window, &attributes);
-  return {attributes.x, attributes.y, attributes.width, attributes.height};
-}
-
-WindowId input_focus(Connection display) {
-  const BoundedCall bounded(display);
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus;
-}
-
-bool window_manager_runs(Connection display) {
-  const BoundedCall bounded(display);
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &after, &data);
-  const bool set = status == Success && type == XA_WINDOW && count == 1;
-  if (data != nullptr) XFree(data);
-  return set;
-}
-
 void click_at(Connection display, int x, int y) {
   const BoundedCall bounded(display);
   XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XSync(display, False);
-}
-
-void press_key(Connection display, unsigned long keysym) {
-  const BoundedCall bounded(display);
-  const KeyCode code = XKeysymToKeycode(display, keysym);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
   XSync(display, False);
 }
 

@@ -1,6 +1,6 @@
 // Driving a window from outside, as its user would: a display to work on (a
 // private Xvfb server when there is no other), its top-level windows found by
-// caption, pointer clicks and key presses through XTest, the close box's
+// caption, pointer clicks through XTest, the close box's
 // message, and the text on a window read back from its pixels by matching
 // each character cell against the glyphs of the window's font, drawn by the
 // same server. Nothing here exposes Xlib: a connection is an opaque pointer
@@ -77,10 +77,8 @@ class PrivateServer {
   Connection display_ = nullptr;
 };
 
-// The first viewable window below the root (at any depth, so also inside a
-// window manager's frame) whose name is `caption`, other than `except`.
-WindowId find_top_level(Connection display, std::string_view caption, WindowId except = no_window);
-// Every such window, in the order find_top_level looks at them.
+// Every viewable window below the root (at any depth, so also inside a
+// window manager's frame) whose name is `caption`, in the order they are met.
 std::vector<WindowId> find_top_levels(Connection display, std::string_view caption);
 
 // The process that made a window, as the window names it (_NET_WM_PID),
@@ -95,17 +93,9 @@ std::optional<WindowOwner> window_owner(Connection display, WindowId window);
 WindowId only_child(Connection display, WindowId window);
 // A window's place on the screen (its corner translated to the root) and size.
 Rect screen_rect(Connection display, WindowId window);
-// A window's place in its parent and its size.
-Rect rect_in_parent(Connection display, WindowId window);
-// The window that has the keyboard focus.
-WindowId input_focus(Connection display);
-// Whether a window manager runs: it has set _NET_SUPPORTING_WM_CHECK on the root.
-bool window_manager_runs(Connection display);
 
 // A press and release of the left mouse button at a place on the screen.
 void click_at(Connection display, int x, int y);
-// A press and release of the key of this keysym.
-void press_key(Connection display, unsigned long keysym);
 // The message that the close box sends: WM_DELETE_WINDOW.
 void send_close(Connection display, WindowId window);
 

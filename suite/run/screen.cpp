@@ -7,7 +7,7 @@
 
 namespace suite {
 
-Screen::Screen(int rows, int cols) : model_(rows, cols, screen_model::Bytes::code_page_866) {
+ProgramScreen::ProgramScreen(int rows, int cols) : model_(rows, cols, screen_model::Bytes::code_page_866) {
   model_.set_cursor_query_handler([this](int row, int col) {
     char answer[32];
     std::snprintf(answer, sizeof answer, "\x1b[%d;%dR", row, col);
@@ -16,7 +16,7 @@ Screen::Screen(int rows, int cols) : model_(rows, cols, screen_model::Bytes::cod
   model_.set_status_query_handler([this] { answers_ += "\x1b[0n"; });
 }
 
-std::string Screen::feed(std::string_view bytes) {
+std::string ProgramScreen::feed(std::string_view bytes) {
   model_.feed(bytes);
   return std::exchange(answers_, std::string());
 }

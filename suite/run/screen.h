@@ -13,11 +13,11 @@
 
 namespace suite {
 
-class Screen {
+class ProgramScreen {
  public:
-  Screen(int rows, int cols);
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
+  ProgramScreen(int rows, int cols);
+  ProgramScreen(const ProgramScreen&) = delete;
+  ProgramScreen& operator=(const ProgramScreen&) = delete;
 
   // Applies bytes written to the terminal; returns what the terminal answers
   // (empty unless a query came): ESC [ row ; col R to ESC [ 6 n, ESC [ 0 n
@@ -32,7 +32,7 @@ class Screen {
   std::string text_before_cursor() const { return model_.text_before_cursor_cp866(); }
 
  private:
-  screen_model::Screen model_;
+  screen_model::TerminalModel model_;
   std::string answers_;  // what the queries of the bytes being fed ask back
 };
 
@@ -43,11 +43,11 @@ class ScreenPeer {
   ScreenPeer(int rows, int cols, std::string prompt);
   // Bytes the program wrote; returns the bytes to type back.
   std::string on_output(std::string_view bytes);
-  const Screen& screen() const { return screen_; }
+  const ProgramScreen& screen() const { return screen_; }
   bool answered_prompt() const { return answered_; }
 
  private:
-  Screen screen_;
+  ProgramScreen screen_;
   std::string prompt_;
   bool answered_ = false;
 };

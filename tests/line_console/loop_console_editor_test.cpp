@@ -28,7 +28,7 @@ std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cas
 // input does, up to Enter.
 struct DrawnEdit {
   LoopConsoleEdit edit;
-  test_support::Screen screen;
+  test_support::TerminalModel screen;
   LineLayout layout;
 
   DrawnEdit(std::size_t width, std::size_t start_column, int rows = 25)

@@ -9,7 +9,7 @@
 
 namespace {
 
-using test_support::Screen;
+using test_support::TerminalModel;
 
 struct ScreenCase {
   const char* name;
@@ -23,7 +23,7 @@ class ScreenCases : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenCases, ShowTheExpectedTextAndCursor) {
   const ScreenCase& c = GetParam();
-  Screen screen(c.rows, c.cols);
+  TerminalModel screen(c.rows, c.cols);
   screen.feed(c.input);
   EXPECT_EQ(screen.lines(), c.lines) << test_support::hex_dump(c.input);
   EXPECT_EQ(screen.cursor_row(), c.cursor_row);
@@ -83,15 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"OverlongUtf8ShowsOneReplacement", 2, 10, "\xc0\xafx", {"\uFFFDx"}, 0, 2}),
     [](const testing::TestParamInfo<ScreenCase>& case_info) { return std::string{case_info.param.name}; });
 
-TEST(Screen, SequencesMayArriveInPieces) {
-  Screen screen(3, 10);
+TEST(TerminalModel, SequencesMayArriveInPieces) {
+  TerminalModel screen(3, 10);
   for (const char byte : std::string{"\x1b[2;4H\xd0\x9a!"}) screen.feed(std::string_view{&byte, 1});
   EXPECT_EQ(screen.line(1), "   К!");
   EXPECT_EQ(screen.text(), "\n   К!");
 }
 
-TEST(Screen, CountsBellsAndCursorQueriesAndReportsThePosition) {
-  Screen screen;
+TEST(TerminalModel, CountsBellsAndCursorQueriesAndReportsThePosition) {
+  TerminalModel screen;
   std::vector<std::pair<int, int>> reported;
   screen.set_cursor_query_handler([&](int row, int col) { reported.emplace_back(row, col); });
   screen.feed("\a\x1b[3;7H\x1b[6n\aab\x1b[6n\x1b[5n");
@@ -100,8 +100,8 @@ TEST(Screen, CountsBellsAndCursorQueriesAndReportsThePosition) {
   EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{3, 7}, {3, 9}}));
 }
 
-TEST(Screen, LineOutsideTheScreenIsEmpty) {
-  Screen screen(2, 5);
+TEST(TerminalModel, LineOutsideTheScreenIsEmpty) {
+  TerminalModel screen(2, 5);
   screen.feed("abc");
   EXPECT_EQ(screen.line(-1), "");
   EXPECT_EQ(screen.line(2), "");

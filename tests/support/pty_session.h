@@ -64,7 +64,7 @@ class PtySession {
   void resize(int rows, int cols);
 
   const std::string& output() const { return output_; }
-  const Screen& screen() const { return screen_; }
+  const TerminalModel& screen() const { return screen_; }
 
   // The terminal settings now (readable also after the child has ended), and
   // as they were before the program started.
@@ -86,7 +86,7 @@ class PtySession {
   std::optional<int> exit_status_;
   termios termios_at_start_{};
   std::string output_;
-  Screen screen_;
+  TerminalModel screen_;
   std::string unsent_answers_;  // cursor reports not yet written back
 };
 

@@ -2,10 +2,10 @@
 // shared one, reading UTF-8.
 #pragma once
 
-#include "screen_model/screen.h"  // Screen
+#include "screen_model/screen.h"  // TerminalModel
 
 namespace test_support {
 
-using screen_model::Screen;
+using screen_model::TerminalModel;
 
 }  // namespace test_support

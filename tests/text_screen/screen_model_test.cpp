@@ -9,9 +9,9 @@
 namespace {
 
 using text_screen::CursorPosition;
-using text_screen::ScreenModel;
+using text_screen::ScreenCells;
 
-TEST(ScreenModel, WritesLikeATextModeScreen) {
+TEST(ScreenCells, WritesLikeATextModeScreen) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -27,15 +27,15 @@ TEST(ScreenModel, WritesLikeATextModeScreen) {
       {"bell is no character", "a\ab", {"ab"}, {0, 2}},
   };
   for (const auto& c : cases) {
-    ScreenModel m(10, 3);
+    ScreenCells m(3, 10);
     m.write(c.bytes);
     EXPECT_EQ(m.text_lines(), c.lines) << c.name;
     EXPECT_EQ(m.cursor(), c.cursor) << c.name;
   }
 }
 
-TEST(ScreenModel, StartsWhereTheCursorStoodAndClears) {
-  ScreenModel m(10, 3, {1, 4});
+TEST(ScreenCells, StartsWhereTheCursorStoodAndClears) {
+  ScreenCells m(3, 10, {1, 4});
   m.write("x");
   EXPECT_EQ(m.row_text(1), "    x");
   m.clear();

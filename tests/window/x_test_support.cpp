@@ -1,7 +1,9 @@
 #include "x_test_support.h"
 #include "process/wait_status.h"  // the one decoding of a wait status
 
-#include <unistd.h>  // close
+#include <X11/Xatom.h>             // XA_WINDOW
+#include <X11/extensions/XTest.h>  // synthetic key events
+#include <unistd.h>                // close
 
 #include <cstdio>   // std::remove
 #include <cstdlib>  // std::mkstemp
@@ -81,9 +83,45 @@ std::optional<int> Child::wait_for_exit(std::chrono::seconds limit) {
 std::string Child::standard_error() const { return contents_of(err_path_); }
 std::string Child::standard_output() const { return contents_of(out_path_); }
 
+namespace {
+
+// The first window with this caption that the suite's own search finds,
+// other than `except`.
+Window first_top_level(Display* display, const std::string& caption, Window except) {
+  for (const xclient::WindowId window : xclient::find_top_levels(display, caption)) {
+    if (window != except) return window;
+  }
+  return None;
+}
+
+// Whether a window manager runs: it has set _NET_SUPPORTING_WM_CHECK on the root.
+bool window_manager_runs(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data);
+  const bool set = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return set;
+}
+
+// The window that has the keyboard focus.
+Window input_focus(Display* display) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+}  // namespace
+
 Window wait_for_top_level(Display* display, const std::string& caption, Window except) {
   Window found = None;
-  wait_until([&] { return (found = xclient::find_top_level(display, caption, except)) != None; }, patience);
+  wait_until([&] { return (found = first_top_level(display, caption, except)) != None; }, patience);
   if (found == None) {
     throw std::runtime_error("no window \"" + caption + "\" appeared on " + DisplayString(display) +
                              " within " + std::to_string(patience.count()) + " s");
@@ -104,7 +142,9 @@ window::PixelRect screen_rect(Display* display, Window window) {
 }
 
 window::PixelRect rect_in_parent(Display* display, Window window) {
-  return pixel_rect(xclient::rect_in_parent(display, window));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  return {attributes.x, attributes.y, attributes.width, attributes.height};
 }
 
 Window parent_of(Display* display, Window window) {
@@ -119,7 +159,7 @@ Window parent_of(Display* display, Window window) {
 bool on_path(const std::string& name) { return process::find_program(name).has_value(); }
 
 bool wait_for_window_manager(Display* display) {
-  if (!wait_until([&] { return xclient::window_manager_runs(display); }, patience)) return false;
+  if (!wait_until([&] { return window_manager_runs(display); }, patience)) return false;
   // The manager announces itself before it is ready to take new windows; a
   // probe window shows when it is: the manager puts a frame around it. A
   // probe mapped too early stays unmanaged, so a new one is tried.
@@ -138,9 +178,9 @@ bool wait_for_window_manager(Display* display) {
 }
 
 void wait_for_focus(Display* display, Window window) {
-  const bool focused = wait_until([&] { return xclient::input_focus(display) == window; }, patience);
+  const bool focused = wait_until([&] { return input_focus(display) == window; }, patience);
   if (!focused) {
-    const Window focus = xclient::input_focus(display);
+    const Window focus = input_focus(display);
     const std::string holder = focus == None          ? std::string("no window")
                                : focus == PointerRoot ? std::string("the window under the pointer")
                                                       : "window " + std::to_string(focus);
@@ -151,7 +191,12 @@ void wait_for_focus(Display* display, Window window) {
 }
 
 void click_at(Display* display, int x, int y) { xclient::click_at(display, x, y); }
-void press_key(Display* display, KeySym key) { xclient::press_key(display, key); }
+void press_key(Display* display, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+}
 void send_close(Display* display, Window window) { xclient::send_close(display, window); }
 
 std::string TextReader::wait_for_text(Window window, int top, std::chrono::seconds limit) const {

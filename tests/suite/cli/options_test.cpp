@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>  // the files asked for
+#include <sstream>   // the help's lines
 
 #include "suite/cli/options.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(Options, ValuesAsNextArgumentOrAfterEquals) {
   std::string error;
@@ -205,53 +207,109 @@ TEST(Options, BadOptionsSayWhatIsWrong) {
 
 namespace {
 
-// The help is written from the same list of options that the parser reads:
-// every option's names and value are in it, and each name is known.
-TEST(Options, EveryDescribedOptionIsInTheHelpAndKnownToTheParser) {
-  const std::string help = suite::usage_text();
-  for (const suite::OptionDescriptor& option : suite::option_descriptors()) {
-    ASSERT_FALSE(option.names.empty());
-    std::string term;
-    for (const std::string& name : option.names) term += (term.empty() ? "" : ", ") + name;
-    EXPECT_THAT(help, HasSubstr("\n  " + term + " ")) << term;
-    for (const std::string& name : option.names) {
-      std::string error;
-      suite::parse_options({name}, error);
-      EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << name;
+// One entry of the help: the term on the left (names and value) and the
+// section it stands in ("Options", "Commands", "Options of history").
+struct HelpEntry {
+  std::string section;
+  std::vector<std::string> names;  // "-h", "--help"; a command's name
+  std::string value;               // "N", "[FILE]", "NAME..."; "" for none
+};
+
+// The entries of the help, read from its text: a line of an entry starts
+// with two blanks and its term, which ends at the next two blanks.
+std::vector<HelpEntry> help_entries(const std::string& help) {
+  std::vector<HelpEntry> entries;
+  std::istringstream lines(help);
+  std::string line, section;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == ':' && line.front() != ' ') {
+      section = line.substr(0, line.size() - 1);
+      continue;
     }
-    if (!option.value_name.empty()) {
-      EXPECT_THAT(help, HasSubstr(option.names.back() + " " + option.value_name));
+    if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+    if (section != "Commands" && section.rfind("Options", 0) != 0) continue;
+    const std::string term = line.substr(2, line.find("  ", 2) - 2);
+    HelpEntry entry{section, {}, ""};
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = term.find(", ", start)) != std::string::npos; start = comma + 2) {
+      entry.names.push_back(term.substr(start, comma - start));
+    }
+    const std::size_t blank = term.find(' ', start);
+    entry.names.push_back(term.substr(start, blank - start));
+    if (blank != std::string::npos) entry.value = term.substr(blank + 1);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string parse_error(const std::vector<std::string>& arguments) {
+  std::string error;
+  suite::parse_options(arguments, error);
+  return error;
+}
+
+// Each option that the help names is known to the parser and takes a value
+// as the help shows it: none, one that must come ("N"), or one that may
+// ("[FILE]"). Each command it names is known, and needs its arguments when
+// the help shows them without brackets.
+TEST(Help, EachOptionAndCommandParsesAsTheHelpShowsIt) {
+  const std::vector<HelpEntry> entries = help_entries(suite::usage_text());
+  std::size_t options = 0, commands = 0;
+  for (const HelpEntry& entry : entries) {
+    if (entry.section == "Commands") {
+      ++commands;
+      const std::string& command = entry.names.front();
+      const std::string error = parse_error({command});
+      EXPECT_THAT(error, Not(HasSubstr("unknown"))) << command;
+      if (!entry.value.empty() && entry.value.front() != '[') {
+        EXPECT_THAT(error, HasSubstr(command + " needs " + entry.value)) << command;
+      } else {
+        EXPECT_EQ(error, "") << command;
+      }
+      continue;
+    }
+    ++options;
+    const std::string prefix = "Options of ";
+    std::vector<std::string> before;
+    if (entry.section.rfind(prefix, 0) == 0) before.push_back(entry.section.substr(prefix.size()));
+    const auto with = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.begin(), before.begin(), before.end());
+      return arguments;
+    };
+    for (const std::string& name : entry.names) {
+      const std::string alone = parse_error(with({name}));
+      EXPECT_THAT(alone, Not(HasSubstr("unknown option"))) << entry.section << ": " << name;
+      if (entry.value.empty()) {
+        EXPECT_THAT(alone, Not(HasSubstr(name + " needs"))) << entry.section << ": " << name;
+        if (name.rfind("--", 0) == 0) {
+          EXPECT_THAT(parse_error(with({name + "=x"})), HasSubstr(name + " takes no value"))
+              << entry.section << ": " << name;
+        }
+      } else if (entry.value.front() == '[') {
+        EXPECT_THAT(alone, Not(HasSubstr(name + " needs a value"))) << entry.section << ": " << name;
+      } else {
+        EXPECT_THAT(alone, HasSubstr(name + " needs a")) << entry.section << ": " << name;
+      }
     }
   }
+  // The reading of the help found its lists at all.
+  EXPECT_GT(options, 0U);
+  EXPECT_GT(commands, 0U);
 }
 
 }  // namespace
 
 namespace {
 
-// Every command is in the help, with its own options under a heading of
-// their own, and the parser knows each of its options.
-TEST(Options, EveryDescribedCommandIsInTheHelpAndKnownToTheParser) {
+// A hidden command, for the completion scripts, is known to the parser but
+// not shown in the help.
+TEST(Options, AHiddenCommandParsesButIsNotInTheHelp) {
   const std::string help = suite::usage_text();
   for (const suite::SubcommandDescriptor& command : suite::subcommand_descriptors()) {
-    // A hidden command, for the completion scripts, is known but not shown.
-    if (command.hidden) {
-      EXPECT_THAT(help, testing::Not(HasSubstr("\n  " + command.name + " "))) << command.name;
-      std::string error;
-      EXPECT_TRUE(suite::parse_options({command.name, "--help"}, error).has_value()) << error;
-      continue;
-    }
-    EXPECT_THAT(help, HasSubstr("\n  " + command.name + " ")) << command.name;
-    for (const suite::OptionDescriptor& option : command.options) {
-      for (const std::string& name : option.names) {
-        std::string error;
-        suite::parse_options({command.name, name}, error);
-        EXPECT_THAT(error, testing::Not(HasSubstr("unknown option"))) << command.name << " " << name;
-      }
-    }
-    if (!command.options.empty()) {
-      EXPECT_THAT(help, HasSubstr("\nOptions of " + command.name + ":\n"));
-    }
+    if (!command.hidden) continue;
+    EXPECT_THAT(help, testing::Not(HasSubstr("\n  " + command.name + " "))) << command.name;
+    std::string error;
+    EXPECT_TRUE(suite::parse_options({command.name, "--help"}, error).has_value()) << error;
   }
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(Screen, LineEndsClearingAndCursorMoves) {
+TEST(ProgramScreen, LineEndsClearingAndCursorMoves) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -37,20 +37,20 @@ TEST(Screen, LineEndsClearingAndCursorMoves) {
       {"long line wraps", std::string(85, 'x'), {std::string(80, 'x'), "xxxxx"}},
   };
   for (const auto& c : cases) {
-    suite::Screen screen(25, 80);
+    suite::ProgramScreen screen(25, 80);
     screen.feed(c.bytes);
     EXPECT_EQ(screen.lines(), c.lines) << c.name;
   }
 }
 
-TEST(Screen, ScrollsAtTheBottomRow) {
-  suite::Screen screen(3, 10);
+TEST(ProgramScreen, ScrollsAtTheBottomRow) {
+  suite::ProgramScreen screen(3, 10);
   screen.feed("1\r\n2\r\n3\r\n4");
   EXPECT_EQ(screen.lines(), (Lines{"2", "3", "4"}));
 }
 
-TEST(Screen, AnswersTheCursorPositionQuery) {
-  suite::Screen screen(25, 80);
+TEST(ProgramScreen, AnswersTheCursorPositionQuery) {
+  suite::ProgramScreen screen(25, 80);
   EXPECT_EQ(screen.feed("\x1b[6n"), "\x1b[1;1R");
   EXPECT_EQ(screen.feed("abc\r\nxyz\x1b[6n"), "\x1b[2;4R");
   EXPECT_EQ(screen.feed("\x1b[5n"), "\x1b[0n");
