@@ -24,6 +24,7 @@
 #include "suite/output/markdown.h"
 #include "suite/output/results_file.h"
 #include "suite/output/table.h"
+#include "suite/reports/visible_text.h"  // the failure of another build's program, as shown
 #include "suite/results/comparison.h"
 #include "suite/run/program_folder.h"
 #include "suite/run/runner.h"
@@ -415,11 +416,20 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
   return failures;
 }
 
-// What the results say of the run: a program failed, one is slower than
-// --fail-if-slower allows, or nothing was measured.
-std::vector<Failure> judged(const Options& options, const SuiteResults& results) {
+// What the results say of the run: a program failed, of this build (the
+// table shows it) or of an --against build (named here, as no table shows
+// it), one is slower than --fail-if-slower allows, or nothing was measured.
+std::vector<Failure> judged(const Options& options, const SuiteResults& results,
+                            const std::vector<Baseline>& against) {
   std::vector<Failure> failures;
   if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
+  for (const Baseline& side : against) {
+    for (const ProgramResult& p : side.results.programs) {
+      if (!p.ok)
+        failures.push_back({Failure::Kind::program_failed,
+                            side.label + ": " + p.program.name + " failed: " + printable_text(p.failure)});
+    }
+  }
   if (options.fail_if_slower) {
     for (const ProgramResult& p : results.programs) {
       for (const ComparisonRecord& c : p.compare) {
@@ -454,8 +464,9 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   const std::vector<Comparison> comparisons = compared(results, baselines);
   const ExportInput input{results, baselines, comparisons};
   std::vector<Failure> failures = reported(plan, input, out, err);
-  for (std::vector<Failure> more : {exported(plan.options.exports, input, out),
-                                    saved(plan, input, run.against, err), judged(plan.options, results)})
+  for (std::vector<Failure> more :
+       {exported(plan.options.exports, input, out), saved(plan, input, run.against, err),
+        judged(plan.options, results, run.against)})
     failures.insert(failures.end(), more.begin(), more.end());
   return failures;
 }

@@ -189,6 +189,15 @@ TEST(Against, TheGateTripsOnTheOtherBuildAndEverySideIsStoredWithItsBuild) {
   EXPECT_THAT(listed.out, HasSubstr("beside @" + ids[1].str()));
 }
 
+TEST(Against, AFailedProgramOfTheOtherBuildIsNamedAndFailsTheRun) {
+  const TwoBuilds builds(1.0);
+  write_program(builds.other() + "/fib_console_print", "exit 3\n");
+  const auto result = run_suite(builds.arguments({"--repeat", "4", "--no-store"}));
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("cpubench: " + builds.other() + ": fib_console_print failed: "));
+  EXPECT_THAT(result.err, Not(HasSubstr(builds.other() + ": fib_console_stream failed")));
+}
+
 TEST(Against, AFolderThatIsNoProgramsFolderIsRefusedBeforeAnyRun) {
   const TwoBuilds builds(1.0);
   const std::string empty = builds.here() + "/empty";
