@@ -33,7 +33,8 @@ echo "building the GCC and clang-O3 builds ..." >&2
 cmake --preset gcc >/dev/null
 cmake --build --preset gcc -j4 --target suite bench_all_programs >/dev/null
 cmake --preset clang-O3 >/dev/null
-cmake --build --preset clang-O3 -j4 --target bench_all_programs >/dev/null
+# suite_commit writes the description beside the programs.
+cmake --build --preset clang-O3 -j4 --target bench_all_programs suite_commit >/dev/null
 
 cpubench="$here/build/bin/cpubench"
 gcc_bin="$here/build/bin"
