@@ -26,7 +26,7 @@
 #include "suite/output/markdown.h"
 #include "suite/output/results_file.h"
 #include "suite/output/table.h"
-#include "suite/reports/visible_text.h"  // an earlier run's date as text
+#include "suite/reports/visible_text.h"  // outside text as shown: an earlier run's date, another build's failure
 #include "suite/results/comparison.h"
 #include "suite/run/program_folder.h"
 #include "suite/run/runner.h"
@@ -82,6 +82,7 @@ class Progress {
     }
     std::string line = std::string(command_name) + ": run " + std::to_string(started) + " of " +
                        (at_most_ ? "at most " : "") + std::to_string(all) + ", " + program.name;
+    if (!start.side.empty()) line += " (against " + start.side + ")";
     if (start.warmup) line += ", warm-up";
     if (left) line += ", ~" + *left + " left";
     line += " ...";
@@ -187,6 +188,18 @@ std::string bad_programs_folder(const std::optional<std::string>& folder) {
   return {};
 }
 
+// Why an --against folder cannot be used, or empty: it must be a folder that
+// holds at least one of the programs to run.
+std::string bad_against_folder(const std::string& folder, const std::vector<ProgramInfo>& programs) {
+  if (const std::string bad = bad_programs_folder(folder); !bad.empty()) return bad;
+  const bool holds_one = std::any_of(programs.begin(), programs.end(), [&](const ProgramInfo& p) {
+    return is_executable_file(folder + "/" + p.name);
+  });
+  if (holds_one) return {};
+  return folder + ": holds none of the programs to run (point --against at another build's programs " +
+         "folder, such as its bin/)";
+}
+
 // The run as the options plan it: what to run and how, what to compare
 // with, where each output goes and the store to save in, every one of them
 // checked before any program runs.
@@ -196,6 +209,7 @@ struct Plan {
   RunSettings settings;
   RunContext here;
   std::vector<Baseline> baselines;             // the earlier runs, in the order of --compare
+  std::vector<std::string> against;            // the other builds' folders, in the order of --against
   bool table_to_standard_error = false;        // a file takes standard output
   std::unique_ptr<store::ResultsStore> store;  // the store the run is saved in; none with --no-store
   std::string command_line;                    // as the store keeps it
@@ -294,19 +308,26 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   // would lose the runs it holds all the same.
   if (const std::string bad = bad_outputs(output_files(options.exports), store_path(options)); !bad.empty())
     throw Failure{Failure::Kind::unusable, bad};
+  plan.programs = chosen_programs(options);
+  for (const std::string& folder : options.against_folders) {
+    if (const std::string bad = bad_against_folder(folder, plan.programs); !bad.empty())
+      throw Failure{Failure::Kind::unusable, "--against: " + bad};
+    if (std::find(plan.against.begin(), plan.against.end(), folder) != plan.against.end())
+      throw Failure{Failure::Kind::unusable, "--against: " + folder + " is given twice"};
+    plan.against.push_back(folder);
+  }
   for (const Export& output : options.exports) {
     if (output.target == standard_output_name) plan.table_to_standard_error = true;
   }
   // The store is opened (made when missing) before any program runs.
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
-  plan.here = collect_context();
+  plan.settings = options.run;
+  plan.settings.programs_folder = programs_folder(options.programs_folder);
+  plan.here = collect_context(plan.settings.programs_folder);
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
 
-  plan.settings = options.run;
-  plan.settings.programs_folder = programs_folder(options.programs_folder);
-  plan.programs = chosen_programs(options);
   if (options.programs_folder && !holds_any_of(plan.settings.programs_folder, catalogue())) {
     throw Failure{Failure::Kind::unusable,
                   "--programs: " + *options.programs_folder + " holds none of the programs (" +
@@ -318,9 +339,11 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
                                                " is not one this suite may run on; it may use CPUs " +
                                                usable_cpus_text()};
   }
-  // Rounds are shuffled whenever there is more than one; the seed drawn
-  // here is shown, so that the order can be repeated.
-  if (!plan.settings.seed && (plan.settings.repeat > 1 || plan.settings.precision_percent))
+  // Rounds are shuffled whenever there is more than one, or more than one
+  // build runs in them; the seed drawn here is shown, so that the order can
+  // be repeated.
+  if (!plan.settings.seed &&
+      (plan.settings.repeat > 1 || plan.settings.precision_percent || !plan.against.empty()))
     plan.settings.seed = std::random_device{}();
   for (const Baseline& baseline : plan.baselines) {
     if (const std::string nothing = compares_nothing(baseline, plan.programs); !nothing.empty())
@@ -344,23 +367,34 @@ SuiteResults empty_results(const Plan& plan) {
   return results;
 }
 
-// Runs the programs, with the progress on `err`, and notes the machine's
-// load over the run.
-SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings& machine) {
-  SuiteResults results = empty_results(plan);
+// What the run measured: this build's results, and those of each --against
+// build as the baseline named by its folder.
+struct Measured {
+  SuiteResults results;
+  std::vector<Baseline> against;  // in the order of --against
+};
+
+// Runs the programs of every build, with the progress on `err`, and notes
+// the machine's load over the run.
+Measured measured(const Plan& plan, std::ostream& err, const MachineReadings& machine) {
+  Measured done{empty_results(plan), {}};
+  SuiteResults& results = done.results;
   std::vector<ProgramInfo> programs = plan.programs;
   RunSettings settings = plan.settings;
   const std::optional<LoadAverage> load_at_start = machine.load_average();
   const std::unique_ptr<WindowDisplay> display =
       display_for(plan.options.display, programs, results.skipped, settings.time_limit);
   settings.display = display.get();
+  std::vector<std::vector<ProgramResult>> builds;
   {
     const bool until_precise = settings.precision_percent.has_value();
+    const int builds_count = 1 + static_cast<int>(plan.against.size());
     Progress progress(
         err, programs,
-        settings.warmup + (until_precise ? std::max(settings.max_runs, settings.repeat) : settings.repeat),
+        (settings.warmup + (until_precise ? std::max(settings.max_runs, settings.repeat) : settings.repeat)) *
+            builds_count,
         until_precise);
-    results.programs = run_programs(programs, settings, [&](const RunStart& start) {
+    builds = run_builds(programs, plan.against, settings, [&](const RunStart& start) {
       if (!plan.options.quiet) progress.show(start);
     });
   }
@@ -368,7 +402,16 @@ SuiteResults measured(const Plan& plan, std::ostream& err, const MachineReadings
   results.context.load = load_summary(load_at_start, load_at_end);
   const std::vector<std::string> busy = load_warnings(load_at_start, load_at_end);
   results.context.warnings.insert(results.context.warnings.end(), busy.begin(), busy.end());
-  return results;
+  results.programs = std::move(builds.front());
+  for (std::size_t b = 0; b < plan.against.size(); ++b) {
+    // The other build ran on the same machine in the same minutes: its
+    // context is this one's, with its own build's description.
+    SuiteResults side = results;
+    describe_programs(side.context, plan.against[b]);
+    side.programs = std::move(builds[b + 1]);
+    done.against.push_back({plan.against[b], std::move(side), true});
+  }
+  return done;
 }
 
 // The table (plain or Markdown) on standard output, or on standard error
@@ -399,8 +442,11 @@ std::vector<Failure> exported(const std::vector<Export>& exports, const ExportIn
 }
 
 // Saves the run in the store, with the very text that --json writes, so
-// that a stored run goes back out byte for byte.
-std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostream& err) {
+// that a stored run goes back out byte for byte; then each --against build's
+// runs as a run of their own, its source naming the run they were measured
+// beside.
+std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std::vector<Baseline>& against,
+                           std::ostream& err) {
   if (plan.store == nullptr) return {};
   std::string error;
   bool added = false;
@@ -409,19 +455,43 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostr
   if (!id) return {{Failure::Kind::not_written, "the run was not saved: " + error}};
   if (!plan.options.quiet)
     err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
-  return {};
+  std::vector<Failure> failures;
+  const std::vector<Baseline> none;
+  for (const Baseline& side : against) {
+    const ExportInput alone{side.results, none, input.margin_percent};
+    const std::optional<std::int64_t> side_id =
+        plan.store->save(side.results, exported_text(Format::json, alone), plan.command_line,
+                         "beside @" + std::to_string(*id), added, error);
+    if (!side_id) {
+      failures.push_back(
+          {Failure::Kind::not_written, "the runs of " + side.label + " were not saved: " + error});
+      continue;
+    }
+    if (!plan.options.quiet) err << command_name << ": " << side.label << " saved as @" << *side_id << "\n";
+  }
+  return failures;
 }
 
-// What the results say of the run: a program failed, one is slower than
-// --fail-if-slower allows (each named, with its ratio and interval), an
-// earlier run was compared in no program (so that the gate would pass on
-// nothing), or nothing was measured.
+// What the results say of the run: a program failed, of this build (the
+// table shows it) or of an --against build (named here, as no table shows
+// it), one is slower than --fail-if-slower allows (each named, with its
+// ratio and interval), a baseline was compared in no program (so that the
+// gate would pass on nothing), or nothing was measured. `baselines` are the
+// --compare runs, then the --against builds.
 std::vector<Failure> judged(const Options& options, const SuiteResults& results,
-                            const std::vector<Baseline>& baselines) {
+                            const std::vector<Baseline>& baselines, const std::vector<Baseline>& against) {
   std::vector<Failure> failures;
   if (!results.all_ok()) failures.push_back({Failure::Kind::program_failed, ""});
+  for (const Baseline& side : against) {
+    for (const ProgramResult& p : side.results.programs) {
+      if (!p.ok)
+        failures.push_back({Failure::Kind::program_failed,
+                            side.label + ": " + p.program.name + " failed: " + printable_text(p.failure)});
+    }
+  }
   const bool measured_any = std::any_of(results.programs.begin(), results.programs.end(),
                                         [](const ProgramResult& p) { return p.ok; });
+  const std::size_t compared_files = baselines.size() - against.size();
   for (std::size_t place = 0; measured_any && place < baselines.size(); ++place) {
     const bool compared_any =
         std::any_of(results.programs.begin(), results.programs.end(), [&](const ProgramResult& p) {
@@ -430,7 +500,8 @@ std::vector<Failure> judged(const Options& options, const SuiteResults& results,
         });
     if (!compared_any) {
       failures.push_back({Failure::Kind::compared_nothing,
-                          "--compare " + printable_text(baselines[place].label) +
+                          std::string(place < compared_files ? "--compare " : "--against ") +
+                              printable_text(baselines[place].label) +
                               ": no program measured now was measured in it, so nothing was compared"});
     }
   }
@@ -466,13 +537,17 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   if (options.help || options.version) return show_text(options, out);
   if (!options.command.empty()) return store_command_failures(run_store_command(options, out, err));
   const Plan plan = planned_run(std::move(options), arguments, err);
-  SuiteResults results = measured(plan, err, machine);
+  Measured run = measured(plan, err, machine);
+  SuiteResults& results = run.results;
+  std::vector<Baseline> baselines = plan.baselines;
+  baselines.insert(baselines.end(), run.against.begin(), run.against.end());
   const double margin = plan.options.margin.value_or(default_margin_percent);
-  compare_results(results, plan.baselines, margin);
-  const ExportInput input{results, plan.baselines, margin};
+  compare_results(results, baselines, margin);
+  const ExportInput input{results, baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);
-  for (std::vector<Failure> more : {exported(plan.options.exports, input, out), saved(plan, input, err),
-                                    judged(plan.options, results, plan.baselines)})
+  for (std::vector<Failure> more :
+       {exported(plan.options.exports, input, out), saved(plan, input, run.against, err),
+        judged(plan.options, results, baselines, run.against)})
     failures.insert(failures.end(), more.begin(), more.end());
   return failures;
 }

@@ -299,22 +299,38 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.compare_files.insert(options.compare_files.end(), files.begin(), files.end());
          return true;
        }},
+      {{"--against"},
+       Takes::value,
+       "DIR",
+       {"run the programs of another build's folder DIR in the",
+        "same rounds, each round in one shuffled order of both",
+        "builds' programs, and compare as --compare does", "(repeatable)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
+         if (values.front().empty()) {
+           error = name + " needs a folder";
+           return false;
+         }
+         options.against_folders.push_back(values.front());
+         return true;
+       },
+       true},
       {{"--fail-if-slower"},
        Takes::value,
        "PCT",
-       {"with --compare: exit with status 3 when a program",
-        "is slower than an earlier run and its ratio's 95%", "interval starts above 1 + PCT/100"},
+       {"with --compare or --against: exit with status 3 when",
+        "a program is slower than a baseline and its ratio's", "95% interval starts above 1 + PCT/100"},
        percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true),
        false,
-       {"--compare"}},
+       {"--compare", "--against"}},
       {{"--margin"},
        Takes::value,
        "PCT",
-       {"with --compare: a ratio whose 95% interval lies", "within 1 +- PCT/100 is the same (default 2); a",
-        "difference from another session must lie beyond it"},
+       {"with --compare or --against: a ratio whose 95%", "interval lies within 1 +- PCT/100 is the same",
+        "(default 2); a difference from another session", "must lie beyond it"},
        percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
        false,
-       {"--compare"}},
+       {"--compare", "--against"}},
       {{"--seed"},
        Takes::value,
        "S",
@@ -724,8 +740,13 @@ std::string broken_rule(const std::vector<OptionDescriptor>& descriptors, const 
       if (given_by_name(given, other))
         return descriptor.names.back() + " and " + other + " exclude each other";
     }
-    for (const std::string& other : descriptor.needs) {
-      if (!given_by_name(given, other)) return descriptor.names.back() + " needs " + other;
+    const auto given_one = [&](const std::string& other) { return given_by_name(given, other); };
+    if (!descriptor.needs.empty() &&
+        std::none_of(descriptor.needs.begin(), descriptor.needs.end(), given_one)) {
+      std::string needed;
+      for (std::size_t i = 0; i < descriptor.needs.size(); ++i)
+        needed += (i == 0 ? "" : " or ") + descriptor.needs[i];
+      return descriptor.names.back() + " needs " + needed;
     }
   }
   return {};
@@ -942,7 +963,7 @@ std::string usage_text() {
                                    {"2", "bad use, found before any program runs: options, an earlier file,"},
                                    {"", "the programs' folder, an output path, the store; or a"},
                                    {"", "--compare that compares no program"},
-                                   {"3", "--fail-if-slower: slower than an earlier run compared with"},
+                                   {"3", "--fail-if-slower: slower than a run compared with"},
                                    {"4", "nothing measured: every program asked for was skipped"},
                                },
                                5);
@@ -1000,6 +1021,7 @@ std::string manual_text() {
              {me + " --repeat 5 --json today.json", "five runs each, the results kept"},
              {me + " --repeat 5 --compare today.json", "the same against the runs kept"},
              {me + " --repeat 10 --compare last --fail-if-slower 5", "a gate against the last stored run"},
+             {me + " --repeat 10 --against ../clang/bin", "this build and another, in the same rounds"},
              {me + " history fib_console_stream", "a program's stored medians and their trend"},
              {me + " --repeat 10 --html report.html", "a page with every run plotted"},
              {me + " --only 'fib_*' moldrak", "some programs, by glob and by name"},

@@ -28,8 +28,12 @@ struct Options {
   std::optional<std::string> html_file;    // history --html
   std::optional<std::string> json_file;    // export --json
   std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
-  // With --compare: exit with exit_slower when a program is slower than an
-  // earlier run by more than this many percent (the ratio's lower bound).
+  // Programs folders of other builds, run in the same rounds and compared
+  // with, in order (--against).
+  std::vector<std::string> against_folders;
+  // With --compare or --against: exit with exit_slower when a program is
+  // slower than a baseline by more than this many percent (the ratio's
+  // lower bound).
   std::optional<double> fail_if_slower;
   // With --compare: the equivalence margin in percent; default_margin_percent
   // when not given.
@@ -66,8 +70,8 @@ struct OptionDescriptor {
   // Whether an option of one value may be given more than once; one given
   // twice is refused rather than one of its values silently dropped.
   bool repeatable = false;
-  // The rules between options: the options this one means nothing without,
-  // and those it cannot be given with, by name.
+  // The rules between options: the options this one means nothing without
+  // (any one of them will do), and those it cannot be given with, by name.
   std::vector<std::string> needs{};
   std::vector<std::string> excludes{};
   // The words its value may be, offered by the shells' completion (the

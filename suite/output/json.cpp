@@ -463,6 +463,10 @@ const std::vector<Member<RunContext>>& context_members() {
          }
        },
        3},
+      {"hardened", [](const C& c) { return json_string(c.hardened); },
+       [](Reader& r, C& c) { c.hardened = r.text("hardened"); }, 4},
+      {"programs_folder", [](const C& c) { return json_string(c.programs_folder); },
+       [](Reader& r, C& c) { c.programs_folder = r.text("programs_folder"); }, 4},
   };
   return members;
 }

@@ -134,8 +134,9 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   items.push_back({"CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)"});
   if (!c.caches.empty()) items.push_back({"Caches", c.caches});
   if (!c.kernel.empty()) items.push_back({"Kernel", c.kernel});
-  items.push_back(
-      {"Compiler", c.compiler + ", " + c.build_type + " flags: " + (c.flags.empty() ? "none" : c.flags)});
+  items.push_back({"Compiler", c.compiler + ", " + c.build_type +
+                                   " flags: " + (c.flags.empty() ? "none" : c.flags) +
+                                   (c.hardened.empty() ? "" : ", hardened: " + c.hardened)});
   items.push_back({"Commit", c.commit});
   items.push_back({"Date", c.date});
   items.push_back({"Governor", c.governor.empty() ? "not shown by this system" : c.governor});

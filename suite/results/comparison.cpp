@@ -49,7 +49,8 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
     records.push_back(std::move(record));
     runs.push_back(std::move(figures));
   }
-  const std::vector<ProgramVerdict> verdicts = comparison_verdicts(runs, margin_percent, false);
+  const std::vector<ProgramVerdict> verdicts =
+      comparison_verdicts(runs, margin_percent, baseline.same_rounds);
   for (std::size_t i = 0; i < records.size(); ++i) {
     ComparisonRecord& record = records[i];
     record.ci_low = verdicts[i].interval.low;

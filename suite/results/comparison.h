@@ -18,6 +18,9 @@ namespace suite {
 struct Baseline {
   std::string label;
   SuiteResults results;
+  // Its runs came from the same rounds as this run's (--against), not from
+  // another session.
+  bool same_rounds = false;
 };
 
 // What every report of a comparison reads: this run, whose programs hold one

@@ -18,14 +18,11 @@
 
 namespace suite {
 
-RunContext collect_context() {
+RunContext collect_context(const std::string& programs_folder) {
   RunContext context;
   context.cpu = cpu_model(read_text_file("/proc/cpuinfo").value_or(""));
   context.cores = online_cpu_count();
-  context.compiler = build_compiler;
-  context.flags = build_flags;
-  context.build_type = build_type;
-  context.commit = build_commit;
+  describe_programs(context, programs_folder);
   context.date = local_date_time();
   context.kernel = kernel_text();
   context.host = host_name();
@@ -36,6 +33,18 @@ RunContext collect_context() {
     context.warnings = governor_warnings(governors);
   }
   return context;
+}
+
+void describe_programs(RunContext& context, const std::string& folder) {
+  // The suite's own build is never taken for that of the programs: they
+  // may come from another folder, built by another compiler.
+  const BuildDescription build = read_build_description(folder);
+  context.compiler = build.compiler;
+  context.flags = build.flags;
+  context.build_type = build.build_type;
+  context.commit = build.commit;
+  context.hardened = build.hardened;
+  context.programs_folder = folder;
 }
 
 std::optional<std::string> read_text_file(const std::string& path) {

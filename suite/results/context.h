@@ -1,6 +1,7 @@
 // Where and with what the programs ran: the machine (CPU, caches, kernel,
-// frequency governors, load), the build (compiler, flags, commit) and the
-// date, read from the system and put in words, with the warnings they give.
+// frequency governors, load), the build of the programs (compiler, flags,
+// commit, from the description in their folder) and the date, read from the
+// system and put in words, with the warnings they give.
 #pragma once
 
 #include <cstdint>   // the seed
@@ -12,8 +13,10 @@
 namespace suite {
 
 struct RunContext {
-  std::string cpu;         // the model name
-  unsigned cores = 0;      // online CPUs
+  std::string cpu;     // the model name
+  unsigned cores = 0;  // online CPUs
+  // The build of the programs that ran, as their folder describes it;
+  // "unknown" for a folder without a description.
   std::string compiler;    // "GNU 12.2.0"
   std::string flags;       // the programs' compile flags
   std::string build_type;  // "RelWithDebInfo"
@@ -31,10 +34,17 @@ struct RunContext {
   std::string host{};               // the machine's host name; empty in older results files
   // What the user added (--context KEY=VALUE), in the order given.
   std::vector<std::pair<std::string, std::string>> added{};
+  std::string hardened{};         // "yes", "no" or "unknown"; empty in older results files
+  std::string programs_folder{};  // where the programs ran from; empty in older results files
 };
 
-// The context of a run starting now, without its load (see load_summary).
-RunContext collect_context();
+// The context of a run starting now of the programs in `programs_folder`,
+// without its load (see load_summary).
+RunContext collect_context(const std::string& programs_folder);
+
+// The build that the description in `folder` gives (every field "unknown"
+// without one), with the folder, in place of `context`'s.
+void describe_programs(RunContext& context, const std::string& folder);
 
 // The contents of a text file, if it can be read.
 std::optional<std::string> read_text_file(const std::string& path);

@@ -37,9 +37,9 @@ std::optional<int> exit_code_of(const ProcessResult& process) {
   return std::nullopt;
 }
 
-Run run_once(const ProgramInfo& program, const RunSettings& settings,
+Run run_once(const ProgramInfo& program, const std::string& folder, const RunSettings& settings,
              std::optional<double>& seconds_at_start) {
-  const std::string path = settings.programs_folder + "/" + program.name;
+  const std::string path = folder + "/" + program.name;
   if (!is_executable_file(path)) {
     return {
         failed("not found: " + path + " (build it, or point --programs at its folder)"), {}, std::nullopt};
@@ -97,6 +97,8 @@ namespace {
 // One program's state through the rounds.
 struct Standing {
   ProgramResult result;
+  std::string folder;                      // of its build
+  std::string side;                        // as RunStart names it
   std::optional<double> seconds_at_start;  // when its last run started; none while none has
   bool started = false;                    // its warm-up runs are behind it
 };
@@ -114,8 +116,8 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
   if (!p.started) {
     p.started = true;
     for (int run = 1; run <= settings.warmup; ++run) {
-      if (progress) progress({program, run, settings.warmup, true, place, places});
-      const Run warmup = run_once(program, settings, p.seconds_at_start);
+      if (progress) progress({program, run, settings.warmup, true, place, places, p.side});
+      const Run warmup = run_once(program, p.folder, settings, p.seconds_at_start);
       if (!warmup.reading.ok) {
         p.result.ok = false;
         p.result.failure = "warm-up run " + std::to_string(run) + ": " + warmup.reading.failure;
@@ -124,8 +126,8 @@ void run_turn(Standing& p, const RunSettings& settings, const ProgressReport& pr
     }
   }
   const int run = static_cast<int>(p.result.runs.size()) + 1;
-  if (progress) progress({program, run, runs, false, place, places});
-  const Run timed = run_once(program, settings, p.seconds_at_start);
+  if (progress) progress({program, run, runs, false, place, places, p.side});
+  const Run timed = run_once(program, p.folder, settings, p.seconds_at_start);
   p.result.exit_codes.push_back(timed.exit_code);
   if (!timed.reading.ok) {
     p.result.ok = false;
@@ -167,10 +169,25 @@ void finish(Standing& p, const RunSettings& settings) {
 
 std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs, const RunSettings& settings,
                                         const ProgressReport& progress) {
-  std::vector<Standing> states(programs.size());
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    states[i].result.program = programs[i];
-    states[i].result.ok = true;
+  return std::move(run_builds(programs, {}, settings, progress).front());
+}
+
+std::vector<std::vector<ProgramResult>> run_builds(const std::vector<ProgramInfo>& programs,
+                                                   const std::vector<std::string>& other_folders,
+                                                   const RunSettings& settings,
+                                                   const ProgressReport& progress) {
+  // One standing per program of each build, this build's first: with one
+  // build the order of a seed is the one it always gave.
+  const std::size_t builds = 1 + other_folders.size();
+  std::vector<Standing> states(programs.size() * builds);
+  for (std::size_t b = 0; b < builds; ++b) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      Standing& p = states[b * programs.size() + i];
+      p.result.program = programs[i];
+      p.result.ok = true;
+      p.folder = b == 0 ? settings.programs_folder : other_folders[b - 1];
+      if (b > 0) p.side = other_folders[b - 1];
+    }
   }
   std::mt19937 random(settings.seed.value_or(0));
   const int places = static_cast<int>(programs.size());
@@ -184,16 +201,17 @@ std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs
              (round <= settings.repeat || !precise_enough(p.result, settings.precision_percent.value_or(0)));
     };
     if (std::none_of(states.begin(), states.end(), wanted)) break;
-    std::vector<std::size_t> order = shuffled_order(programs.size(), random);
+    std::vector<std::size_t> order = shuffled_order(states.size(), random);
     if (!settings.seed) std::sort(order.begin(), order.end());
-    for (const std::size_t i : order) {
-      if (wanted(states[i])) run_turn(states[i], settings, progress, static_cast<int>(i + 1), places, most);
+    for (const std::size_t k : order) {
+      const int place = static_cast<int>(k % programs.size() + 1);
+      if (wanted(states[k])) run_turn(states[k], settings, progress, place, places, most);
     }
   }
-  std::vector<ProgramResult> results;
-  for (Standing& p : states) {
-    finish(p, settings);
-    results.push_back(std::move(p.result));
+  std::vector<std::vector<ProgramResult>> results(builds);
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    finish(states[k], settings);
+    results[k / programs.size()].push_back(std::move(states[k].result));
   }
   return results;
 }

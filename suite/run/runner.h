@@ -42,6 +42,9 @@ struct RunStart {
   bool warmup = false;  // an untimed run before the timed ones
   int place = 0;        // the program's place in the suite, 1-based,
   int places = 0;       // of how many
+  // The folder of the build that runs it when the session has several
+  // (--against); empty for this build's.
+  std::string side{};
 };
 
 // Called before each run.
@@ -57,6 +60,18 @@ using ProgressReport = std::function<void(const RunStart&)>;
 // results are in the order of `programs`.
 std::vector<ProgramResult> run_programs(const std::vector<ProgramInfo>& programs, const RunSettings& settings,
                                         const ProgressReport& progress);
+
+// The same for several builds in one session: `settings.programs_folder`
+// first, then each of `other_folders`. Every round runs each program of
+// every build once, all in one shuffled order of programs x builds, so
+// that every build's runs come from the same minutes of the machine; the
+// warm-up runs, the CPU, the precision and the seed apply to every build.
+// The results are one list per build, in that order, each in the order of
+// `programs`.
+std::vector<std::vector<ProgramResult>> run_builds(const std::vector<ProgramInfo>& programs,
+                                                   const std::vector<std::string>& other_folders,
+                                                   const RunSettings& settings,
+                                                   const ProgressReport& progress);
 
 // The places 0 .. count-1 in a random order drawn from `random` (a
 // Fisher-Yates shuffle with unbiased draws, so that one seed gives one order
