@@ -343,17 +343,44 @@ std::vector<Failure> exported(const std::vector<Export>& exports, const ExportIn
   return failures;
 }
 
+// A run that the shared store could not take (its server lost during the
+// run, or unreachable at the end) is kept in this machine's own store, from
+// which push sends it later; the failure says where it is.
+Failure kept_locally(const Plan& plan, const SuiteResults& results, const std::string& json,
+                     const std::string& why) {
+  const std::string lost = "the run was not saved in the shared store: " + why;
+  const std::optional<std::string> local = store::default_store_path();
+  if (!local) {
+    return {Failure::Kind::not_written,
+            lost + "; HOME is not set (nor XDG_DATA_HOME), so there is no local store to keep it in"};
+  }
+  std::string error;
+  bool added = false;
+  const std::unique_ptr<store::ResultsStore> opened =
+      store::ResultsStore::open(*local, store::ResultsStore::Access::write, error);
+  const std::optional<std::int64_t> id =
+      opened != nullptr ? opened->save(results, json, plan.command_line, "run", added, error) : std::nullopt;
+  if (!id) return {Failure::Kind::not_written, lost + "; nor could it be kept in the local store: " + error};
+  return {Failure::Kind::not_written, lost + "; it is kept in the local store " + *local + " as @" +
+                                          std::to_string(*id) + ", and \"" + command_name +
+                                          " push\" sends it to the shared store later"};
+}
+
 // Saves the run in the store, with the very text that --json writes, so
 // that a stored run goes back out byte for byte.
 std::vector<Failure> saved(const Plan& plan, const ExportInput& input, std::ostream& err) {
   if (plan.store == nullptr) return {};
   std::string error;
   bool added = false;
-  const std::optional<std::int64_t> id = plan.store->save(input.results, exported_text(Format::json, input),
-                                                          plan.command_line, "run", added, error);
-  if (!id) return {{Failure::Kind::not_written, "the run was not saved: " + error}};
-  err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
-  return {};
+  const std::string json = exported_text(Format::json, input);
+  const std::optional<std::int64_t> id =
+      plan.store->save(input.results, json, plan.command_line, "run", added, error);
+  if (id) {
+    err << command_name << ": saved as @" << *id << " in " << plan.store->name() << "\n";
+    return {};
+  }
+  if (plan.store->shared()) return {kept_locally(plan, input.results, json, error)};
+  return {{Failure::Kind::not_written, "the run was not saved: " + error}};
 }
 
 // What the results say of the run: a program failed, one is slower than

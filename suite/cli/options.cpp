@@ -99,15 +99,17 @@ auto percent_into(std::optional<double>& (*target)(Options&), double low, bool l
 }
 
 OptionDescriptor store_option() {
-  return {{"--store"},
-          Takes::value,
-          "FILE",
-          {"the results store to use instead of",
-           "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
-          file_into(&Options::store_file),
-          false,
-          {},
-          {"--no-store"}};
+  return {
+      {"--store"},
+      Takes::value,
+      "STORE",
+      {"the results store to use: a file, or a shared store", "postgresql://[USER@]HOST[:PORT]/DATABASE (its",
+       "password from ~/.pgpass, PGPASSFILE or", "PGPASSWORD); default: $CPUBENCH_STORE, or",
+       "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
+      file_into(&Options::store_file),
+      false,
+      {},
+      {"--no-store"}};
 }
 
 OptionDescriptor help_option() {
@@ -407,6 +409,12 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          }},
         help_option()},
        {positionals("PROGRAM", false, {})}},
+      {"push",
+       {"send every run of this machine's own store (where",
+        "a run is kept when the shared store cannot take", "it) to the shared store; a run already stored",
+        "there is not added again"},
+       {store_option(), help_option()},
+       {}},
   };
   return subcommands;
 }
@@ -708,7 +716,8 @@ std::string usage_text() {
                      std::string(package_name) +
                      "/\n"
                      "results.sqlite (~/.local/share/... when XDG_DATA_HOME is unset), unless\n"
-                     "--no-store; the commands below read it.\n"
+                     "--no-store; the commands below read it. CPUBENCH_STORE names another\n"
+                     "store, such as a shared one on a PostgreSQL server (postgresql://...).\n"
                      "\n"
                      "With --compare each program's runs are tested against the earlier ones\n"
                      "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
