@@ -2,17 +2,22 @@
 // each test starts: a run saved, listed and exported as with a file, the
 // store named by CPUBENCH_STORE, a reader that may only read, a server that
 // refuses or cannot be reached (refused before any program runs), ten
-// suites saving at once, a server lost during the run (the run kept in the
+// suites saving at once, a suite killed during its save (no part of its run
+// stays), a server lost during the run (the run kept in the
 // local store, then pushed), and no password anywhere.
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <signal.h>  // kill
+
 #include <chrono>      // the bounded waits
+#include <cstdlib>     // setenv of the test's own password file
 #include <filesystem>  // the test's files
 #include <fstream>     // the results file
 #include <sstream>     // a file read whole
 #include <thread>      // suites at once
 
+#include "suite/store/postgres.h"
 #include "tests/suite/suite_fixtures.h"
 #include "tests/support/postgres_server.h"
 
@@ -43,6 +48,32 @@ bool appears(const std::filesystem::path& path) {
   return true;
 }
 
+// Waits, up to a generous bound, until `holds` says yes.
+template <class Check>
+bool comes_true(Check holds) {
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The process ids of this process's children (each of its threads') that
+// run the suite command.
+std::vector<pid_t> suites_started() {
+  std::vector<pid_t> pids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid = 0; list >> pid;) {
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+      if (name == "cpubench") pids.push_back(pid);
+    }
+  }
+  return pids;
+}
+
 class SharedStoreTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +99,15 @@ class SharedStoreTest : public testing::Test {
     changes.insert(changes.begin(), {"PGPASSFILE=" + server_->password_file().string(), "PGPASSWORD",
                                      "PGSERVICE", "XDG_DATA_HOME=" + local_.string()});
     return run_suite(arguments, suite_test::Display::as_is, changes);
+  }
+
+  // The program makes `started`, then waits for `go_on` (a minute at most)
+  // before it does as the real one does.
+  void wait_in_program(const std::filesystem::path& started, const std::filesystem::path& go_on) const {
+    fixtures_.replace("fib_console_stream", "touch '" + started.string() + "'\ni=0\nwhile [ ! -e '" +
+                                                go_on.string() +
+                                                "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" +
+                                                suite_test::good_fixture("fib_console_stream"));
   }
 
   std::string stored_runs() const {
@@ -189,15 +229,55 @@ TEST_F(SharedStoreTest, TenSuitesSavingAtOnceAllLand) {
   EXPECT_EQ(server_->query(server_->admin(), "SELECT count(*) FROM program_runs"), "30");
 }
 
+TEST_F(SharedStoreTest, SuiteKilledDuringASaveLeavesNoPartOfItsRun) {
+  const auto started = std::filesystem::path(fixtures_.path()) / "started";
+  const auto go_on = std::filesystem::path(fixtures_.path()) / "go-on";
+  wait_in_program(started, go_on);
+  const std::string address = server_->address(server_->writer());
+  setenv("PGPASSFILE", server_->password_file().c_str(), 1);
+  suite::store::PostgresDatabase admin(server_->address(server_->admin()));
+  const std::int64_t admin_session = admin.integer("SELECT pg_backend_pid()");
+  const auto waiting_saves = [&] {
+    return server_->query(server_->admin(),
+                          "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'cpubench' "
+                          "AND wait_event_type = 'Lock'");
+  };
+  CommandResult run;
+  {
+    std::jthread suite_thread([&] { run = suite(quick_run(address, {}, "1")); });
+    ASSERT_TRUE(appears(started));
+    // The save's rows of the run's programs wait for this lock, after its
+    // row of the run went in.
+    admin.execute("BEGIN; LOCK TABLE program_runs IN ACCESS EXCLUSIVE MODE");
+    std::ofstream(go_on).put('\n');
+    ASSERT_TRUE(comes_true([&] { return waiting_saves() == "1"; }));
+    const std::vector<pid_t> suites = suites_started();
+    ASSERT_EQ(suites.size(), 1u);
+    kill(suites.front(), SIGKILL);
+  }
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  admin.execute("ROLLBACK");
+  ASSERT_TRUE(comes_true([&] {
+    return server_->query(
+               server_->admin(),
+               "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'cpubench' AND pid <> $1",
+               {std::to_string(admin_session)}) == "0";
+  }));
+  for (const char* table : {"suite_runs", "program_results", "program_runs"}) {
+    EXPECT_EQ(server_->query(server_->admin(), std::string("SELECT count(*) FROM ") + table), "0") << table;
+  }
+  // The next suite saves its run whole.
+  ASSERT_EQ(suite(quick_run(address)).status, 0);
+  EXPECT_EQ(stored_runs(), "1");
+  EXPECT_EQ(server_->query(server_->admin(), "SELECT count(*) FROM program_runs"), "3");
+}
+
 TEST_F(SharedStoreTest, ServerLostDuringTheRunKeepsTheRunLocallyAndPushSendsIt) {
   // The program says that it runs, then waits for the test to stop the
   // server.
-  const auto started = server_->folder() / "started";
-  const auto go_on = server_->folder() / "go-on";
-  fixtures_.replace("fib_console_stream", "touch '" + started.string() + "'\ni=0\nwhile [ ! -e '" +
-                                              go_on.string() +
-                                              "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" +
-                                              suite_test::good_fixture("fib_console_stream"));
+  const auto started = std::filesystem::path(fixtures_.path()) / "started";
+  const auto go_on = std::filesystem::path(fixtures_.path()) / "go-on";
+  wait_in_program(started, go_on);
   const std::string address = server_->address(server_->writer());
   CommandResult run;
   {
