@@ -252,7 +252,7 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   }
   // The store is opened (made when missing) before any program runs.
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
-  plan.here = collect_context();
+  plan.here = collect_context(options.machine);
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));

@@ -331,6 +331,20 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        },
        true},
+      {{"--machine"},
+       Takes::value,
+       "NAME",
+       {"keep the run under the machine's name NAME (default:",
+        "the node's name in a Slurm job, else the host name)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
+         if (values.front().empty()) {
+           error = name + " needs a machine's name";
+           return false;
+         }
+         options.machine = values.front();
+         return true;
+       }},
       {{"--display"},
        Takes::value,
        "D",

@@ -34,7 +34,8 @@ struct Options {
   std::optional<std::string> baseline_machine;               // machines --baseline: its number or host
   bool markdown = false;                                     // Markdown instead of the plain table
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
-  std::string display = "auto";                              // auto, private, none or a display's name
+  std::optional<std::string> machine;  // --machine NAME: the name the run's machine is kept under
+  std::string display = "auto";        // auto, private, none or a display's name
 };
 
 // One option of the command line.

@@ -34,7 +34,9 @@ struct RunContext {
 };
 
 // The context of a run starting now, without its load (see load_summary).
-RunContext collect_context();
+// Its machine's name is `machine` when given (--machine), else the node's
+// name in a Slurm job, else the host name.
+RunContext collect_context(const std::optional<std::string>& machine = std::nullopt);
 
 // The contents of a text file, if it can be read.
 std::optional<std::string> read_text_file(const std::string& path);
