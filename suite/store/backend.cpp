@@ -4,6 +4,7 @@
 #include <cctype>        // the words of the SQL
 #include <charconv>      // numbers to and from text
 #include <system_error>  // std::errc
+#include <type_traits>   // the kind of a value bound
 
 #include "suite/store/postgres.h"
 
@@ -36,19 +37,31 @@ auto on_server(Work&& work) {
   }
 }
 
+// Hands each value to `bind`, NULL as std::nullopt.
+template <class Bind>
+void bind_each(const std::vector<SqlValue>& values, Bind&& bind) {
+  for (const SqlValue& value : values) {
+    std::visit(
+        [&](const auto& held) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
+            bind(std::nullopt);
+          } else {
+            bind(held);
+          }
+        },
+        value);
+  }
+}
+
 PostgresValues postgres_values(const std::vector<SqlValue>& values) {
   PostgresValues bound;
-  for (const SqlValue& value : values) {
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-      bound.add(*integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      bound.add(*real);
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-      bound.add(*text);
-    } else {
+  bind_each(values, [&](const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullopt_t>) {
       bound.add_null();
+    } else {
+      bound.add(value);
     }
-  }
+  });
   return bound;
 }
 
@@ -83,17 +96,13 @@ Statement& SqliteBackend::prepared(const std::string& sql, const std::vector<Sql
   if (found == statements_.end()) found = statements_.try_emplace(sql, db_->handle(), sql).first;
   Statement& statement = found->second;
   statement.reset();
-  for (const SqlValue& value : values) {
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-      statement.bind(*integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      statement.bind(*real);
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-      statement.bind(*text);
-    } else {
+  bind_each(values, [&](const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullopt_t>) {
       statement.bind(std::optional<double>());
+    } else {
+      statement.bind(value);
     }
-  }
+  });
   return statement;
 }
 
