@@ -4,7 +4,8 @@
 # dpkg-shlibdeps (dpkg-dev) reads the shared libraries that the programs link
 # and declares their packages as Depends (libc6, libstdc++6, libgcc-s1,
 # libx11-6 for the windowed programs, libxtst6 for the suite, which clicks
-# their Start buttons, and libsqlite3-0 for its results store). The package that users get is built with
+# their Start buttons, libsqlite3-0 for its results store and libpq5 for a
+# shared store on a PostgreSQL server). The package that users get is built with
 # -DBENCH_HARDENING=ON (Hardening.cmake).
 
 # The Debian revision of the package, after the project's version. The documents

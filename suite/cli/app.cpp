@@ -323,7 +323,7 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
   plan.settings = options.run;
   plan.settings.programs_folder = programs_folder(options.programs_folder);
-  plan.here = collect_context(plan.settings.programs_folder);
+  plan.here = collect_context(plan.settings.programs_folder, options.machine);
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
@@ -441,6 +441,29 @@ std::vector<Failure> exported(const std::vector<Export>& exports, const ExportIn
   return failures;
 }
 
+// A run that the shared store could not take (its server lost during the
+// run, or unreachable at the end) is kept in this machine's own store, from
+// which push sends it later; the failure says where it is.
+Failure kept_locally(const Plan& plan, const SuiteResults& results, const std::string& json,
+                     const std::string& why) {
+  const std::string lost = "the run was not saved in the shared store: " + why;
+  const std::optional<std::string> local = store::default_store_path();
+  if (!local) {
+    return {Failure::Kind::not_written,
+            lost + "; HOME is not set (nor XDG_DATA_HOME), so there is no local store to keep it in"};
+  }
+  std::string error;
+  bool added = false;
+  const std::unique_ptr<store::ResultsStore> opened =
+      store::ResultsStore::open(*local, store::ResultsStore::Access::write, error);
+  const std::optional<std::int64_t> id =
+      opened != nullptr ? opened->save(results, json, plan.command_line, "run", added, error) : std::nullopt;
+  if (!id) return {Failure::Kind::not_written, lost + "; nor could it be kept in the local store: " + error};
+  return {Failure::Kind::not_written, lost + "; it is kept in the local store " + *local + " as @" +
+                                          std::to_string(*id) + ", and \"" + command_name +
+                                          " push\" sends it to the shared store later"};
+}
+
 // Saves the run in the store, with the very text that --json writes, so
 // that a stored run goes back out byte for byte; then each --against build's
 // runs as a run of their own, its source naming the run they were measured
@@ -450,11 +473,15 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
   if (plan.store == nullptr) return {};
   std::string error;
   bool added = false;
-  const std::optional<std::int64_t> id = plan.store->save(input.results, exported_text(Format::json, input),
-                                                          plan.command_line, "run", added, error);
-  if (!id) return {{Failure::Kind::not_written, "the run was not saved: " + error}};
+  const std::string json = exported_text(Format::json, input);
+  const std::optional<std::int64_t> id =
+      plan.store->save(input.results, json, plan.command_line, "run", added, error);
+  if (!id) {
+    if (plan.store->shared()) return {kept_locally(plan, input.results, json, error)};
+    return {{Failure::Kind::not_written, "the run was not saved: " + error}};
+  }
   if (!plan.options.quiet)
-    err << command_name << ": saved as @" << *id << " in " << store_path(plan.options) << "\n";
+    err << command_name << ": saved as @" << *id << " in " << plan.store->name() << "\n";
   std::vector<Failure> failures;
   const std::vector<Baseline> none;
   for (const Baseline& side : against) {

@@ -97,15 +97,17 @@ auto percent_into(std::optional<double>& (*target)(Options&), double low, bool l
 }
 
 OptionDescriptor store_option() {
-  return {{"--store"},
-          Takes::value,
-          "FILE",
-          {"the results store to use instead of",
-           "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
-          file_into(&Options::store_file),
-          false,
-          {},
-          {"--no-store"}};
+  return {
+      {"--store"},
+      Takes::value,
+      "STORE",
+      {"the results store to use: a file, or a shared store", "postgresql://[USER@]HOST[:PORT]/DATABASE (its",
+       "password from ~/.pgpass, PGPASSFILE or", "PGPASSWORD); default: $CPUBENCH_STORE, or",
+       "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
+      file_into(&Options::store_file),
+      false,
+      {},
+      {"--no-store"}};
 }
 
 OptionDescriptor help_option() {
@@ -404,6 +406,20 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          return true;
        },
        true},
+      {{"--machine"},
+       Takes::value,
+       "NAME",
+       {"keep the run under the machine's name NAME (default:",
+        "the node's name in a Slurm job, else the host name)"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
+         if (values.front().empty()) {
+           error = name + " needs a machine's name";
+           return false;
+         }
+         options.machine = values.front();
+         return true;
+       }},
       {{"--display"},
        Takes::value,
        "D",
@@ -530,6 +546,13 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
        {{"machines", "every stored machine against the first"},
         {"machines --baseline lab2 'fib_*'", "the Fibonacci programs against lab2"},
         {"machines --csv machines.csv", "the same medians for a spreadsheet"}}},
+      {"push",
+       {"send every run of this machine's own store (where",
+        "a run is kept when the shared store cannot take", "it) to the shared store; a run already stored",
+        "there is not added again"},
+       {store_option(), help_option()},
+       {},
+       {{"push --store postgresql://db.lab/bench", "the runs kept here, to the lab's shared store"}}},
       {"help",
        {"show the help of COMMAND, or this text"},
        {help_option()},
@@ -946,11 +969,14 @@ std::string usage_text() {
                      std::string(package_name) +
                      "/\n"
                      "results.sqlite (~/.local/share/... when XDG_DATA_HOME is unset), unless\n"
-                     "--no-store; the commands below read it.\n"
+                     "--no-store; the commands below read it. CPUBENCH_STORE names another\n"
+                     "store, such as a shared one on a PostgreSQL server (postgresql://...).\n"
                      "\n"
-                     "With --compare each program's runs are tested against the earlier ones\n"
-                     "(Mann-Whitney U, two-sided, 5%): faster, slower, no difference, or too few\n"
-                     "runs (3 a side can never show a difference, 4 a side can).\n"
+                     "With --compare or --against each program's runs are tested against the\n"
+                     "baseline's (Mann-Whitney U, two-sided, Holm-adjusted over the programs,\n"
+                     "5% family-wise): faster, slower, same (the whole 95% interval within\n"
+                     "--margin), undecided (more runs would tell), or too few runs (3 a side can\n"
+                     "never show a difference, 4 a side can).\n"
                      "\n"
                      "Options:\n";
   text += options_text(option_descriptors());

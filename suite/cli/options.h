@@ -45,7 +45,8 @@ struct Options {
   std::optional<std::int64_t> since;                         // history --since: seconds since 1970
   bool markdown = false;                                     // Markdown instead of the plain table
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
-  std::string display = "auto";                              // auto, private, none or a display's name
+  std::optional<std::string> machine;  // --machine NAME: the name the run's machine is kept under
+  std::string display = "auto";        // auto, private, none or a display's name
 };
 
 // One option of the command line.

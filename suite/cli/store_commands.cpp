@@ -2,6 +2,7 @@
 
 #include <algorithm>   // std::find_if over the series, std::max of the width
 #include <cctype>      // std::tolower of "last"
+#include <cstdlib>     // std::getenv of CPUBENCH_STORE
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
 #include <ostream>     // the texts
@@ -15,10 +16,11 @@
 #include "suite/output/file_output.h"   // files written whole or not at all
 #include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
-#include "suite/output/listing_file.h"   // history and machines --json and --csv
-#include "suite/output/results_file.h"   // the one reader of results files
-#include "suite/output/table.h"          // the narrowest table
-#include "suite/reports/visible_text.h"  // outside text made printable
+#include "suite/output/listing_file.h"     // history and machines --json and --csv
+#include "suite/output/results_file.h"     // the one reader of results files
+#include "suite/output/table.h"            // the narrowest table
+#include "suite/reports/visible_text.h"    // outside text made printable
+#include "suite/store/postgres_address.h"  // push's shared store
 #include "suite/store/store.h"
 #include "suite/store/views.h"
 
@@ -209,7 +211,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
       return exit_usage;
     }
     if (runs.empty())
-      err << command_name << ": no runs stored in " << store_path(options)
+      err << command_name << ": no runs stored in " << opened->name()
           << (options.since ? " from --since on" : "") << "\n";
     if (!listed_with_files(store::runs_text(runs, width), runs_listing(runs), options, listing_stream, out,
                            err))
@@ -379,10 +381,64 @@ int completion(const Options& options, std::ostream& out, std::ostream& err) {
   return listed(*script, out, err) ? exit_ok : exit_failed;
 }
 
+// Sends every run of this machine's own store to the shared store that
+// --store or CPUBENCH_STORE names, oldest first; a run already there is not
+// added again, so that push may be repeated.
+int push(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string target = store_path(options);
+  if (!store::is_postgres_address(target)) {
+    err << command_name
+        << ": push: sends this machine's runs to a shared store; name it with --store postgresql://... or "
+           "CPUBENCH_STORE\n";
+    return exit_usage;
+  }
+  const std::optional<std::string> local = store::default_store_path();
+  if (!local) {
+    err << command_name
+        << ": push: HOME is not set (nor XDG_DATA_HOME), so there is no local store to send\n";
+    return exit_usage;
+  }
+  std::string error;
+  const std::unique_ptr<ResultsStore> from = ResultsStore::open(*local, ResultsStore::Access::read, error);
+  if (from == nullptr) {
+    err << command_name << ": push: " << error << "\n";
+    return exit_usage;
+  }
+  const auto to = open_store(options, ResultsStore::Access::write, err);
+  if (to == nullptr) return exit_usage;
+  const std::vector<store::StoredRun> runs = from->runs(error);
+  if (!error.empty()) {
+    err << command_name << ": push: " << error << "\n";
+    return exit_usage;
+  }
+  std::string text;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const std::string label = "@" + std::to_string(run->id);
+    const std::optional<store::SavedRun> saved = from->saved_run(run->id, error);
+    const std::optional<SuiteResults> results = saved ? checked_results(saved->json, error) : std::nullopt;
+    if (!results) {
+      err << command_name << ": push: " << label << " of " << *local << ": " << error << "\n";
+      return exit_failed;
+    }
+    bool added = false;
+    const auto id = to->save(*results, saved->json, saved->options, saved->source, added, error);
+    if (!id) {
+      err << command_name << ": push: " << label << ": " << error << "\n";
+      return exit_failed;
+    }
+    text += label + ": " + (added ? "stored as @" : "already stored as @") + std::to_string(*id) + " in " +
+            to->name() + "\n";
+  }
+  if (runs.empty()) err << command_name << ": push: no runs stored in " << *local << "\n";
+  return listed(text, out, err) ? exit_ok : exit_failed;
+}
+
 }  // namespace
 
 std::string store_path(const Options& options) {
   if (options.store_file) return *options.store_file;
+  // A job script or CI names the store once for every command.
+  if (const char* named = std::getenv("CPUBENCH_STORE"); named != nullptr && named[0] != '\0') return named;
   return store::default_store_path().value_or("");
 }
 
@@ -430,6 +486,7 @@ int run_store_command(const Options& options, std::ostream& out, std::ostream& e
   if (options.command == "history") return history(options, out, err);
   if (options.command == "import") return import(options, out, err);
   if (options.command == "export") return export_runs(options, out, err);
+  if (options.command == "push") return push(options, out, err);
   return machines(options, out, err);
 }
 

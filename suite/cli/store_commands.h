@@ -1,5 +1,5 @@
 // The subcommands that read and fill the results store (history, import,
-// export, machines), and the store's part in a run of the programs: where
+// export, machines, push), and the store's part in a run of the programs: where
 // it is, the stored runs that --compare names, and the save.
 #pragma once
 
@@ -13,8 +13,8 @@
 
 namespace suite {
 
-// The store the options name: --store FILE, or the default one; empty when
-// there is none (no home folder).
+// The store the options name: --store, else CPUBENCH_STORE, else the
+// default file; empty when there is none (no home folder).
 std::string store_path(const Options& options);
 
 // The words for a command that needs a store when there is none to name.

@@ -13,19 +13,20 @@
 #include <sstream>    // slurping a file, reading /proc/cpuinfo line by line
 
 #include "suite/catalog/build_info.h"
+#include "suite/results/cluster.h"        // the node's name in a Slurm job
 #include "suite/results/machine_files.h"  // the governor files, trimmed
 #include "suite/results/machine_state.h"  // the caches' CPU lists
 
 namespace suite {
 
-RunContext collect_context(const std::string& programs_folder) {
+RunContext collect_context(const std::string& programs_folder, const std::optional<std::string>& machine) {
   RunContext context;
   context.cpu = cpu_model(read_text_file("/proc/cpuinfo").value_or(""));
   context.cores = online_cpu_count();
   describe_programs(context, programs_folder);
   context.date = local_date_time();
   context.kernel = kernel_text();
-  context.host = host_name();
+  context.host = machine_name(machine, slurm_place(process_environment()), host_name());
   context.caches = cache_summary(cpu_caches(), context.cores);
   const std::vector<std::string> governors = cpu_governors();
   if (!governors.empty()) {

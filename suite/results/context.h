@@ -39,8 +39,10 @@ struct RunContext {
 };
 
 // The context of a run starting now of the programs in `programs_folder`,
-// without its load (see load_summary).
-RunContext collect_context(const std::string& programs_folder);
+// without its load (see load_summary). Its machine's name is `machine` when
+// given (--machine), else the node's name in a Slurm job, else the host name.
+RunContext collect_context(const std::string& programs_folder,
+                           const std::optional<std::string>& machine = std::nullopt);
 
 // The build that the description in `folder` gives (every field "unknown"
 // without one), with the folder, in place of `context`'s.

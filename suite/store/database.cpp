@@ -144,6 +144,21 @@ std::string Statement::text(int column) const {
                           : "";
 }
 
+int Statement::columns() const { return sqlite3_column_count(statement_); }
+
+Statement::Column Statement::type(int column) const {
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_NULL:
+      return Column::null;
+    case SQLITE_INTEGER:
+      return Column::integer;
+    case SQLITE_FLOAT:
+      return Column::real;
+    default:
+      return Column::text;
+  }
+}
+
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }

@@ -73,6 +73,10 @@ class Statement {
   void run();
   void reset();
 
+  // The columns of the current row, and what each holds.
+  enum class Column { null, integer, real, text };
+  int columns() const;
+  Column type(int column) const;
   std::string text(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;

@@ -72,6 +72,8 @@ PostgresRows::PostgresRows(pg_result* result) : result_(result, &PQclear) {}
 
 int PostgresRows::size() const { return PQntuples(result_.get()); }
 
+int PostgresRows::columns() const { return PQnfields(result_.get()); }
+
 bool PostgresRows::is_null(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
 
 std::string PostgresRows::text(int row, int column) const {

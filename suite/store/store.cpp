@@ -15,13 +15,17 @@
 
 #include "suite/output/json.h"          // a run's content in the one form the suite writes
 #include "suite/output/results_file.h"  // the moment of a date
+#include "suite/store/backend.h"
 #include "suite/store/database.h"
+#include "suite/store/postgres.h"
+#include "suite/store/postgres_address.h"
 
 namespace suite::store {
 
 namespace {
 
-// The first schema: runs, program results and program runs, with the
+// The schema in SQLite's words, run on PostgreSQL too in its own
+// (postgres_dialect). The first schema: runs, program results and program runs, with the
 // results file of each run.
 constexpr const char* schema_1 = R"sql(
 CREATE TABLE suite_runs (
@@ -93,7 +97,29 @@ CREATE INDEX suite_runs_by_machine ON suite_runs(host, cpu, cores, ran_at);
 constexpr const char* schema_2_digest_index =
     "CREATE UNIQUE INDEX suite_runs_by_digest ON suite_runs(digest)";
 
+// Where a store on a server keeps its schema's version.
+constexpr const char* version_table = "CREATE TABLE store_version (version INTEGER NOT NULL)";
+
 constexpr int busy_timeout_ms = 15000;
+
+// A transaction that writes, rolled back unless committed.
+class Writing {
+ public:
+  explicit Writing(StoreBackend& db) : db_(db) { db_.begin_writing(); }
+  ~Writing() {
+    if (open_) db_.roll_back();
+  }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+  void commit() {
+    open_ = false;
+    db_.commit();
+  }
+
+ private:
+  StoreBackend& db_;
+  bool open_ = true;
+};
 
 // The date "2024-05-01 10:15:42 +0200" as seconds since 1970; 0 when it
 // does not read.
@@ -194,31 +220,74 @@ void check_whole(Database& db, const std::string& path) {
   if (verdict != "ok") throw Unusable(path + " is damaged (" + verdict + ")");
 }
 
-void migrate_1_to_2(Database& db) {
+void migrate_1_to_2(StoreBackend& db) {
   db.execute(schema_2_changes);
-  Statement read = db.prepare("SELECT id, date, results_json FROM suite_runs");
-  Statement write = db.prepare("UPDATE suite_runs SET ran_at = ?, digest = ? WHERE id = ?");
-  while (read.step()) {
-    write.bind(seconds_of(read.text(1))).bind(digest_of(read.text(2))).bind(read.integer(0)).run();
+  const SqlRows runs = db.query("SELECT id, date, results_json FROM suite_runs");
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    db.query("UPDATE suite_runs SET ran_at = ?, digest = ? WHERE id = ?",
+             {seconds_of(runs.text(r, 1)), digest_of(runs.text(r, 2)), runs.integer(r, 0)});
   }
   db.execute(schema_2_digest_index);
+}
+
+// Makes the tables from `version` (0: none) up to schema_version, in the
+// caller's transaction: the same steps on either database.
+void migrate(StoreBackend& db, int version) {
+  if (version == 0) {
+    db.execute(schema_1);
+    version = 1;
+  }
+  if (version == 1) migrate_1_to_2(db);
 }
 
 // Brings the store from `version` (0: empty) to schema_version, in one
 // transaction with the check, so that two suites opening a new store at
 // once make its schema once.
-void bring_up(Database& db, const std::string& path) {
-  Transaction transaction(db);
-  int version = inspect(db, path).version;
+void bring_up(SqliteBackend& db, const std::string& path) {
+  Writing writing(db);
+  const int version = inspect(db.database(), path).version;
   if (version == schema_version) return;  // nothing written: the transaction ends unchanged
-  if (version == 0) {
-    db.execute(schema_1);
-    db.execute("PRAGMA application_id = " + std::to_string(store_application_id));
-    version = 1;
-  }
-  if (version == 1) migrate_1_to_2(db);
+  migrate(db, version);
+  if (version == 0) db.execute("PRAGMA application_id = " + std::to_string(store_application_id));
   db.execute("PRAGMA user_version = " + std::to_string(schema_version));
-  transaction.commit();
+  writing.commit();
+}
+
+// The schema's version of a store on a server: 0 when it has no tables yet.
+int server_version(StoreBackend& db) {
+  if (db.query("SELECT to_regclass('store_version') IS NULL").text(0, 0) == "t") return 0;
+  const SqlRows found = db.query("SELECT max(version) FROM store_version");
+  return found.size() == 1 ? static_cast<int>(found.integer(0, 0)) : 0;
+}
+
+// Brings a store on a server up to schema_version under the migrations'
+// session lock and in one transaction, so that many machines that start at
+// once make or migrate the schema once; the others find it made.
+void bring_up_on_server(PostgresBackend& db) {
+  const PostgresSessionLock lock(db.database(), migration_lock_key);
+  Writing writing(db);
+  const int version = server_version(db);
+  if (version >= schema_version) return;
+  migrate(db, version);
+  if (version == 0) db.execute(version_table);
+  db.query("DELETE FROM store_version");
+  db.query("INSERT INTO store_version (version) VALUES (?)", {std::int64_t{schema_version}});
+  writing.commit();
+}
+
+// Whether the store's role may write in its tables; the server's reason
+// when not. Only asked, in a transaction that ends without writing.
+std::string cannot_write_on_server(PostgresBackend& db) {
+  std::string reason;
+  db.execute("BEGIN");
+  try {
+    db.execute(
+        "LOCK TABLE suite_runs, program_results, program_runs, skipped_programs IN ROW EXCLUSIVE MODE");
+  } catch (const DatabaseError& e) {
+    reason = e.what();
+  }
+  db.roll_back();
+  return reason;
 }
 
 std::string machine_key_sql() { return "host, cpu, cores"; }
@@ -297,13 +366,44 @@ std::optional<std::int64_t> run_id_from(const std::string& text) {
   return id > 0 ? std::optional(id) : std::nullopt;
 }
 
-ResultsStore::ResultsStore(std::string path, std::unique_ptr<Database> db)
-    : path_(std::move(path)), db_(std::move(db)) {}
+ResultsStore::ResultsStore(std::string path, std::unique_ptr<StoreBackend> db, bool shared)
+    : path_(std::move(path)), db_(std::move(db)), shared_(shared) {}
 
 ResultsStore::~ResultsStore() = default;
 
+std::unique_ptr<ResultsStore> ResultsStore::open_shared(const std::string& address, Access access,
+                                                        std::string& error) {
+  const std::string shown = address_without_password(address);
+  try {
+    auto db = std::make_unique<PostgresBackend>(std::make_unique<PostgresDatabase>(address));
+    int version = server_version(*db);
+    if (version > schema_version) {
+      error = "the shared store " + shown + " was written by a newer suite (store version " +
+              std::to_string(version) + "; this suite reads up to " + std::to_string(schema_version) + ")";
+      return nullptr;
+    }
+    // A store with no tables yet is empty to a reader, who makes nothing.
+    if (version == 0 && access == Access::read)
+      return std::unique_ptr<ResultsStore>(new ResultsStore(shown, nullptr, true));
+    if (version < schema_version) bring_up_on_server(*db);
+    if (access == Access::write) {
+      if (const std::string reason = cannot_write_on_server(*db); !reason.empty()) {
+        error = "the shared store " + shown + " cannot be written by this role: " + reason;
+        return nullptr;
+      }
+    }
+    return std::unique_ptr<ResultsStore>(new ResultsStore(shown, std::move(db), true));
+  } catch (const PostgresError& e) {
+    error = e.what();
+  } catch (const DatabaseError& e) {
+    error = "cannot open the shared store " + shown + ": " + e.what();
+  }
+  return nullptr;
+}
+
 std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access access, std::string& error) {
   error.clear();
+  if (is_postgres_address(path)) return open_shared(path, access, error);
   std::error_code failed;
   const auto status = std::filesystem::status(path, failed);
   const bool present = std::filesystem::exists(status);
@@ -312,7 +412,7 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     return nullptr;
   }
   if (!present && access == Access::read)
-    return std::unique_ptr<ResultsStore>(new ResultsStore(path, nullptr));
+    return std::unique_ptr<ResultsStore>(new ResultsStore(path, nullptr, false));
   const std::filesystem::path whole_path = std::filesystem::absolute(path, failed);
   const std::filesystem::path folder = whole_path.parent_path();
   try {
@@ -322,7 +422,8 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
       std::unique_ptr<Database> db = open_to_read(whole_path.string(), path);
       if (inspect(*db, path).version == schema_version) {
         db->execute("PRAGMA foreign_keys = ON");
-        return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(db)));
+        return std::unique_ptr<ResultsStore>(
+            new ResultsStore(path, std::make_unique<SqliteBackend>(std::move(db)), false));
       }
       // An empty file, or a store of an earlier schema, is brought up first.
     }
@@ -337,9 +438,11 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
     // A store to write, or one of an earlier schema (which is brought up
     // first), must be writable along with its folder (SQLite keeps its log
     // beside it); anything else is only read.
-    auto db = std::make_unique<Database>(path, present ? Database::Mode::read_write : Database::Mode::create);
-    db->busy_timeout(busy_timeout_ms);
-    const Found found = inspect(*db, path);
+    auto backend = std::make_unique<SqliteBackend>(
+        std::make_unique<Database>(path, present ? Database::Mode::read_write : Database::Mode::create));
+    Database& db = backend->database();
+    db.busy_timeout(busy_timeout_ms);
+    const Found found = inspect(db, path);
     const bool writable = !present || (is_writable(path) && is_writable(folder.string()));
     if (access == Access::write || found.version < schema_version) {
       if (!writable) {
@@ -347,20 +450,20 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const std::string& path, Access
                 (access == Access::read ? "; it is of an earlier version and must be brought up first" : "");
         return nullptr;
       }
-      if (found.ours) check_whole(*db, path);
+      if (found.ours) check_whole(db, path);
       // Only a new store or one of an earlier schema takes the write lock
       // here: a suite starting while another saves need not wait for it.
-      if (found.version < schema_version) bring_up(*db, path);
+      if (found.version < schema_version) bring_up(*backend, path);
       // Readers and a writer at once, and a run killed halfway leaves the
       // log to be rolled back on the next opening.
-      db->execute("PRAGMA journal_mode = WAL");
+      db.execute("PRAGMA journal_mode = WAL");
       // Each commit is on the disk before it returns, so that "saved as @N"
       // is said of a run that a power cut keeps. A run is one small
       // transaction: the flush costs little.
-      db->execute("PRAGMA synchronous = FULL");
+      db.execute("PRAGMA synchronous = FULL");
     }
-    db->execute("PRAGMA foreign_keys = ON");
-    return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(db)));
+    db.execute("PRAGMA foreign_keys = ON");
+    return std::unique_ptr<ResultsStore>(new ResultsStore(path, std::move(backend), false));
   } catch (const Unusable& e) {
     error = e.what();
     return nullptr;
@@ -379,95 +482,57 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
     error = "no results store is open";
     return std::nullopt;
   }
-  if (!still_a_store(path_)) {
+  if (!shared_ && !still_a_store(path_)) {
     error = path_ + " is not a results store any more (it was replaced while the store was open)";
     return std::nullopt;
   }
   try {
-    Transaction transaction(*db_);
+    Writing writing(*db_);
     // A run is known by what it holds, written in the one form the suite
     // writes: its own results file, or a copy of it laid out anew, is the
     // run already stored.
     const std::string content = results_to_json(results);
     const std::string digest = digest_of(content);
-    Statement existing = db_->prepare("SELECT id, results_json FROM suite_runs WHERE digest = ?");
-    existing.bind(digest);
-    if (existing.step() && same_content(existing.text(1), content)) return existing.integer(0);
+    const SqlRows existing = db_->query("SELECT id, results_json FROM suite_runs WHERE digest = ?", {digest});
+    if (existing.size() > 0 && same_content(existing.text(0, 1), content)) return existing.integer(0, 0);
 
     const RunContext& c = results.context;
-    db_->prepare(
-           "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, "
-           "build_type, "
-           "commit_id, repeat, results_json, host, ran_at, options, source, digest) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(c.date)
-        .bind(c.cpu)
-        .bind(static_cast<std::int64_t>(c.cores))
-        .bind(c.kernel)
-        .bind(c.caches)
-        .bind(c.governor)
-        .bind(c.load)
-        .bind(c.compiler)
-        .bind(c.flags)
-        .bind(c.build_type)
-        .bind(c.commit)
-        .bind(results.repeat)
-        .bind(json)
-        .bind(c.host)
-        .bind(seconds_of(c.date))
-        .bind(options)
-        .bind(source)
-        .bind(digest)
-        .run();
-    const std::int64_t run_id = db_->last_insert_id();
+    const std::int64_t run_id = db_->insert(
+        "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, "
+        "build_type, commit_id, repeat, results_json, host, ran_at, options, source, digest) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {c.date, c.cpu, static_cast<std::int64_t>(c.cores), c.kernel, c.caches, c.governor, c.load,
+         c.compiler, c.flags, c.build_type, c.commit, std::int64_t{results.repeat}, json, c.host,
+         seconds_of(c.date), options, source, digest});
 
-    Statement program = db_->prepare(
-        "INSERT INTO program_results (run_id, position, program, workload, build, ok, failure, median_ms, "
-        "min_ms, "
-        "max_ms, mad_ms, resolution, step_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Statement run = db_->prepare(
-        "INSERT INTO program_runs (result_id, position, printed, ms, wall_ms, user_ms, system_ms, "
-        "peak_rss_kib) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto figure = [](const RunRecord& record, auto member) -> SqlValue {
+      if (!record.usage) return {};
+      return static_cast<double>((*record.usage).*member);
+    };
     for (std::size_t i = 0; i < results.programs.size(); ++i) {
       const ProgramResult& p = results.programs[i];
       const Summary& s = p.summary;
-      program.bind(run_id)
-          .bind(static_cast<std::int64_t>(i))
-          .bind(p.program.name)
-          .bind(p.program.workload)
-          .bind(p.program.build)
-          .bind(p.ok ? 1 : 0)
-          .bind(p.failure)
-          .bind(s.median)
-          .bind(s.minimum)
-          .bind(s.maximum)
-          .bind(s.median_absolute_deviation)
-          .bind(p.resolution)
-          .bind(p.step_ms)
-          .run();
-      const std::int64_t result_id = db_->last_insert_id();
+      const std::int64_t result_id = db_->insert(
+          "INSERT INTO program_results (run_id, position, program, workload, build, ok, failure, median_ms, "
+          "min_ms, max_ms, mad_ms, resolution, step_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {run_id, static_cast<std::int64_t>(i), p.program.name, p.program.workload, p.program.build,
+           std::int64_t{p.ok ? 1 : 0}, p.failure, s.median, s.minimum, s.maximum, s.median_absolute_deviation,
+           p.resolution, p.step_ms});
       for (std::size_t r = 0; r < p.runs.size(); ++r) {
         const RunRecord& record = p.runs[r];
-        const auto figure = [&](auto member) -> std::optional<double> {
-          if (!record.usage) return std::nullopt;
-          return static_cast<double>((*record.usage).*member);
-        };
-        run.bind(result_id)
-            .bind(static_cast<std::int64_t>(r))
-            .bind(record.printed)
-            .bind(record.milliseconds)
-            .bind(figure(&process::Usage::wall_ms))
-            .bind(figure(&process::Usage::user_ms))
-            .bind(figure(&process::Usage::system_ms))
-            .bind(figure(&process::Usage::peak_rss_kib))
-            .run();
+        db_->query(
+            "INSERT INTO program_runs (result_id, position, printed, ms, wall_ms, user_ms, system_ms, "
+            "peak_rss_kib) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {result_id, static_cast<std::int64_t>(r), record.printed, record.milliseconds,
+             figure(record, &process::Usage::wall_ms), figure(record, &process::Usage::user_ms),
+             figure(record, &process::Usage::system_ms), figure(record, &process::Usage::peak_rss_kib)});
       }
     }
-    Statement skipped =
-        db_->prepare("INSERT INTO skipped_programs (run_id, program, reason) VALUES (?, ?, ?)");
-    for (const SkippedProgram& s : results.skipped) skipped.bind(run_id).bind(s.program).bind(s.reason).run();
-    transaction.commit();
+    for (const SkippedProgram& skipped : results.skipped) {
+      db_->query("INSERT INTO skipped_programs (run_id, program, reason) VALUES (?, ?, ?)",
+                 {run_id, skipped.program, skipped.reason});
+    }
+    writing.commit();
     added = true;
     return run_id;
   } catch (const DatabaseError& e) {
@@ -480,15 +545,15 @@ std::vector<StoredRun> ResultsStore::runs(std::string& error) {
   std::vector<StoredRun> runs;
   if (db_ == nullptr) return runs;
   try {
-    Statement read = db_->prepare(
+    const SqlRows read = db_->query(
         "SELECT r.id, r.date, r.host, r.cpu, r.compiler, r.build_type, r.commit_id, r.source, "
         "  (SELECT count(*) FROM program_results p WHERE p.run_id = r.id), "
         "  (SELECT count(*) FROM program_results p WHERE p.run_id = r.id AND p.ok = 0) "
         "FROM suite_runs r ORDER BY r.ran_at DESC, r.id DESC");
-    while (read.step()) {
-      runs.push_back({read.integer(0), read.text(1), read.text(2), read.text(3), read.text(4), read.text(5),
-                      read.text(6), read.text(7), static_cast<int>(read.integer(8)),
-                      static_cast<int>(read.integer(9))});
+    for (std::size_t row = 0; row < read.size(); ++row) {
+      runs.push_back({read.integer(row, 0), read.text(row, 1), read.text(row, 2), read.text(row, 3),
+                      read.text(row, 4), read.text(row, 5), read.text(row, 6), read.text(row, 7),
+                      static_cast<int>(read.integer(row, 8)), static_cast<int>(read.integer(row, 9))});
     }
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();
@@ -496,19 +561,25 @@ std::vector<StoredRun> ResultsStore::runs(std::string& error) {
   return runs;
 }
 
-std::optional<std::string> ResultsStore::results_file(std::int64_t id, std::string& error) {
+std::optional<SavedRun> ResultsStore::saved_run(std::int64_t id, std::string& error) {
   error.clear();
   try {
     if (db_ != nullptr) {
-      Statement read = db_->prepare("SELECT results_json FROM suite_runs WHERE id = ?");
-      read.bind(id);
-      if (read.step()) return read.text(0);
+      const SqlRows read =
+          db_->query("SELECT results_json, options, source FROM suite_runs WHERE id = ?", {id});
+      if (read.size() == 1) return SavedRun{read.text(0, 0), read.text(0, 1), read.text(0, 2)};
     }
     error = "no run @" + std::to_string(id) + " in the results store " + path_;
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ResultsStore::results_file(std::int64_t id, std::string& error) {
+  std::optional<SavedRun> run = saved_run(id, error);
+  if (!run) return std::nullopt;
+  return std::move(run->json);
 }
 
 std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& context, std::string& error) {
@@ -518,14 +589,12 @@ std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& contex
       // By when it ran, never a run dated after now (a file from a machine
       // with a wrong clock); of runs of the same moment, one this suite made
       // before an imported one.
-      Statement read = db_->prepare(
+      const SqlRows read = db_->query(
           "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? AND ran_at <= ? "
-          "ORDER BY ran_at DESC, source = 'run' DESC, id DESC LIMIT 1");
-      read.bind(context.host)
-          .bind(context.cpu)
-          .bind(static_cast<std::int64_t>(context.cores))
-          .bind(static_cast<std::int64_t>(std::time(nullptr)));
-      if (read.step()) return read.integer(0);
+          "ORDER BY ran_at DESC, source = 'run' DESC, id DESC LIMIT 1",
+          {context.host, context.cpu, static_cast<std::int64_t>(context.cores),
+           static_cast<std::int64_t>(std::time(nullptr))});
+      if (read.size() == 1) return read.integer(0, 0);
     }
     error = "no run of this machine in the results store " + path_;
   } catch (const DatabaseError& e) {
@@ -538,26 +607,32 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
   std::vector<StoredMedian> medians;
   if (db_ == nullptr) return medians;
   try {
-    Statement read = db_->prepare(
+    const SqlRows read = db_->query(
         "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, "
         "p.id, r.ran_at, r.commit_id "
         "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.program = ? "
-        "ORDER BY r.ran_at, r.id");
-    Statement times = db_->prepare("SELECT ms FROM program_runs WHERE result_id = ? ORDER BY position");
-    read.bind(program);
-    while (read.step()) {
+        "ORDER BY r.ran_at, r.id",
+        {program});
+    // Every run's time of the program at once, by its result.
+    const SqlRows times = db_->query(
+        "SELECT t.result_id, t.ms FROM program_runs t JOIN program_results p ON p.id = t.result_id "
+        "WHERE p.program = ? ORDER BY t.result_id, t.position",
+        {program});
+    std::map<std::int64_t, std::vector<double>> times_of;
+    for (std::size_t row = 0; row < times.size(); ++row)
+      times_of[times.integer(row, 0)].push_back(times.real(row, 1));
+    for (std::size_t row = 0; row < read.size(); ++row) {
       StoredMedian m;
-      m.run_id = read.integer(0);
-      m.date = read.text(1);
-      m.machine = machine_words(read.text(2), read.text(3), read.integer(4));
-      m.build = read.text(5) + " " + read.text(6) + " " + read.text(7);
-      m.ok = read.integer(8) != 0;
-      m.median_ms = read.real(9);
-      m.seconds = read.integer(11);
-      m.commit = read.text(12);
-      times.bind(read.integer(10));
-      while (times.step()) m.times_ms.push_back(times.real(0));
-      times.reset();
+      m.run_id = read.integer(row, 0);
+      m.date = read.text(row, 1);
+      m.machine = machine_words(read.text(row, 2), read.text(row, 3), read.integer(row, 4));
+      m.build = read.text(row, 5) + " " + read.text(row, 6) + " " + read.text(row, 7);
+      m.ok = read.integer(row, 8) != 0;
+      m.median_ms = read.real(row, 9);
+      m.seconds = read.integer(row, 11);
+      m.commit = read.text(row, 12);
+      if (const auto found = times_of.find(read.integer(row, 10)); found != times_of.end())
+        m.times_ms = std::move(found->second);
       medians.push_back(std::move(m));
     }
   } catch (const DatabaseError& e) {
@@ -570,7 +645,7 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
   std::vector<MachineMedian> medians;
   if (db_ == nullptr) return medians;
   try {
-    Statement read = db_->prepare(
+    const SqlRows read = db_->query(
         "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id, date, ran_at FROM ("
         "  SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, p.program, p.median_ms, r.id AS run_id, "
         "    r.date, r.ran_at, "
@@ -579,11 +654,11 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
         ", r.compiler, r.build_type, p.program "
         "                       ORDER BY r.ran_at DESC, r.id DESC) AS newest "
         "  FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.ok = 1"
-        ") WHERE newest = 1");
-    while (read.step()) {
-      medians.push_back({machine_words(read.text(0), read.text(1), read.integer(2)),
-                         read.text(3) + " " + read.text(4), read.text(5), read.real(6), read.integer(7),
-                         read.text(8), read.integer(9)});
+        ") AS latest WHERE newest = 1");
+    for (std::size_t row = 0; row < read.size(); ++row) {
+      medians.push_back({machine_words(read.text(row, 0), read.text(row, 1), read.integer(row, 2)),
+                         read.text(row, 3) + " " + read.text(row, 4), read.text(row, 5), read.real(row, 6),
+                         read.integer(row, 7), read.text(row, 8), read.integer(row, 9)});
     }
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();

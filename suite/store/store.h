@@ -1,9 +1,11 @@
-// The results store: every suite run kept in one SQLite file, one row per
+// The results store: every suite run kept in one SQLite file (or in a
+// shared store on a PostgreSQL server, with the same tables), one row per
 // suite run (when, where, with what build and options), one per program
 // result, one per run of a program, and the run's results file as
 // results_to_json wrote it, so that a stored run goes back out byte for byte.
-// The schema carries its version in PRAGMA user_version and is brought up
-// from every earlier version when the store is opened; a file that is not a
+// The schema carries its version in PRAGMA user_version (on a server, in
+// the table store_version) and is brought up from every earlier version
+// when the store is opened; a file that is not a
 // results store, is damaged, or is of a newer schema is refused and never
 // written.
 #pragma once
@@ -60,7 +62,13 @@ struct MachineMedian {
   std::int64_t seconds = 0;  // the same, in seconds since 1970
 };
 
-class Database;
+class StoreBackend;
+
+// A stored run as it was saved: its results file, the command line it ran
+// with and where it came from.
+struct SavedRun {
+  std::string json, options, source;
+};
 
 class ResultsStore {
  public:
@@ -68,7 +76,9 @@ class ResultsStore {
     read,   // an existing store, read only (migrated first when older)
     write,  // created when missing; refused when it cannot be written
   };
-  // The store at `path`, checked (a results store of this schema or an
+  // The store at `path`, a file, or on the PostgreSQL server that a
+  // "postgresql://" or "postgres://" address names (its credentials
+  // libpq's own, never in the address), checked (a results store of this schema or an
   // earlier one; writable and wholly undamaged when it is to be written);
   // nothing, with `error` saying why, when it is not fit. A store of this
   // schema is read without writing anything, also where it cannot be
@@ -80,6 +90,11 @@ class ResultsStore {
   ResultsStore& operator=(const ResultsStore&) = delete;
 
   bool exists() const { return db_ != nullptr; }
+  // Whether the store is on a server rather than in a file of this machine.
+  bool shared() const { return shared_; }
+  // The store's path, or its address without any password: what messages
+  // name it by.
+  const std::string& name() const { return path_; }
 
   // Saves a run in one transaction: its rows and `json`, the text that
   // results_to_json wrote for it. `options` is the command line it ran
@@ -96,6 +111,8 @@ class ResultsStore {
   std::vector<StoredRun> runs(std::string& error);
   // The results file of a stored run, exactly as it was written.
   std::optional<std::string> results_file(std::int64_t id, std::string& error);
+  // A stored run as it was saved, to save it again in another store.
+  std::optional<SavedRun> saved_run(std::int64_t id, std::string& error);
   // The newest stored run of the machine `context` names (its host, CPU and
   // cores) by when it ran, none dated after now, if any.
   std::optional<std::int64_t> latest_run_of(const RunContext& context, std::string& error);
@@ -105,9 +122,12 @@ class ResultsStore {
   std::vector<MachineMedian> latest_medians(std::string& error);
 
  private:
-  ResultsStore(std::string path, std::unique_ptr<Database> db);
+  ResultsStore(std::string path, std::unique_ptr<StoreBackend> db, bool shared);
+  static std::unique_ptr<ResultsStore> open_shared(const std::string& address, Access access,
+                                                   std::string& error);
   std::string path_;
-  std::unique_ptr<Database> db_;
+  std::unique_ptr<StoreBackend> db_;
+  bool shared_ = false;
 };
 
 // The id of a run named "@12", or nothing.

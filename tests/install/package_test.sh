@@ -59,8 +59,8 @@ EOF
 # XTest for the suite's clicks.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' | LC_ALL=C sort)
-[ "$names" = "$(printf '%s\n' libc6 libgcc-s1 libsqlite3-0 libstdc++6 libx11-6 libxtst6)" ] ||
-  fail "Depends names other packages than libc6, libgcc-s1, libsqlite3-0, libstdc++6, libx11-6, libxtst6: $depends"
+[ "$names" = "$(printf '%s\n' libc6 libgcc-s1 libpq5 libsqlite3-0 libstdc++6 libx11-6 libxtst6)" ] ||
+  fail "Depends names other packages than libc6, libgcc-s1, libpq5, libsqlite3-0, libstdc++6, libx11-6, libxtst6: $depends"
 
 # (grep -q reads its input from a finished command: with pipefail, a pipe
 # into it would fail whenever grep stops reading early.)

@@ -41,7 +41,7 @@ TEST(SuiteHelp, EachCommandShowsItsOwnOptionsAndExamples) {
       {"export", "Usage: cpubench export [options] ID...\n", {"--json FILE", "cpubench export 12"}, "--csv"},
       {"import",
        "Usage: cpubench import [options] FILE...\n",
-       {"--store FILE", "cpubench import lab3.json"},
+       {"--store STORE", "cpubench import lab3.json"},
        "--repeat"},
   };
   for (const Case& c : cases) {

@@ -220,6 +220,27 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
               HasSubstr("--only fib_console_stream"));
 }
 
+TEST(StoreRuns, TheMachineIsTheNodeInASlurmJobAndMachineNamesItAnywhere) {
+  const FixtureFolder fixtures;
+  struct Case {
+    std::vector<std::string> environment, arguments;
+    std::string machine;
+  };
+  const std::vector<Case> cases{
+      {{"SLURM_JOB_ID=42", "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"}, {}, "n7"},
+      {{"SLURM_JOB_ID=42", "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"}, {"--machine", "lab-9"}, "lab-9"},
+      {{"SLURM_JOB_ID", "SLURMD_NODENAME"}, {"--machine", "lab-9"}, "lab-9"},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    const auto store = folder / "results.sqlite";
+    const auto run = run_suite(quick_run(fixtures, store, c.arguments), Display::as_is, c.environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto exported = run_suite({"export", "1", "--store", store.string()});
+    EXPECT_THAT(exported.out, HasSubstr("\"host\": \"" + c.machine + "\"")) << c.machine;
+  }
+}
+
 TEST(StoreRuns, NoStoreKeepsNothingAndTheDefaultStoreIsInTheDataFolder) {
   const FixtureFolder fixtures;
   const auto default_store =
