@@ -207,6 +207,7 @@ std::string masked_html(const std::string& text, const std::string& folder) {
   static const std::regex cpu_caption(R"(, CPU [0-9.]+ ms)");
   static const std::regex cpu_outliers(
       R"((<br><span class="outliers">Outliers: in CPU time [^<]*</span>|; in CPU time [^<]*))");
+  static const std::regex strip_place(R"re(\b(x|x1|x2|width)="[0-9.]+%")re");
   std::vector<std::string> lines;
   bool in_cpu_strip = false;
   for (std::string line : lines_of(text)) {
@@ -215,6 +216,14 @@ std::string masked_html(const std::string& text, const std::string& folder) {
     if (line.starts_with("<text class=\"row\"") || line.starts_with("<line class=\"axis\""))
       in_cpu_strip = line.find(">CPU time") != std::string::npos;
     if (in_cpu_strip && !line.starts_with("<text class=\"row\"")) continue;
+    // The printed times' strip shares its axis with the CPU time's, so its
+    // scale, ticks and places follow the measured CPU time too: what it
+    // shows of each run stays (its title), where it stands does not.
+    if (line.starts_with("<line class=\"step\"") || line.starts_with("<line class=\"axis\"") ||
+        line.starts_with("<text x=")) {
+      continue;
+    }
+    line = std::regex_replace(line, strip_place, "$1=\"<x>\"");
     if (line.find("the machine was busy") != std::string::npos ||
         line.find("the CPU frequency governor is") != std::string::npos)
       continue;
