@@ -11,8 +11,8 @@
 #include <ctime>    // timegm of a date
 
 #include "suite/output/json.h"
+#include "suite/reports/possible_times.h"  // the times the suite itself fails
 #include "suite/results/statistics.h"
-#include "suite/run/checker.h"  // the time the suite itself fails
 
 namespace suite {
 
