@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "suite/output/csv.h"
 #include "suite/output/html.h"
@@ -29,17 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto again = suite::results_from_json(written, error);
   if (!again || suite::results_to_json(*again) != written) __builtin_trap();
 
-  const suite::Comparison comparison = suite::compare_results(*results, *again, "earlier.json");
-  for (const auto& [program, ratio] : comparison.ratio) {
-    if (comparison.median.count(program) == 0) __builtin_trap();
-    static_cast<void>(ratio);
+  // The file compared with a copy of itself: every record names the one
+  // baseline, and every report reads the records.
+  suite::SuiteResults compared = *results;
+  const std::vector<suite::Baseline> baselines{{"earlier.json", *again}};
+  suite::compare_results(compared, baselines, suite::default_margin_percent);
+  for (const suite::ProgramResult& p : compared.programs) {
+    for (const suite::ComparisonRecord& c : p.compare) {
+      if (c.against != 0) __builtin_trap();
+    }
   }
-  const std::string table = suite::plain_report(*results, {comparison}, 80);
-  static_cast<void>(suite::plain_report(*results, {}, 0));
-  static_cast<void>(suite::markdown_report(*results, {comparison}));
+  const suite::ComparedRun run{compared, baselines};
+  const std::vector<suite::Baseline> none;
+  const std::string table = suite::plain_report(run, 80);
+  static_cast<void>(suite::plain_report({*results, none}, 0));
+  static_cast<void>(suite::markdown_report(run));
   static_cast<void>(suite::csv_text(*results));
   static_cast<void>(suite::svg_chart(*results));
-  static_cast<void>(suite::html_page(*results, {comparison}, {*again}, suite::verdicts_of(*results)));
+  static_cast<void>(suite::html_page(run));
   if (table.empty()) __builtin_trap();
   return 0;
 }
