@@ -439,6 +439,7 @@ std::string masked_store_text(const std::string& text, const std::string& folder
   // A listed run's columns are as wide as this machine's words make them.
   static const std::regex listed_run(R"(^(@[0-9]+) +(<date>) +.*?  ([0-9]+ programs?) *(.*)$)");
   static const std::regex listing_header(R"(^run +date +host +.*$)");
+  static const std::regex axis_place(R"re(\b(x|x1|x2)="[0-9.]+%")re");
   static const std::regex machine_column(R"(^(\[[0-9]+\] ).*$)");
   std::string masked = text;
   for (std::size_t at; (at = masked.find(folder)) != std::string::npos;)
@@ -449,6 +450,10 @@ std::string masked_store_text(const std::string& text, const std::string& folder
   for (std::string line : lines_of(std::regex_replace(masked, date, "<date>"))) {
     line = std::regex_replace(line, listed_run, "$1  $2  <machine>  $3  $4");
     line = std::regex_replace(line, listing_header, "run  date  <machine>  programs  from");
+    // The history page's time axis ends at the newest run, saved by this
+    // test a moment ago: its ticks' places move with the clock.
+    if (line.starts_with("<line class=\"axis\"") || line.starts_with("<text x=\""))
+      line = std::regex_replace(line, axis_place, "$1=\"<x>\"");
     while (line.ends_with(' ')) line.pop_back();
     lines.push_back(std::regex_replace(line, machine_column, "$1<machine>"));
   }
