@@ -650,6 +650,37 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
   expect_whole_runs(store);
 }
 
+TEST(StoreSchema, AStoreOfTheSecondVersionTakesTheJobStepsOfItsRunsFromTheirFiles) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const auto in_job = run_suite(quick_run(fixtures, store), Display::as_is,
+                                {"SLURM_CLUSTER_NAME=lab", "SLURM_JOB_PARTITION=cpu", "SLURM_JOB_ID=42",
+                                 "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"});
+  ASSERT_EQ(in_job.status, 0) << in_job.err;
+  const auto outside = run_suite(quick_run(fixtures, store), Display::as_is, {"SLURM_JOB_ID"});
+  ASSERT_EQ(outside.status, 0) << outside.err;
+  // The same store as the second version made it: without the columns.
+  run_sql(store,
+          "DROP INDEX suite_runs_by_slurm_job;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_cluster;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_partition;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_job;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_step;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_node;"
+          "PRAGMA user_version = 2;");
+
+  const auto listed = run_suite({"history", "--store", store.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const Look look(store);
+  EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
+  const std::string columns =
+      "SELECT quote(slurm_cluster) || ' ' || quote(slurm_partition) || ' ' || quote(slurm_job) || ' ' || "
+      "quote(slurm_step) || ' ' || quote(slurm_node) FROM suite_runs WHERE id = ";
+  EXPECT_EQ(look.text(columns + "1"), "'lab' 'cpu' '42' '0' 'n7'");
+  EXPECT_EQ(look.text(columns + "2"), "NULL NULL NULL NULL NULL");
+}
+
 TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
   const FixtureFolder fixtures;
   const TempFolder folder;
