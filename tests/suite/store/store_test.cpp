@@ -102,6 +102,15 @@ class Look {
   sqlite3* db_ = nullptr;
 };
 
+// The job step columns of the stored run `id`, each as SQL quotes it:
+// "'lab' 'cpu' '42' '0' 'n7'", "NULL NULL NULL NULL NULL" outside a job.
+std::string slurm_columns(const std::filesystem::path& store, int id) {
+  return Look(store).text(
+      "SELECT quote(slurm_cluster) || ' ' || quote(slurm_partition) || ' ' || quote(slurm_job) || ' ' || "
+      "quote(slurm_step) || ' ' || quote(slurm_node) FROM suite_runs WHERE id = " +
+      std::to_string(id));
+}
+
 void run_sql(const std::filesystem::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -267,11 +276,7 @@ TEST(StoreRuns, TheMachineIsTheNodeInASlurmJobAndMachineNamesItAnywhere) {
       EXPECT_THAT(exported.out, HasSubstr(c.slurm_member)) << c.machine;
       EXPECT_THAT(run.out, HasSubstr(c.context_line)) << c.machine;
     }
-    EXPECT_EQ(Look(store).text("SELECT quote(slurm_cluster) || ' ' || quote(slurm_partition) || ' ' || "
-                               "quote(slurm_job) || ' ' || quote(slurm_step) || ' ' || quote(slurm_node) "
-                               "FROM suite_runs"),
-              c.columns)
-        << c.machine;
+    EXPECT_EQ(slurm_columns(store, 1), c.columns) << c.machine;
   }
 }
 
@@ -674,11 +679,8 @@ TEST(StoreSchema, AStoreOfTheSecondVersionTakesTheJobStepsOfItsRunsFromTheirFile
   ASSERT_EQ(listed.status, 0) << listed.err;
   const Look look(store);
   EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
-  const std::string columns =
-      "SELECT quote(slurm_cluster) || ' ' || quote(slurm_partition) || ' ' || quote(slurm_job) || ' ' || "
-      "quote(slurm_step) || ' ' || quote(slurm_node) FROM suite_runs WHERE id = ";
-  EXPECT_EQ(look.text(columns + "1"), "'lab' 'cpu' '42' '0' 'n7'");
-  EXPECT_EQ(look.text(columns + "2"), "NULL NULL NULL NULL NULL");
+  EXPECT_EQ(slurm_columns(store, 1), "'lab' 'cpu' '42' '0' 'n7'");
+  EXPECT_EQ(slurm_columns(store, 2), "NULL NULL NULL NULL NULL");
 }
 
 TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
