@@ -471,6 +471,40 @@ const std::vector<Member<RunContext>>& context_members() {
   return members;
 }
 
+// The Slurm job step of a run, as the context's member "slurm": an object of
+// its own, written only for a run in a job, so that a run elsewhere has no
+// such member and a reader that does not know it passes it by.
+const std::vector<std::pair<const char*, std::string ClusterPlace::*>>& slurm_fields() {
+  static const std::vector<std::pair<const char*, std::string ClusterPlace::*>> fields{
+      {"cluster", &ClusterPlace::cluster},
+      {"partition", &ClusterPlace::partition},
+      {"job", &ClusterPlace::job},
+      {"step", &ClusterPlace::step},
+      {"node", &ClusterPlace::node}};
+  return fields;
+}
+
+// `file`, which ends with the context's members as members_json wrote them,
+// with the member "slurm" after them when the run was in a job.
+void append_slurm_member(std::string& file, const RunContext& context) {
+  if (!context.slurm || !file.ends_with("\n")) return;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [name, field] : slurm_fields()) pairs.emplace_back(name, (*context.slurm).*field);
+  file.insert(file.size() - 1, ",");  // after the last member's value
+  file += "      \"slurm\": " + pairs_object(pairs) + "\n";
+}
+
+// The member "slurm" of the context read back, when there is one.
+void read_slurm_member(Reader& context_reader, RunContext& context) {
+  if (!context_reader.has("slurm")) return;
+  const Json* slurm = context_reader.object("slurm");
+  if (slurm == nullptr) return;
+  Reader reader(*slurm, context_reader.where() + ".slurm", context_reader.error());
+  ClusterPlace place;
+  for (const auto& [name, field] : slurm_fields()) place.*field = reader.text(name);
+  context.slurm = std::move(place);
+}
+
 // The members of a record, one a line at the file's indentation.
 template <class Record>
 std::string members_json(const std::vector<Member<Record>>& members, const Record& record) {
@@ -498,6 +532,7 @@ std::string results_to_json(const SuiteResults& results) {
                     ",\n  \"version\": " + std::to_string(results_version) +
                     ",\n  \"repeat\": " + std::to_string(results.repeat) + ",\n  \"context\": {\n";
   out += members_json(context_members(), results.context);
+  append_slurm_member(out, results.context);
   out += "  },\n  \"results\": [\n";
   for (std::size_t i = 0; i < results.programs.size(); ++i) {
     ProgramReading program{results.programs[i], {}, {}, {}, {}, {}, {}};
@@ -539,6 +574,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
   if (const Json* context = top.object("context")) {
     Reader reader(*context, "context", error);
     read_members(context_members(), reader, results.context);
+    read_slurm_member(reader, results.context);
   }
   const Json& programs = top.items("results");
   std::unordered_set<std::string> names;  // each program once

@@ -45,6 +45,22 @@ std::string earlier_words(const RunContext& e) {
          printable_text(e.date);
 }
 
+// A Slurm job step in words, its parts that are known only: "cluster lab,
+// partition cpu, job 4711, step 0, node n1"; shown as text, since a results
+// file read back may hold any bytes.
+std::string slurm_words(const ClusterPlace& place) {
+  std::string words;
+  for (const auto& [label, value] : {std::pair{"cluster", &place.cluster},
+                                     {"partition", &place.partition},
+                                     {"job", &place.job},
+                                     {"step", &place.step},
+                                     {"node", &place.node}}) {
+    if (!value->empty())
+      words += (words.empty() ? "" : ", ") + std::string(label) + " " + printable_text(*value);
+  }
+  return words;
+}
+
 // "pass" as "passes", "call" as "calls".
 std::string plural(const std::string& unit) { return unit + (unit.ends_with('s') ? "es" : "s"); }
 
@@ -150,6 +166,7 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   if (c.seed) runs += ", in rounds in a shuffled order, seed " + std::to_string(*c.seed);
   items.push_back({"Runs", runs});
   if (c.pinned_cpu) items.push_back({"Pinned", "every program on CPU " + std::to_string(*c.pinned_cpu)});
+  if (c.slurm) items.push_back({"Cluster", slurm_words(*c.slurm)});
   if (!c.added.empty()) {
     std::string added;
     for (const auto& [key, value] : c.added) added += (added.empty() ? "" : ", ") + key + "=" + value;

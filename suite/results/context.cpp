@@ -26,7 +26,8 @@ RunContext collect_context(const std::string& programs_folder, const std::option
   describe_programs(context, programs_folder);
   context.date = local_date_time();
   context.kernel = kernel_text();
-  context.host = machine_name(machine, slurm_place(process_environment()), host_name());
+  context.slurm = slurm_place(process_environment());
+  context.host = machine_name(machine, context.slurm, host_name());
   context.caches = cache_summary(cpu_caches(), context.cores);
   const std::vector<std::string> governors = cpu_governors();
   if (!governors.empty()) {

@@ -10,6 +10,8 @@
 #include <utility>   // the pairs the user added
 #include <vector>    // governors and caches
 
+#include "suite/results/cluster.h"  // the run's place in a Slurm job
+
 namespace suite {
 
 struct RunContext {
@@ -32,6 +34,9 @@ struct RunContext {
   std::optional<std::uint32_t> seed{};
   std::optional<int> pinned_cpu{};  // the CPU every program ran on (--pin)
   std::string host{};               // the machine's host name; empty in older results files
+  // The Slurm job step the run ran in; nothing outside a job and in older
+  // results files.
+  std::optional<ClusterPlace> slurm{};
   // What the user added (--context KEY=VALUE), in the order given.
   std::vector<std::pair<std::string, std::string>> added{};
   std::string hardened{};         // "yes", "no" or "unknown"; empty in older results files

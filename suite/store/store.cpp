@@ -97,6 +97,17 @@ CREATE INDEX suite_runs_by_machine ON suite_runs(host, cpu, cores, ran_at);
 constexpr const char* schema_2_digest_index =
     "CREATE UNIQUE INDEX suite_runs_by_digest ON suite_runs(digest)";
 
+// Version 3: the Slurm job step of each run (cluster, partition, job, step
+// and node), NULL for a run outside a job; the runs of one job found by it.
+constexpr const char* schema_3_slurm_changes = R"sql(
+ALTER TABLE suite_runs ADD COLUMN slurm_cluster TEXT;
+ALTER TABLE suite_runs ADD COLUMN slurm_partition TEXT;
+ALTER TABLE suite_runs ADD COLUMN slurm_job TEXT;
+ALTER TABLE suite_runs ADD COLUMN slurm_step TEXT;
+ALTER TABLE suite_runs ADD COLUMN slurm_node TEXT;
+CREATE INDEX suite_runs_by_slurm_job ON suite_runs(slurm_job);
+)sql";
+
 // Where a store on a server keeps its schema's version.
 constexpr const char* version_table = "CREATE TABLE store_version (version INTEGER NOT NULL)";
 
@@ -230,6 +241,26 @@ void migrate_1_to_2(StoreBackend& db) {
   db.execute(schema_2_digest_index);
 }
 
+// Keeps the Slurm job step of the stored run `run_id` in its columns.
+void save_slurm_place(StoreBackend& db, std::int64_t run_id, const ClusterPlace& place) {
+  db.query(
+      "UPDATE suite_runs SET slurm_cluster = ?, slurm_partition = ?, slurm_job = ?, slurm_step = ?, "
+      "slurm_node = ? WHERE id = ?",
+      {place.cluster, place.partition, place.job, place.step, place.node, run_id});
+}
+
+// The job steps of the runs already stored, from their results files.
+void migrate_2_to_3(StoreBackend& db) {
+  db.execute(schema_3_slurm_changes);
+  const SqlRows runs = db.query("SELECT id, results_json FROM suite_runs WHERE results_json LIKE ?",
+                                {std::string("%\"slurm\"%")});
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string ignored;
+    const auto results = results_from_json(runs.text(r, 1), ignored);
+    if (results && results->context.slurm) save_slurm_place(db, runs.integer(r, 0), *results->context.slurm);
+  }
+}
+
 // Makes the tables from `version` (0: none) up to schema_version, in the
 // caller's transaction: the same steps on either database.
 void migrate(StoreBackend& db, int version) {
@@ -238,6 +269,7 @@ void migrate(StoreBackend& db, int version) {
     version = 1;
   }
   if (version == 1) migrate_1_to_2(db);
+  if (version <= 2) migrate_2_to_3(db);
 }
 
 // Brings the store from `version` (0: empty) to schema_version, in one
@@ -528,6 +560,7 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
              figure(record, &process::Usage::system_ms), figure(record, &process::Usage::peak_rss_kib)});
       }
     }
+    if (c.slurm) save_slurm_place(*db_, run_id, *c.slurm);
     for (const SkippedProgram& skipped : results.skipped) {
       db_->query("INSERT INTO skipped_programs (run_id, program, reason) VALUES (?, ?, ?)",
                  {run_id, skipped.program, skipped.reason});

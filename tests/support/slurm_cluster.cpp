@@ -69,11 +69,7 @@ SlurmCluster::SlurmCluster(int nodes)
   controller_ = std::make_unique<ServerProcess>(
       std::vector<std::string>{program("slurmctld"), "-D", "-f", configuration_.string()},
       folder() / "slurmctld.out");
-  for (const std::string& name : node_names()) {
-    nodes_.push_back(std::make_unique<ServerProcess>(
-        std::vector<std::string>{program("slurmd"), "-D", "-f", configuration_.string(), "-N", name},
-        folder() / ("slurmd-" + name + ".out")));
-  }
+  for (const std::string& name : node_names()) nodes_.push_back(node_daemon(name));
   const auto all_idle = [&] {
     std::istringstream lines(node_states());
     int idle = 0;
@@ -149,6 +145,23 @@ ServerProcess& SlurmCluster::node(const std::string& name) {
   const std::vector<std::string> names = node_names();
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (names[k] == name) return *nodes_.at(k);
+  }
+  throw std::out_of_range("no node " + name + " in the test cluster");
+}
+
+std::unique_ptr<ServerProcess> SlurmCluster::node_daemon(const std::string& name) const {
+  return std::make_unique<ServerProcess>(
+      std::vector<std::string>{program("slurmd"), "-D", "-f", configuration_.string(), "-N", name},
+      folder() / ("slurmd-" + name + ".out"));
+}
+
+void SlurmCluster::restart_node(const std::string& name) {
+  const std::vector<std::string> names = node_names();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (names[k] != name) continue;
+    nodes_.at(k)->stop();
+    nodes_.at(k) = node_daemon(name);
+    return;
   }
   throw std::out_of_range("no node " + name + " in the test cluster");
 }

@@ -45,6 +45,9 @@ class SlurmCluster {
                 std::chrono::milliseconds timeout = std::chrono::seconds{120}) const;
   // The daemon of node `name`, to end it as a node lost.
   ServerProcess& node(const std::string& name);
+  // Starts the daemon of node `name` again after it was ended, as a node
+  // that comes back; the controller then ends what the node still held.
+  void restart_node(const std::string& name);
   // Each node's state as sinfo gives it ("n1 idle"), one line a node.
   std::string node_states() const;
   // What the daemons wrote, for failure messages.
@@ -52,6 +55,7 @@ class SlurmCluster {
 
  private:
   void write_configuration(int nodes);
+  std::unique_ptr<ServerProcess> node_daemon(const std::string& name) const;
   void cancel_jobs();
 
   ServerFolder folder_;

@@ -66,6 +66,33 @@ TEST(ResultsJson, WhatIsWrittenReadsBackTheSame) {
   }
 }
 
+TEST(ResultsJson, TheSlurmJobStepIsAMemberOnlyInAJobAndReadsBack) {
+  for (const std::optional<suite::ClusterPlace>& place :
+       {std::optional<suite::ClusterPlace>{},
+        std::optional(suite::ClusterPlace{"lab", "cpu", "4711", "0", "n1"}),
+        std::optional(suite::ClusterPlace{"", "", "5", "", "n\"2\""})}) {
+    suite::SuiteResults written = sample_results();
+    written.context.slurm = place;
+    const std::string text = suite::results_to_json(written);
+    const auto context = nlohmann::json::parse(text).at("context");
+    EXPECT_EQ(context.contains("slurm"), place.has_value()) << text;
+    std::string error;
+    const auto read = suite::results_from_json(text, error);
+    ASSERT_TRUE(read.has_value()) << error;
+    EXPECT_EQ(read->context.slurm, place) << text;
+  }
+  std::string file = suite::results_to_json(sample_results());
+  const std::string host_member = "\"host\": \"\"";
+  ASSERT_NE(file.find(host_member), std::string::npos);
+  for (const char* wrong : {"3", "{\"job\": 4711}"}) {
+    std::string changed = file;
+    changed.replace(changed.find(host_member), host_member.size(), host_member + ", \"slurm\": " + wrong);
+    std::string error;
+    EXPECT_FALSE(suite::results_from_json(changed, error).has_value()) << wrong;
+    EXPECT_THAT(error, HasSubstr("slurm")) << wrong;
+  }
+}
+
 TEST(ResultsJson, EachResultAlsoCarriesHyperfinesKeysInSeconds) {
   suite::SuiteResults written = sample_results();
   suite::ProgramResult& p = written.programs[0];

@@ -102,6 +102,15 @@ class Look {
   sqlite3* db_ = nullptr;
 };
 
+// The job step columns of the stored run `id`, each as SQL quotes it:
+// "'lab' 'cpu' '42' '0' 'n7'", "NULL NULL NULL NULL NULL" outside a job.
+std::string slurm_columns(const std::filesystem::path& store, int id) {
+  return Look(store).text(
+      "SELECT quote(slurm_cluster) || ' ' || quote(slurm_partition) || ' ' || quote(slurm_job) || ' ' || "
+      "quote(slurm_step) || ' ' || quote(slurm_node) FROM suite_runs WHERE id = " +
+      std::to_string(id));
+}
+
 void run_sql(const std::filesystem::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -222,14 +231,36 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
 
 TEST(StoreRuns, TheMachineIsTheNodeInASlurmJobAndMachineNamesItAnywhere) {
   const FixtureFolder fixtures;
+  // Each case: the environment, the options, the machine's name, and the job
+  // step as the results file, the report and the store's columns keep it
+  // (none outside a job).
   struct Case {
     std::vector<std::string> environment, arguments;
-    std::string machine;
+    std::string machine, slurm_member, context_line, columns;
   };
+  const std::vector<std::string> in_job{"SLURM_CLUSTER_NAME=lab", "SLURM_JOB_PARTITION=cpu",
+                                        "SLURM_JOB_ID=42", "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"};
+  const std::string member =
+      "\"slurm\": {\"cluster\": \"lab\", \"partition\": \"cpu\", \"job\": \"42\", \"step\": \"0\", \"node\": "
+      "\"n7\"}\n";
+  const std::string line = "Cluster:  cluster lab, partition cpu, job 42, step 0, node n7\n";
   const std::vector<Case> cases{
-      {{"SLURM_JOB_ID=42", "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"}, {}, "n7"},
-      {{"SLURM_JOB_ID=42", "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"}, {"--machine", "lab-9"}, "lab-9"},
-      {{"SLURM_JOB_ID", "SLURMD_NODENAME"}, {"--machine", "lab-9"}, "lab-9"},
+      {in_job, {}, "n7", member, line, "'lab' 'cpu' '42' '0' 'n7'"},
+      {in_job, {"--machine", "lab-9"}, "lab-9", member, line, "'lab' 'cpu' '42' '0' 'n7'"},
+      {{"SLURM_JOB_ID=43", "SLURMD_NODENAME=n8", "SLURM_CLUSTER_NAME", "SLURM_JOB_PARTITION",
+        "SLURM_STEP_ID"},
+       {},
+       "n8",
+       "\"slurm\": {\"cluster\": \"\", \"partition\": \"\", \"job\": \"43\", \"step\": \"\", \"node\": "
+       "\"n8\"}\n",
+       "Cluster:  job 43, node n8\n",
+       "'' '' '43' '' 'n8'"},
+      {{"SLURM_JOB_ID", "SLURMD_NODENAME"},
+       {"--machine", "lab-9"},
+       "lab-9",
+       "",
+       "",
+       "NULL NULL NULL NULL NULL"},
   };
   for (const Case& c : cases) {
     const TempFolder folder;
@@ -238,6 +269,14 @@ TEST(StoreRuns, TheMachineIsTheNodeInASlurmJobAndMachineNamesItAnywhere) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto exported = run_suite({"export", "1", "--store", store.string()});
     EXPECT_THAT(exported.out, HasSubstr("\"host\": \"" + c.machine + "\"")) << c.machine;
+    if (c.slurm_member.empty()) {
+      EXPECT_THAT(exported.out, Not(HasSubstr("\"slurm\"")));
+      EXPECT_THAT(run.out, Not(HasSubstr("Cluster:")));
+    } else {
+      EXPECT_THAT(exported.out, HasSubstr(c.slurm_member)) << c.machine;
+      EXPECT_THAT(run.out, HasSubstr(c.context_line)) << c.machine;
+    }
+    EXPECT_EQ(slurm_columns(store, 1), c.columns) << c.machine;
   }
 }
 
@@ -616,6 +655,34 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
   expect_whole_runs(store);
 }
 
+TEST(StoreSchema, AStoreOfTheSecondVersionTakesTheJobStepsOfItsRunsFromTheirFiles) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const auto in_job = run_suite(quick_run(fixtures, store), Display::as_is,
+                                {"SLURM_CLUSTER_NAME=lab", "SLURM_JOB_PARTITION=cpu", "SLURM_JOB_ID=42",
+                                 "SLURM_STEP_ID=0", "SLURMD_NODENAME=n7"});
+  ASSERT_EQ(in_job.status, 0) << in_job.err;
+  const auto outside = run_suite(quick_run(fixtures, store), Display::as_is, {"SLURM_JOB_ID"});
+  ASSERT_EQ(outside.status, 0) << outside.err;
+  // The same store as the second version made it: without the columns.
+  run_sql(store,
+          "DROP INDEX suite_runs_by_slurm_job;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_cluster;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_partition;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_job;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_step;"
+          "ALTER TABLE suite_runs DROP COLUMN slurm_node;"
+          "PRAGMA user_version = 2;");
+
+  const auto listed = run_suite({"history", "--store", store.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const Look look(store);
+  EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
+  EXPECT_EQ(slurm_columns(store, 1), "'lab' 'cpu' '42' '0' 'n7'");
+  EXPECT_EQ(slurm_columns(store, 2), "NULL NULL NULL NULL NULL");
+}
+
 TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
   const FixtureFolder fixtures;
   const TempFolder folder;
@@ -646,7 +713,8 @@ TEST(StoreSchema, FilesThatAreNoFitStoreAreRefusedAndLeftAsTheyWere) {
   const Case cases[] = {
       {text_file, "is not a results store, or is damaged"},
       {foreign, "is not a results store of this suite"},
-      {newer, "was written by a newer suite (store version 99; this suite reads up to 2)"},
+      {newer, "was written by a newer suite (store version 99; this suite reads up to " +
+                  std::to_string(suite::store::schema_version) + ")"},
       {damaged, "is damaged"},
       {dir, "is not a results store (not a regular file)"},
       {"/dev/full", "is not a results store (not a regular file)"},
