@@ -322,12 +322,14 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
     const std::size_t row = section.find("<th scope=\"row\">" + std::string(c.program) + "</th>");
     ASSERT_NE(row, std::string::npos) << c.program;
     const std::string line = section.substr(row, section.find('\n', row) - row);
-    EXPECT_THAT(line, HasSubstr(std::string("<td>") + c.baseline + "</td>"));
-    EXPECT_THAT(line, HasSubstr(c.record.figure == "cpu" ? "<td>CPU time</td>" : "<td>printed time</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.ratio + "</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.interval + "</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.p + "</td><td class=\"num\">" +
-                                c.p_adjusted + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td data-label=\"against\">") + c.baseline + "</td>"));
+    EXPECT_THAT(line, HasSubstr(c.record.figure == "cpu" ? "<td data-label=\"figure\">CPU time</td>"
+                                                         : "<td data-label=\"figure\">printed time</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"ratio\">") + c.ratio + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"95% interval\">") + c.interval +
+                                "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"p\">") + c.p +
+                                "</td><td class=\"num\" data-label=\"p (Holm)\">" + c.p_adjusted + "</td>"));
     EXPECT_THAT(line, HasSubstr(c.shown));
   }
   // Each baseline's verdicts counted above the table.
