@@ -286,13 +286,14 @@ TEST_F(ReportPage, TheDomHoldsTheContextAndEveryProgramsRowAndPlot) {
 }
 
 // Where the screenshots are kept: BENCH_KEEP_SCREENSHOTS when set, else the
-// test's own folder of the build.
-fs::path screenshot_folder() {
+// test's own folder of the build; `fallback` when that cannot be made.
+fs::path screenshot_folder(const fs::path& fallback) {
   const char* keep = std::getenv("BENCH_KEEP_SCREENSHOTS");
   const fs::path folder =
       keep != nullptr && *keep != '\0' ? fs::path(keep) : fs::current_path() / "page-screenshots";
-  fs::create_directories(folder);
-  return folder;
+  std::error_code failed;
+  fs::create_directories(folder, failed);
+  return failed ? fallback : folder;
 }
 
 TEST_F(ReportPage, AtEachWidthAndSchemeEveryTimeAndVerdictIsInViewAndNothingPassesTheEdge) {
@@ -319,7 +320,7 @@ TEST_F(ReportPage, AtEachWidthAndSchemeEveryTimeAndVerdictIsInViewAndNothingPass
     bool dark;
   } cases[] = {{1280, false}, {390, false}, {1280, true}, {390, true}};
   write_file(folder_->path / "reporting.html", with_reading_report(read_file(page_path())));
-  const fs::path shots = screenshot_folder();
+  const fs::path shots = screenshot_folder(folder_->path);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + (c.dark ? " px, dark" : " px, light"));
     const std::string name = std::to_string(c.width) + (c.dark ? "-dark" : "-light");
