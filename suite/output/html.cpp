@@ -1,8 +1,9 @@
 #include "suite/output/html.h"
 
-#include <algorithm>  // std::min, std::max, std::find_if
-#include <cmath>      // std::floor, std::ceil, std::log10, std::pow, std::lround, std::isfinite
-#include <map>        // runs stacked at one place
+#include <algorithm>   // std::min, std::max, std::find_if
+#include <cmath>       // std::floor, std::ceil, std::log10, std::pow, std::lround, std::isfinite
+#include <filesystem>  // the name of an earlier results file
+#include <map>         // runs stacked at one place
 
 #include "suite/output/chart_axis.h"
 #include "suite/output/layout.h"
@@ -15,9 +16,11 @@ namespace suite {
 namespace {
 
 // Light and dark schemes by the reader's preference, the light one on paper;
-// the table scrolls inside its own box on a narrow screen, so the page never
-// does; charts are as wide as the page and keep their text at its size (the
-// charts place their marks in percentages of their width).
+// on a narrow screen each row of a table becomes a card of labelled figures,
+// and the table of every column scrolls inside its own box, so the page never
+// scrolls sideways; program names never break; charts are as wide as the
+// page and keep their text at its size (the charts place their marks in
+// percentages of their width).
 constexpr const char* style_sheet = R"css(
 :root{color-scheme:light dark;--bg:#fff;--fg:#1b1b1b;--muted:#555;--line:#ccc;--band:rgba(43,93,140,.16);
 --printed:#2b5d8c;--cpu:#a04f00;--earlier:#6b6b6b;--outlier:#b00020;--step:#888;--faster:#17692e;--slower:#b00020}
@@ -34,14 +37,44 @@ dl.context{display:grid;grid-template-columns:max-content 1fr;gap:2px 14px;margi
 dl.context dt{font-weight:600}
 dl.context dd{margin:0;overflow-wrap:anywhere}
 @media (max-width:600px){body{padding:10px;font-size:14px}dl.context{grid-template-columns:1fr}
-dl.context dd{margin-bottom:6px}}
+dl.context dd{margin-bottom:6px}
+table.cards,table.cards tbody{display:block}
+table.cards thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}
+table.cards tr{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));column-gap:10px;padding:5px 0;
+border-bottom:1px solid var(--line)}
+table.cards th,table.cards td{border:0;padding:1px 0;text-align:left;min-width:0}
+table.cards tbody th{grid-column:1/-1;position:static;overflow:hidden;text-overflow:ellipsis}
+table.cards td::before{content:attr(data-label) ": ";color:var(--muted)}
+table.cards td[data-label="printed"]{grid-column:1/-1}}
 .table-wrap{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;font-size:.82rem}
 th,td{padding:3px 5px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
 thead th{vertical-align:bottom}
 td{overflow-wrap:break-word}
 .num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap;min-width:0}
-tbody th{position:sticky;left:0;background:var(--bg);min-width:8.5em}
+tbody th{position:sticky;left:0;background:var(--bg);min-width:8.5em;white-space:nowrap}
+ul.summaries{margin:0 0 12px;padding-left:1.2em;font-size:1.05rem}
+figure.forest{margin:0 0 20px}
+figure.forest figcaption{margin-bottom:4px}
+.forest-row{display:grid;grid-template-columns:minmax(6em,15em) minmax(0,1fr) 12em 9em;
+grid-template-areas:"name bar ratio word";column-gap:10px;align-items:center}
+.forest-name{grid-area:name;font-weight:600;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.forest-bar{grid-area:bar;display:block;width:100%;overflow:visible}
+.forest-ratio{grid-area:ratio;text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+.forest-word{grid-area:word;white-space:nowrap}
+.forest-axis .forest-name{font-weight:400;color:var(--muted);font-size:.85rem}
+.one{stroke:var(--fg);stroke-width:1}
+.interval{stroke:var(--fg);stroke-width:2.5}
+.m-ratio{fill:var(--fg)}
+.m-ratio.v-slower{fill:var(--slower)}
+.m-ratio.v-faster{fill:var(--faster)}
+.muted{color:var(--muted)}
+@media (max-width:600px){.forest-row{grid-template-columns:minmax(0,1fr) 10.5em;
+grid-template-areas:"name word" "bar ratio";column-gap:8px}
+.forest-ratio{font-size:.85rem}
+.forest-axis{grid-template-areas:"name name" "bar ratio"}}
+details.all-columns{margin-top:12px}
+details.all-columns summary{cursor:pointer}
 tr.failed td,tr.failed th{color:var(--outlier)}
 .legend{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 12px;padding:0;list-style:none;font-size:.9rem}
 .legend svg{vertical-align:middle}
@@ -77,14 +110,16 @@ h2{break-after:avoid}}
 )css";
 
 // The marks of the charts, drawn once and used by every chart: a run's
-// printed time, its CPU time, an earlier run's time, and the ring around an
-// outlier, so that each is told by its shape as well as its colour.
+// printed time, its CPU time, an earlier run's time, the ring around an
+// outlier, and a comparison's ratio, so that each is told by its shape as well
+// as its colour.
 constexpr const char* mark_definitions =
     "<svg width=\"0\" height=\"0\" style=\"position:absolute\" aria-hidden=\"true\"><defs>"
     "<circle id=\"mark-printed\" r=\"4.5\"/>"
     "<rect id=\"mark-cpu\" x=\"-4\" y=\"-4\" width=\"8\" height=\"8\"/>"
     "<path id=\"mark-earlier\" d=\"M0,-5.5 L5,4 L-5,4 Z\"/>"
     "<circle id=\"mark-outlier\" r=\"8\"/>"
+    "<path id=\"mark-ratio\" d=\"M0,-6 L6,0 L0,6 L-6,0 Z\"/>"
     "</defs></svg>\n";
 
 std::string page(const std::string& title, const std::string& body, const std::string& more_style = {}) {
@@ -182,7 +217,11 @@ std::string program_plot(const ProgramResult& p, std::size_t index, const std::v
     const ProgramResult* then = program_named(baselines[i].results, p.program.name);
     if (then == nullptr) continue;
     const std::string which = "[" + std::to_string(i + 1) + "] ";
-    const std::string file = printable_text(baselines[i].label);
+    // The file's own name, as the chart's text cannot wrap; the context
+    // and the forest plots name it whole.
+    const std::string label = printable_text(baselines[i].label);
+    const std::string name = std::filesystem::path(label).filename().string();
+    const std::string file = name.empty() ? label : name;
     strips.push_back({which + "printed time, " + file + " (" + runs_word(then->runs.size()) + ")",
                       then->times_ms(), "earlier", then->step_ms});
     if (then->has_usage()) strips.push_back({which + "CPU time, " + file, cpu_ms(*then), "earlier", 0});
@@ -241,7 +280,8 @@ std::string legend() {
          "run</li>\n</ul>\n";
 }
 
-std::string results_table(const ComparedRun& run) {
+// The table of every column, as the plain report has it.
+std::string every_column_table(const ComparedRun& run) {
   const SuiteResults& results = run.results;
   std::vector<Column> columns = table_columns(run);
   std::erase_if(columns, [](const Column& c) { return c.heading == "bar"; });  // the plots below show more
@@ -253,15 +293,11 @@ std::string results_table(const ComparedRun& run) {
   out += "</tr></thead>\n<tbody>\n";
   for (std::size_t r = 0; r < results.programs.size(); ++r) {
     const ProgramResult& p = results.programs[r];
-    out += "<tr class=\"program" + std::string(p.ok ? "" : " failed") + "\" data-program=\"" +
-           escaped_markup(p.program.name) + "\">";
+    out += "<tr class=\"detail" + std::string(p.ok ? "" : " failed") + "\">";
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string cell = escaped_markup(columns[i].cells[r]);
       if (i == 0) {
-        // A long name may break after each "_", and only there.
-        std::string name;
-        for (const char c : cell) name += c == '_' ? std::string("_<wbr>") : std::string(1, c);
-        out += "<th scope=\"row\"><a href=\"#plot-" + std::to_string(r + 1) + "\">" + name + "</a></th>";
+        out += "<th scope=\"row\">" + cell + "</th>";
       } else {
         out += std::string("<td") + (columns[i].numeric ? " class=\"num\"" : "") + ">" + cell + "</td>";
       }
@@ -315,6 +351,157 @@ std::string figure_words(const std::string& figure) {
   return escaped_markup(figure);
 }
 
+// A table cell with the heading it stands under, which a card shows as its label.
+std::string labelled_cell(const std::string& label, const std::string& markup, bool numeric) {
+  return std::string("<td") + (numeric ? " class=\"num\"" : "") + " data-label=\"" + escaped_markup(label) +
+         "\">" + markup + "</td>";
+}
+
+// A comparison's interval in figures, "1.031&#8211;1.074", or nothing
+// when it has none.
+std::string interval_words(const ComparisonRecord& c) {
+  if (!std::isfinite(c.ci_low) || !std::isfinite(c.ci_high)) return {};
+  return fixed(c.ci_low, 3) + "&#8211;" + fixed(c.ci_high, 3);
+}
+
+// The ratio as the table and the forest plots show it, marked when the CPU
+// times were compared.
+std::string ratio_words(const ComparisonRecord& c) {
+  return fixed(c.ratio, 3) + "&#215;" + (c.figure == "cpu" ? " <span class=\"muted\">CPU</span>" : "");
+}
+
+// The table as a reader needs it first: each program's printed time, median
+// and CPU time, and its ratio and verdict against each baseline.
+std::string answer_table(const ComparedRun& run) {
+  const SuiteResults& results = run.results;
+  const std::vector<Column> all = table_columns(run);
+  std::vector<const Column*> shown;
+  for (const char* heading : {"printed", "median ms", "ms", "CPU ms"}) {
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const Column& c) { return c.heading == heading; });
+    if (found != all.end()) shown.push_back(&*found);
+  }
+  std::string out =
+      "<div class=\"table-wrap\">\n<table class=\"cards\">\n<thead><tr><th scope=\"col\">program</th>";
+  for (const Column* column : shown) {
+    out += std::string("<th scope=\"col\"") + (column->numeric ? " class=\"num\"" : "") + ">" +
+           escaped_markup(column->heading) + "</th>";
+  }
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+    const std::string which = "[" + std::to_string(i + 1) + "]";
+    out += "<th scope=\"col\" class=\"num\">" + which + " ratio</th><th scope=\"col\">" + which +
+           " verdict</th>";
+  }
+  out += "</tr></thead>\n<tbody>\n";
+  for (std::size_t r = 0; r < results.programs.size(); ++r) {
+    const ProgramResult& p = results.programs[r];
+    const std::string name = escaped_markup(p.program.name);
+    out += "<tr class=\"program" + std::string(p.ok ? "" : " failed") + "\" data-program=\"" + name +
+           "\"><th scope=\"row\">" +
+           (p.ok ? "<a href=\"#plot-" + std::to_string(r + 1) + "\">" + name + "</a>" : name) + "</th>";
+    for (const Column* column : shown)
+      out += labelled_cell(column->heading, escaped_markup(column->cells[r]), column->numeric);
+    for (std::size_t i = 0; i < run.baselines.size(); ++i) {
+      const std::string which = "[" + std::to_string(i + 1) + "]";
+      const ComparisonRecord* c = record_against(p, i);
+      out += labelled_cell(which + " ratio", c != nullptr ? ratio_words(*c) : "-", true);
+      out += labelled_cell(which + " verdict", c != nullptr ? verdict_words(c->verdict) : "-", false);
+    }
+    out += "</tr>\n";
+  }
+  return out + "</tbody>\n</table>\n</div>\n";
+}
+
+std::string vertical_line(const std::string& css_class, const std::string& x, int height) {
+  return "<line class=\"" + css_class + "\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"0\" y2=\"" +
+         std::to_string(height) + "\"/>";
+}
+
+// The forest plot of one baseline: a row for each program, its ratio as a
+// point and its 95% interval as a bar on one logarithmic axis, over the band
+// of the margin and the line at 1; beside it the ratio and the interval in
+// figures and the verdict as a symbol and a word. Each row's bar is a small
+// chart of its own in a grid, so that the figures beside it are text that
+// wraps and the rows stay aligned at every width.
+std::string forest_plot(const ComparedRun& run, std::size_t place) {
+  std::vector<double> ratios;
+  for (const ProgramResult& p : run.results.programs) {
+    if (const ComparisonRecord* c = record_against(p, place))
+      ratios.insert(ratios.end(), {c->ratio, c->ci_low, c->ci_high});
+  }
+  const RatioAxis axis = ratio_axis_over(ratios, run.margin_percent);
+  const double margin = run.margin_percent / 100;
+  constexpr int row_height = 24, middle = row_height / 2;
+  const double band_low = axis.place(1 - margin), band_high = axis.place(1 + margin);
+  const std::string backdrop = "<rect class=\"band\" x=\"" + percent(band_low) + "\" width=\"" +
+                               percent(band_high - band_low) + "\" y=\"0\" height=\"" +
+                               std::to_string(row_height) + "\"/>" +
+                               vertical_line("one", percent(axis.place(1)), row_height);
+  const std::string label = printable_text(run.baselines[place].label);
+  std::string out = "<figure class=\"forest\" id=\"forest-" + std::to_string(place + 1) +
+                    "\">\n<figcaption>[" + std::to_string(place + 1) + "] this run over " +
+                    escaped_markup(label) +
+                    ": the ratio (&#9670;) and its 95% interval (bar); the band is within &#177;" +
+                    fixed_number(run.margin_percent) + "%, the same</figcaption>\n";
+  for (const ProgramResult& p : run.results.programs) {
+    const ComparisonRecord* c = record_against(p, place);
+    const std::string name = escaped_markup(p.program.name);
+    out += "<div class=\"forest-row\" data-program=\"" + name + "\"><span class=\"forest-name\" title=\"" +
+           name + "\">" + name + "</span><svg class=\"forest-bar\" height=\"" + std::to_string(row_height) +
+           "\" aria-hidden=\"true\">" + backdrop;
+    if (c != nullptr && std::isfinite(c->ci_low) && std::isfinite(c->ci_high)) {
+      out += "<line class=\"interval\" x1=\"" + percent(axis.place(c->ci_low)) + "\" x2=\"" +
+             percent(axis.place(c->ci_high)) + "\" y1=\"" + std::to_string(middle) + "\" y2=\"" +
+             std::to_string(middle) + "\"/>";
+    }
+    if (c != nullptr && c->ratio > 0 && std::isfinite(c->ratio)) {
+      out += "<use href=\"#mark-ratio\" class=\"m-ratio v-" + escaped_markup(c->verdict) + "\" x=\"" +
+             percent(axis.place(c->ratio)) + "\" y=\"" + std::to_string(middle) + "\"/>";
+    }
+    out += "</svg><span class=\"forest-ratio\">";
+    if (c != nullptr) {
+      const std::string interval = interval_words(*c);
+      out += ratio_words(*c) + (interval.empty() ? "" : " (" + interval + ")");
+    } else {
+      out += "-";
+    }
+    out += "</span><span class=\"forest-word\">" +
+           (c != nullptr ? verdict_words(c->verdict)
+                         : std::string(p.ok ? "<span class=\"muted\">not compared</span>"
+                                            : "<span class=\"muted\">failed</span>")) +
+           "</span></div>\n";
+  }
+  // The axis, under the rows: its round ratios, and which side is faster.
+  constexpr int axis_height = 30;
+  std::string ticks;
+  for (const double t : axis.ticks()) {
+    const std::string x = percent(axis.place(t));
+    ticks += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"0\" y2=\"5\"/><text x=\"" + x +
+             "\" y=\"18\" text-anchor=\"middle\">" + fixed_number(t) + "</text>";
+  }
+  out +=
+      "<div class=\"forest-row forest-axis\"><span class=\"forest-name\">ratio, log scale</span>"
+      "<svg class=\"forest-bar\" height=\"" +
+      std::to_string(axis_height) + "\" aria-hidden=\"true\"><line class=\"axis\" x1=\"" +
+      percent(axis.from) + "\" x2=\"" + percent(axis.to) + "\" y1=\"0\" y2=\"0\"/>" + ticks +
+      "</svg><span class=\"forest-ratio muted\">&#8592; faster, slower &#8594;</span></div>\n";
+  return out + "</figure>\n";
+}
+
+// What the page opens with when it compares: each baseline's verdicts
+// counted, one line each, and the forest plot of each baseline.
+std::string answer_section(const ComparedRun& run) {
+  if (run.baselines.empty()) return {};
+  std::string out =
+      "<section id=\"answer\">\n<h2>Compared with earlier runs</h2>\n<ul class=\"summaries\">\n";
+  const std::vector<std::string> lines = comparison_summaries(run);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out += "<li>[" + std::to_string(i + 1) + "] " + escaped_markup(lines[i]) + "</li>\n";
+  out += "</ul>\n";
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) out += forest_plot(run, i);
+  return out + "</section>\n";
+}
+
 }  // namespace
 
 std::string verdicts_html(const ComparedRun& run) {
@@ -327,11 +514,14 @@ std::string verdicts_html(const ComparedRun& run) {
         return p_value < 0.001 ? std::string("&lt; 0.001") : fixed(p_value, 3);
       };
       rows += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(c.verdict) + "\"><th scope=\"row\">" +
-              escaped_markup(p.program.name) + "</th><td>" + escaped_markup(printable_text(against)) +
-              "</td><td>" + figure_words(c.figure) + "</td><td class=\"num\">" + fixed(c.ratio, 3) +
-              "&#215;</td><td class=\"num\">" + fixed(c.ci_low, 3) + " &#8211; " + fixed(c.ci_high, 3) +
-              "</td><td class=\"num\">" + p_text(c.p_value) + "</td><td class=\"num\">" +
-              p_text(c.p_adjusted) + "</td><td>" + verdict_words(c.verdict) + "</td></tr>\n";
+              escaped_markup(p.program.name) + "</th>" +
+              labelled_cell("against", escaped_markup(printable_text(against)), false) +
+              labelled_cell("figure", figure_words(c.figure), false) +
+              labelled_cell("ratio", fixed(c.ratio, 3) + "&#215;", true) +
+              labelled_cell("95% interval", fixed(c.ci_low, 3) + " &#8211; " + fixed(c.ci_high, 3), true) +
+              labelled_cell("p", p_text(c.p_value), true) +
+              labelled_cell("p (Holm)", p_text(c.p_adjusted), true) +
+              labelled_cell("verdict", verdict_words(c.verdict), false) + "</tr>\n";
     }
   }
   if (rows.empty()) return {};
@@ -341,7 +531,7 @@ std::string verdicts_html(const ComparedRun& run) {
       "one's: below 1 is faster now. &#9650; marks slower, &#9660; faster.</p>\n<ul class=\"notes\">\n";
   for (const std::string& line : comparison_summaries(run)) out += "<li>" + escaped_markup(line) + "</li>\n";
   out +=
-      "</ul>\n<div class=\"table-wrap\">\n<table>\n"
+      "</ul>\n<div class=\"table-wrap\">\n<table class=\"cards\">\n"
       "<thead><tr><th scope=\"col\">program</th><th scope=\"col\">against</th><th scope=\"col\">figure</th>"
       "<th scope=\"col\" class=\"num\">ratio</th><th scope=\"col\" class=\"num\">95% interval</th>"
       "<th scope=\"col\" class=\"num\">p</th><th scope=\"col\" class=\"num\">p (Holm)</th>"
@@ -354,12 +544,13 @@ std::string html_page(const ComparedRun& run) {
   std::string body = "<header>\n<h1>Benchmark results</h1>\n<p>" + escaped_markup(results.context.date) +
                      "; " + runs_word(static_cast<std::size_t>(results.repeat)) +
                      " per program</p>\n</header>\n";
-  body += "<section id=\"context\">\n<h2>Context</h2>\n<dl class=\"context\">\n";
-  for (const ContextItem& item : context_items(run)) {
-    body += "<dt>" + escaped_markup(item.label) + "</dt><dd>" + escaped_markup(item.value) + "</dd>\n";
-  }
-  body += "</dl>\n</section>\n";
-  body += "<section id=\"results\">\n<h2>Results</h2>\n" + results_table(run) + "</section>\n";
+  body += answer_section(run);
+  body +=
+      "<section id=\"results\">\n<h2>Results</h2>\n" + answer_table(run) +
+      "<details class=\"all-columns\">\n<summary>Every column: workload, build, passes or calls, min, max, "
+      "MAD, ns/unit, clock step" +
+      (run.baselines.empty() ? "" : ", and each earlier median and interval") + "</summary>\n" +
+      every_column_table(run) + "</details>\n</section>\n";
   body += verdicts_html(run);
 
   std::vector<std::string> warnings = results.context.warnings;
@@ -376,6 +567,12 @@ std::string html_page(const ComparedRun& run) {
     if (p.ok) body += program_plot(p, i, run.baselines);
   }
   body += "</section>\n";
+
+  body += "<section id=\"context\">\n<h2>Context</h2>\n<dl class=\"context\">\n";
+  for (const ContextItem& item : context_items(run)) {
+    body += "<dt>" + escaped_markup(item.label) + "</dt><dd>" + escaped_markup(item.value) + "</dd>\n";
+  }
+  body += "</dl>\n</section>\n";
 
   std::vector<std::string> failed;
   for (const ProgramResult& p : results.programs) {

@@ -11,13 +11,6 @@ namespace suite {
 
 namespace {
 
-// The program's record against the baseline at `place`, if it has one.
-const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place) {
-  const auto found = std::find_if(p.compare.begin(), p.compare.end(),
-                                  [&](const ComparisonRecord& c) { return c.against == place; });
-  return found == p.compare.end() ? nullptr : &*found;
-}
-
 // The earlier median and the ratio to it: "101.5 1.182x".
 std::string comparison_cell(const ComparisonRecord* c) {
   if (c == nullptr) return "-";
@@ -70,6 +63,12 @@ std::string context_line(const std::string& label, const std::string& value, boo
 }
 
 }  // namespace
+
+const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place) {
+  const auto found = std::find_if(p.compare.begin(), p.compare.end(),
+                                  [&](const ComparisonRecord& c) { return c.against == place; });
+  return found == p.compare.end() ? nullptr : &*found;
+}
 
 std::vector<Column> table_columns(const ComparedRun& run) {
   const SuiteResults& results = run.results;

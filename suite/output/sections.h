@@ -13,6 +13,9 @@
 
 namespace suite {
 
+// The program's record against the baseline at `place`, if it has one.
+const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place);
+
 // The table's columns, two for each earlier run compared with.
 std::vector<Column> table_columns(const ComparedRun& run);
 

@@ -202,8 +202,10 @@ std::string masked_csv(const std::string& text, const std::string& folder) {
 std::string masked_html(const std::string& text, const std::string& folder) {
   static const std::regex date(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} [-+][0-9]{4})");
   static const std::regex machine(R"(^(<dt>(CPU|Caches|Kernel|Compiler|Commit|Governor|Load)</dt><dd>).*$)");
+  // The CPU time in the table of every column, and in the first table, where its cell is labelled.
   static const std::regex cpu_cell(
-      R"(^(<tr class="program".*?<td class="num">[^<]*</td><td>[^<]*</td><td class="num">)[^<]*)");
+      R"(^(<tr class="detail".*?<td class="num">[^<]*</td><td>[^<]*</td><td class="num">)[^<]*)");
+  static const std::regex cpu_labelled(R"((<td class="num" data-label="CPU ms">)[^<]*)");
   static const std::regex cpu_caption(R"(, CPU [0-9.]+ ms)");
   static const std::regex cpu_outliers(
       R"((<br><span class="outliers">Outliers: in CPU time [^<]*</span>|; in CPU time [^<]*))");
@@ -230,6 +232,7 @@ std::string masked_html(const std::string& text, const std::string& folder) {
     line = std::regex_replace(line, date, "<date>");
     line = std::regex_replace(line, machine, "$1<masked>");
     line = std::regex_replace(line, cpu_cell, "$1<ms>");
+    line = std::regex_replace(line, cpu_labelled, "$1<ms>");
     line = std::regex_replace(line, cpu_caption, ", CPU <ms> ms");
     line = std::regex_replace(line, cpu_outliers, "");
     lines.push_back(line);

@@ -1,15 +1,17 @@
 // The suite's HTML page as a browser shows it: the suite runs the fixture
-// programs, compares them with an earlier run and writes the page, and
+// programs, compares them with two earlier runs and writes the page, and
 // headless Chromium opens it. The DOM holds every program's row and plot and
-// the context; screenshots at a desktop's and a phone's width, light and
-// dark, are not blank and do not scroll sideways; the console shows no error;
-// and a results file with markup for a program's name gives escaped text and
-// runs no script. Without a browser that runs, the tests are skipped.
+// the context; at a desktop's and a phone's width, light and dark, nothing
+// passes the right edge, every program's time and verdicts lie inside the
+// window, and the screenshots (kept in the test's folder) are not blank; the
+// console shows no error; and a results file with markup for a program's name
+// gives escaped text and runs no script. Without a browser that runs, the
+// tests are skipped.
 //
 // Chromium's window is never narrower than 500 pixels, so every width is
 // shown in a frame of exactly that width inside a page of its own; a copy of
-// the page with a small script added reports its scrolling width to that
-// page, which the DOM dump then shows.
+// the page with a small script added measures it and reports to that page,
+// which the DOM dump then shows.
 #include <gtest/gtest.h>
 #include <png.h>     // reading the screenshots
 #include <unistd.h>  // geteuid for --no-sandbox, mkdtemp
@@ -97,24 +99,65 @@ BrowserRun run_browser(const std::string& browser, const std::vector<std::string
 }
 
 // A page that shows `inner` in a frame `width` pixels wide and as tall as
-// any page here, and takes the frame's message as its title.
+// any page here, and takes the frame's message as its title; it has no
+// scroll bar of its own, which would hide the frame's right edge.
 void write_frame_page(const fs::path& path, const std::string& inner, int width) {
   write_file(path,
              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>no report</title><script>"
              "addEventListener('message', e => { document.title = String(e.data); });</script></head>"
-             "<body style=\"margin:0\"><iframe src=\"" +
+             "<body style=\"margin:0;overflow:hidden\"><iframe src=\"" +
                  inner + "\" style=\"display:block;border:0;width:" + std::to_string(width) +
                  "px;height:20000px\"></iframe></body></html>\n");
 }
 
-// The page with a script at its end that reports its widths to the frame's page.
-std::string with_width_report(const std::string& page) {
-  const std::string report =
-      "<script>parent.postMessage('widths ' + document.documentElement.scrollWidth + ' ' + "
-      "document.documentElement.clientWidth, '*');</script>\n";
+// The page with a script at its end that reports to the frame's page its
+// widths, how many programs' rows it has and how many of their time and
+// verdict cells, how many of those cells and of the forest plots' figures
+// and verdicts lie outside the window, and how many elements reach past its
+// right edge, with the first few of each.
+std::string with_reading_report(const std::string& page) {
+  const std::string report = R"js(<script>
+const width = document.documentElement.clientWidth;
+const inside = e => {
+  const r = e.getBoundingClientRect();
+  return r.width > 0 && r.height > 0 && r.left >= -0.5 && r.right <= width + 0.5;
+};
+const rows = [...document.querySelectorAll('tr.program')];
+const cells = rows.flatMap(row => [...row.querySelectorAll('td[data-label="printed"], td[data-label$=" verdict"]')]
+                                      .map(cell => [row.dataset.program + ' ' + cell.dataset.label, cell]));
+const forest = [...document.querySelectorAll('.forest-row[data-program]')].flatMap(
+    row => [...row.querySelectorAll('.forest-ratio, .forest-word')].map(part => [row.dataset.program, part]));
+const outside = [...cells, ...forest].filter(([, e]) => !inside(e)).map(([what]) => what);
+const past = [...document.querySelectorAll('body *')].filter(e => {
+  const r = e.getBoundingClientRect();
+  return e.checkVisibility() && r.width > 0 && r.right > width + 0.5;
+}).map(e => e.tagName + ':' + e.textContent.replace(/\s+/g, ' ').slice(0, 30));
+parent.postMessage('reading ' + document.documentElement.scrollWidth + ' ' + width + ' ' + rows.length + ' ' +
+                   cells.length + ' ' + forest.length + ' ' + outside.length + ' ' + past.length + ' [' +
+                   outside.slice(0, 5).join(', ') + '] [' + past.slice(0, 5).join(', ') + ']', '*');
+</script>
+)js";
   std::string copy = page;
   copy.insert(copy.rfind("</body>"), report);
   return copy;
+}
+
+// What the reading report of a page said.
+struct Reading {
+  int scroll_width = 0, client_width = 0, rows = 0, cells = 0, forest_parts = 0, outside = 0,
+      past_the_edge = 0;
+  std::string which;  // the first few outside and past the edge
+};
+
+std::optional<Reading> reading_of(const std::string& dom) {
+  std::smatch report;
+  if (!std::regex_search(dom, report,
+                         std::regex("<title>reading ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) "
+                                    "([0-9]+) (.*)</title>"))) {
+    return std::nullopt;
+  }
+  return Reading{std::stoi(report[1]), std::stoi(report[2]), std::stoi(report[3]), std::stoi(report[4]),
+                 std::stoi(report[5]), std::stoi(report[6]), std::stoi(report[7]), report[8]};
 }
 
 struct Picture {
@@ -162,21 +205,27 @@ const std::vector<std::string> fixture_programs{"loop_console_plain",      "loop
 
 class ReportPage : public testing::Test {
  protected:
-  // One suite run for every test: an earlier run to compare with, then the
-  // page of a run with an outlier compared with it.
+  // One suite run for every test: two earlier runs to compare with, the
+  // second with a faster fib_console_stream, then the page of a run with an
+  // outlier compared with both.
   static void SetUpTestSuite() {
     folder_ = new TempFolder;
     const suite_test::FixtureFolder programs;
     const std::string json = (folder_->path / "earlier.json").string();
     const auto earlier = suite_test::run_suite(
         {"--programs", programs.path(), "--repeat", "5", "--json", json}, suite_test::Display::none);
+    const std::string faster_json = (folder_->path / "faster.json").string();
+    programs.replace("fib_console_stream", suite_test::fib_stream_printing({400, 402, 401, 399, 403}));
+    const auto faster = suite_test::run_suite(
+        {"--programs", programs.path(), "--repeat", "5", "--json", faster_json}, suite_test::Display::none);
+    fs::remove(fs::path(programs.path()) / "fib_console_stream.runs");  // its count of runs starts again
     programs.replace("fib_console_stream", suite_test::fib_stream_printing({523, 530, 525, 527, 900}));
-    const auto now = suite_test::run_suite(
-        {"--programs", programs.path(), "--repeat", "5", "--compare", json, "--html", page_path().string()},
-        suite_test::Display::none);
+    const auto now = suite_test::run_suite({"--programs", programs.path(), "--repeat", "5", "--compare", json,
+                                            faster_json, "--html", page_path().string()},
+                                           suite_test::Display::none);
     setup_failure_ = new std::string;
-    if (earlier.status > 1 || now.status > 1 || !fs::exists(page_path())) {
-      *setup_failure_ = "the suite wrote no page: " + earlier.err + now.err;
+    if (earlier.status > 1 || faster.status > 1 || now.status > 1 || !fs::exists(page_path())) {
+      *setup_failure_ = "the suite wrote no page: " + earlier.err + faster.err + now.err;
     }
   }
   static void TearDownTestSuite() {
@@ -236,12 +285,42 @@ TEST_F(ReportPage, TheDomHoldsTheContextAndEveryProgramsRowAndPlot) {
   EXPECT_EQ(dom.find("<script"), std::string::npos);
 }
 
-TEST_F(ReportPage, ScreenshotsAreNotBlankDoNotScrollSidewaysAndFollowTheColourScheme) {
+// Where the screenshots are kept: BENCH_KEEP_SCREENSHOTS when set, else the
+// test's own folder of the build; `fallback` when that cannot be made.
+fs::path screenshot_folder(const fs::path& fallback) {
+  const char* keep = std::getenv("BENCH_KEEP_SCREENSHOTS");
+  const fs::path folder =
+      keep != nullptr && *keep != '\0' ? fs::path(keep) : fs::current_path() / "page-screenshots";
+  std::error_code failed;
+  fs::create_directories(folder, failed);
+  return failed ? fallback : folder;
+}
+
+TEST_F(ReportPage, AtEachWidthAndSchemeEveryTimeAndVerdictIsInViewAndNothingPassesTheEdge) {
+  // The same look sees a time cell and a verdict out of view, and a box too wide.
+  write_file(
+      folder_->path / "faulty.html",
+      with_reading_report(
+          "<!DOCTYPE html><body><table><tr class=\"program\" data-program=\"p\"><td "
+          "data-label=\"printed\">1 ms</td><td data-label=\"[1] verdict\" style=\"padding-left:2000px\">"
+          "same</td></tr></table></body>"));
+  write_frame_page(folder_->path / "measure-faulty.html", "faulty.html", 390);
+  const BrowserRun faulty =
+      run_browser(browser_, {"--window-size=390,2000", "--virtual-time-budget=10000", "--dump-dom"},
+                  folder_->path / "measure-faulty.html");
+  ASSERT_TRUE(faulty.ok) << faulty.err;
+  const std::optional<Reading> seen = reading_of(faulty.out);
+  ASSERT_TRUE(seen.has_value()) << "the faulty page did not report";
+  EXPECT_EQ(seen->cells, 2);
+  EXPECT_EQ(seen->outside, 1) << seen->which;
+  EXPECT_GE(seen->past_the_edge, 1) << seen->which;
+
   const struct {
     int width;
     bool dark;
   } cases[] = {{1280, false}, {390, false}, {1280, true}, {390, true}};
-  write_file(folder_->path / "reporting.html", with_width_report(read_file(page_path())));
+  write_file(folder_->path / "reporting.html", with_reading_report(read_file(page_path())));
+  const fs::path shots = screenshot_folder(folder_->path);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + (c.dark ? " px, dark" : " px, light"));
     const std::string name = std::to_string(c.width) + (c.dark ? "-dark" : "-light");
@@ -255,17 +334,20 @@ TEST_F(ReportPage, ScreenshotsAreNotBlankDoNotScrollSidewaysAndFollowTheColourSc
     args.insert(args.end(), {size, "--virtual-time-budget=10000", "--dump-dom"});
     const BrowserRun measured = run_browser(browser_, args, measure);
     ASSERT_TRUE(measured.ok) << measured.err;
-    std::smatch widths;
-    ASSERT_TRUE(
-        std::regex_search(measured.out, widths, std::regex("<title>widths ([0-9]+) ([0-9]+)</title>")))
-        << "the page did not report its widths";
-    const int scroll_width = std::stoi(widths[1]), client_width = std::stoi(widths[2]);
-    EXPECT_EQ(client_width, c.width);
-    EXPECT_LE(scroll_width, client_width) << "the page scrolls sideways";
+    const std::optional<Reading> reading = reading_of(measured.out);
+    ASSERT_TRUE(reading.has_value()) << "the page did not report what it shows";
+    EXPECT_EQ(reading->client_width, c.width);
+    EXPECT_LE(reading->scroll_width, reading->client_width) << "the page scrolls sideways";
+    EXPECT_EQ(reading->rows, static_cast<int>(fixture_programs.size()));
+    EXPECT_EQ(reading->cells, 3 * reading->rows)
+        << "each row's printed time and its verdict against each of two";
+    EXPECT_EQ(reading->forest_parts, 2 * 2 * reading->rows) << "each forest plot's figures and verdict";
+    EXPECT_EQ(reading->outside, 0) << "times or verdicts out of view: " << reading->which;
+    EXPECT_EQ(reading->past_the_edge, 0) << "elements past the right edge: " << reading->which;
 
     const fs::path frame = folder_->path / ("frame-" + name + ".html");
     write_frame_page(frame, "page.html", c.width);
-    const fs::path shot = folder_->path / ("shot-" + name + ".png");
+    const fs::path shot = shots / ("report-" + name + ".png");
     args = scheme;
     args.insert(args.end(), {size, "--screenshot=" + shot.string()});
     const BrowserRun shown = run_browser(browser_, args, frame);

@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <limits>  // intervals that are not numbers
+#include <regex>   // the places of marks
 #include <string>  // pages
 #include <vector>  // records
 
+#include "suite/output/chart_axis.h"
 #include "suite/output/html.h"
 #include "suite/output/layout.h"
 #include "suite/results/comparison.h"
@@ -322,12 +325,14 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
     const std::size_t row = section.find("<th scope=\"row\">" + std::string(c.program) + "</th>");
     ASSERT_NE(row, std::string::npos) << c.program;
     const std::string line = section.substr(row, section.find('\n', row) - row);
-    EXPECT_THAT(line, HasSubstr(std::string("<td>") + c.baseline + "</td>"));
-    EXPECT_THAT(line, HasSubstr(c.record.figure == "cpu" ? "<td>CPU time</td>" : "<td>printed time</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.ratio + "</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.interval + "</td>"));
-    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\">") + c.p + "</td><td class=\"num\">" +
-                                c.p_adjusted + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td data-label=\"against\">") + c.baseline + "</td>"));
+    EXPECT_THAT(line, HasSubstr(c.record.figure == "cpu" ? "<td data-label=\"figure\">CPU time</td>"
+                                                         : "<td data-label=\"figure\">printed time</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"ratio\">") + c.ratio + "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"95% interval\">") + c.interval +
+                                "</td>"));
+    EXPECT_THAT(line, HasSubstr(std::string("<td class=\"num\" data-label=\"p\">") + c.p +
+                                "</td><td class=\"num\" data-label=\"p (Holm)\">" + c.p_adjusted + "</td>"));
     EXPECT_THAT(line, HasSubstr(c.shown));
   }
   // Each baseline's verdicts counted above the table.
@@ -341,6 +346,130 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
   const suite::SuiteResults alone = results_of({program("MOLDRAK", {100, 101, 99})});
   EXPECT_EQ(suite::verdicts_html({alone, {}}), "");
   EXPECT_THAT(suite::html_page({alone, {}}), Not(HasSubstr("id=\"verdicts\"")));
+}
+
+// The x of the first mark `mark` in `text`, in percent, or -1.
+double mark_place(const std::string& text, const std::string& mark) {
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex("<use href=\"#" + mark + "\"[^>]* x=\"([0-9.]+)%\"")))
+    return -1;
+  return std::stod(found[1]);
+}
+
+TEST(HtmlAnswer, ThePageOpensWithEachBaselinesCountAndForestPlotThenTheShortTable) {
+  const struct {
+    const char* program;
+    std::vector<suite::ComparisonRecord> records;
+    const char* shown_first;  // in the first forest plot: the figures and the verdict
+  } cases[] = {
+      {"MOLDRAK",
+       {record(0, "printed", 1.0523, 1.031, 1.0744, 0.0004, 0.002, "slower"),
+        record(1, "printed", 1.2, 1.1, 1.3, 0.001, 0.002, "slower")},
+       "1.052&#215; (1.031&#8211;1.074)</span><span class=\"forest-word\"><span "
+       "class=\"verdict-slower\">&#9650; slower</span>"},
+      {"Tarvik_1",
+       {record(0, "cpu", 0.9, 0.85, 0.95, 0.002, 0.01, "faster")},
+       "0.900&#215; <span class=\"muted\">CPU</span> (0.850&#8211;0.950)</span><span "
+       "class=\"forest-word\"><span class=\"verdict-faster\">&#9660; faster</span>"},
+      {"fib_console_print",
+       {record(0, "printed", 1.2, std::numeric_limits<double>::quiet_NaN(),
+               std::numeric_limits<double>::quiet_NaN(), 1, 1, "too few runs")},
+       "1.200&#215;</span><span class=\"forest-word\">? too few runs"},
+      {"loop_dos_clock", {}, "-</span><span class=\"forest-word\"><span class=\"muted\">not compared"},
+  };
+  suite::SuiteResults results;
+  for (const auto& c : cases) {
+    results.programs.push_back(program(c.program, {100, 101, 99}));
+    results.programs.back().compare = c.records;
+  }
+  results.repeat = 3;
+  const std::vector<suite::Baseline> baselines{{"/data/old.json", {}}, {"@12", {}}};
+  const std::string page = suite::html_page({results, baselines});
+
+  const std::size_t answer = page.find("<section id=\"answer\">");
+  const std::size_t table = page.find("<section id=\"results\">");
+  ASSERT_NE(answer, std::string::npos);
+  EXPECT_LT(page.find("<h1>"), answer);
+  EXPECT_LT(answer, table);
+  EXPECT_LT(table, page.find("<section id=\"runs\">"));
+  EXPECT_LT(
+      page.find("<li>[1] against /data/old.json: 1 faster, 1 slower, 0 same within ±2%, 1 too few runs"),
+      page.find("<figure class=\"forest\" id=\"forest-1\">"));
+  EXPECT_LT(page.find("<li>[2] against @12: 0 faster, 1 slower, 0 same"), page.find("id=\"forest-1\""));
+  EXPECT_EQ(count_of(page, "<figure class=\"forest\""), 2U);
+
+  const std::size_t second = page.find("id=\"forest-2\"");
+  const std::string first_plot =
+      page.substr(page.find("id=\"forest-1\""), second - page.find("id=\"forest-1\""));
+  const double one = [&] {
+    std::smatch found;
+    std::regex_search(first_plot, found, std::regex("<line class=\"one\" x1=\"([0-9.]+)%\""));
+    return std::stod(found[1]);
+  }();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::size_t row =
+        first_plot.find("<div class=\"forest-row\" data-program=\"" + std::string(c.program) + "\">");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = first_plot.substr(row, first_plot.find('\n', row) - row);
+    EXPECT_THAT(line, HasSubstr(c.shown_first));
+    const bool drawn = !c.records.empty();
+    const bool interval = drawn && std::isfinite(c.records[0].ci_low);
+    EXPECT_EQ(count_of(line, "<line class=\"interval\""), interval ? 1U : 0U);
+    EXPECT_EQ(count_of(line, "<use href=\"#mark-ratio\""), drawn ? 1U : 0U);
+    if (drawn && c.records[0].ratio != 1.2) {
+      // Slower lies right of the line at 1, faster left of it.
+      const double x = mark_place(line, "mark-ratio");
+      EXPECT_EQ(x > one, c.records[0].ratio > 1) << x << " against " << one;
+    }
+  }
+
+  // The first table: the reader's columns and each baseline's ratio and
+  // verdict; the rest only behind <details>.
+  const std::string short_table = page.substr(table, page.find("<details", table) - table);
+  for (const std::string heading : {"program", "printed", "median ms", "CPU ms", "[1] ratio", "[1] verdict",
+                                    "[2] ratio", "[2] verdict"}) {
+    EXPECT_THAT(short_table, HasSubstr(">" + heading + "</th>")) << heading;
+  }
+  for (const std::string heading : {"workload", "min ms", "MAD ms", "ns/unit", "clock step"}) {
+    EXPECT_THAT(short_table, Not(HasSubstr(">" + heading + "</th>"))) << heading;
+    EXPECT_THAT(page.substr(page.find("<details", table)), HasSubstr(">" + heading + "</th>")) << heading;
+  }
+  EXPECT_THAT(short_table, HasSubstr("<td data-label=\"[2] verdict\"><span class=\"verdict-slower\">&#9650; "
+                                     "slower</span></td>"));
+  EXPECT_THAT(short_table, Not(HasSubstr("<wbr>")));
+
+  // Without a baseline the page opens with the table.
+  EXPECT_THAT(page_of(results), Not(HasSubstr("id=\"answer\"")));
+}
+
+TEST(RatioAxis, EqualFactorsLieEquallyFarFromOneAndTheTicksAreRound) {
+  const suite::RatioAxis axis = suite::ratio_axis_over({1 / 1.8, 1.8}, 2);
+  EXPECT_NEAR(axis.place(1.8) - axis.place(1), axis.place(1) - axis.place(1 / 1.8), 1e-9);
+  EXPECT_EQ(axis.ticks(), (std::vector<double>{0.67, 0.8, 1, 1.25, 1.5}));
+  const struct {
+    std::vector<double> ratios;
+    double low, high;  // at most and at least
+    std::vector<double> ticks;
+  } cases[] = {
+      {{}, 0.98, 1.02, {0.98, 1, 1.02}},  // the band of the margin alone
+      {{1.001, 1.03}, 0.98, 1.03, {0.98, 1, 1.02}},
+      {{0.0001, 1e9}, 1.0 / 20, 20, {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20}},  // no wider than that
+      {{std::numeric_limits<double>::infinity(), -1, 0, std::numeric_limits<double>::quiet_NaN()},
+       0.98,
+       1.02,
+       {0.98, 1, 1.02}},
+  };
+  for (const auto& c : cases) {
+    const suite::RatioAxis a = suite::ratio_axis_over(c.ratios, 2);
+    EXPECT_LE(a.low, c.low);
+    EXPECT_GE(a.high, c.high);
+    EXPECT_GE(a.low, 1.0 / 20 - 1e-12);
+    EXPECT_LE(a.high, 20 + 1e-12);
+    EXPECT_EQ(a.ticks(), c.ticks);
+    EXPECT_EQ(a.place(0), a.from);  // what cannot be drawn lies at an end
+    EXPECT_EQ(a.place(1e12), a.to);
+  }
 }
 
 }  // namespace
