@@ -423,7 +423,9 @@ std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::o
   const int table_fd = plan.table_to_standard_error ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
   errno = 0;
-  table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width)) << std::flush;
+  const bool colour = shows_colour(plan.options.color, table_fd);
+  table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width, colour))
+               << std::flush;
   if (table_stream) return {};
   // No write was tried when the stream was known to be bad from the start.
   return {
