@@ -266,7 +266,9 @@ Baseline baseline_of(const std::string& name, const RunContext& here, const Plan
       store = reader.get();
     }
     Baseline baseline;
-    std::optional<SuiteResults> stored = stored_run(*store, name, here, baseline.label, error);
+    std::vector<std::string> chosen;
+    for (const ProgramInfo& p : plan.programs) chosen.push_back(p.name);
+    std::optional<SuiteResults> stored = stored_run(*store, name, here, chosen, baseline.label, error);
     if (!stored) throw unusable(name + ": " + error);
     baseline.results = std::move(*stored);
     return baseline;
