@@ -424,8 +424,8 @@ std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::o
   // On a terminal the table fits its width; in a file or a pipe it is whole.
   const int table_fd = plan.table_to_standard_error ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
-  errno = 0;
   const bool colour = shows_colour(plan.options.color, table_fd);
+  errno = 0;  // after the terminal's checks, so that it tells only of the write
   table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width, colour))
                << std::flush;
   if (table_stream) return {};
