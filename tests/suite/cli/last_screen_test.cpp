@@ -46,6 +46,15 @@ class TimedFixtures {
  public:
   TimedFixtures() { write(1.0, 1.0); }
   void slow_and_fast() const { write(1.5, 1 / 1.5); }
+  // Ten runs of every program as they print first, written to a results
+  // file: its path, or empty when the run failed.
+  std::string earlier_run() const {
+    const std::string earlier = path() + "/earlier.json";
+    const auto run = suite_test::run_suite({"--programs", path(), "--repeat", "10", "--json", earlier},
+                                           suite_test::Display::none);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.status == 0 ? earlier : std::string();
+  }
   std::string path() const { return folder_.path(); }
   const FixtureFolder& folder() const { return folder_; }
 
@@ -119,11 +128,8 @@ struct LastScreenCase {
 
 TEST(LastScreen, HoldsTheHeaderEveryRowAndTheVerdictsCounted) {
   const TimedFixtures fixtures;
-  const std::string earlier = fixtures.path() + "/earlier.json";
-  ASSERT_EQ(suite_test::run_suite({"--programs", fixtures.path(), "--repeat", "10", "--json", earlier},
-                                  suite_test::Display::none)
-                .status,
-            0);
+  const std::string earlier = fixtures.earlier_run();
+  ASSERT_FALSE(earlier.empty());
   const std::string other = fixtures.path() + "-other";
   std::filesystem::copy(fixtures.path(), other);
   const LastScreenCase cases[] = {
@@ -201,11 +207,8 @@ struct ColourCase {
 
 TEST(Colour, TheVerdictsAreInColourOnlyWhereColourIsWanted) {
   const TimedFixtures fixtures;
-  const std::string earlier = fixtures.path() + "/earlier.json";
-  ASSERT_EQ(suite_test::run_suite({"--programs", fixtures.path(), "--repeat", "10", "--json", earlier},
-                                  suite_test::Display::none)
-                .status,
-            0);
+  const std::string earlier = fixtures.earlier_run();
+  ASSERT_FALSE(earlier.empty());
   const std::string red = "\x1b[31m";
   const std::string green = "\x1b[32m";
   const std::string reset = "\x1b[0m";
