@@ -1,6 +1,7 @@
 #include "suite/output/table.h"
 
 #include <algorithm>  // std::max, std::any_of
+#include <regex>      // the verdicts counted, to colour
 #include <utility>    // the headings with their colours
 
 #include "suite/catalog/build_info.h"  // the command, for where the programs are described
@@ -97,14 +98,24 @@ std::string marked_headings(std::string text) {
   return text;
 }
 
+// The verdicts counted under the table, those that are not none marked as
+// the table's verdicts are: "2 slower" in red, "1 faster" in green.
+std::string marked_counts(const std::string& text) {
+  static const std::regex slower("\\b[1-9][0-9]* slower\\b");
+  static const std::regex faster("\\b[1-9][0-9]* faster\\b");
+  return std::regex_replace(std::regex_replace(text, slower, colour_red + std::string("$&") + colour_reset),
+                            faster, colour_green + std::string("$&") + colour_reset);
+}
+
 std::string plain_report(const ComparedRun& run, int width, bool colour) {
   const SuiteResults& results = run.results;
   std::vector<Column> columns = table_columns(run, width > 0);
   const auto shown = [colour](std::string text) { return colour ? marked_headings(std::move(text)) : text; };
+  const auto counted = [colour](const std::string& text) { return colour ? marked_counts(text) : text; };
   if (width <= 0) {
     // The full table, then every note.
     return context_text(run, false) + "\n" + table_text(results, columns, colour) +
-           summaries_text(run, false) + shown(notes_text(results, false));
+           counted(summaries_text(run, false)) + shown(notes_text(results, false));
   }
   const std::size_t fit = static_cast<std::size_t>(std::max(width, narrowest_width));
   // Move the least needed column into the legend until the table fits.
@@ -125,7 +136,7 @@ std::string plain_report(const ComparedRun& run, int width, bool colour) {
   return shown(wrapped_lines(context_text(run, false) + warnings_text(results, false), fit)) +
          clock_steps_text(results, true, fit) + wrapped_lines(skipped_in_brief(results), fit) +
          legend_text(results, dropped, fit) + "\n" + table_text(results, columns, colour) +
-         wrapped_lines(summaries_text(run, false), fit) +
+         counted(wrapped_lines(summaries_text(run, false), fit)) +
          shown(wrapped_lines(failures_text(results, false), fit)) + pointer;
 }
 

@@ -18,8 +18,9 @@ namespace suite {
 // printed time and the interval) move into a legend before the table until
 // every line fits, a line under it pointing to where they are shown whole;
 // long lines of text are wrapped. With 0, the full table. With `colour`,
-// the verdicts slower and faster are shown in red and green, a failure in
-// red and the warnings' heading in yellow (their words stay).
+// the verdicts slower and faster (in the table and counted under it) are
+// shown in red and green, a failure in red and the warnings' heading in
+// yellow (their words stay).
 std::string plain_report(const ComparedRun& run, int width = 0, bool colour = false);
 
 // The line under a terminal's table that columns moved out of.

@@ -268,6 +268,8 @@ TEST(Colour, TheVerdictsAreInColourOnlyWhereColourIsWanted) {
       EXPECT_THAT(output, HasSubstr(red + "slower" + reset));
       EXPECT_THAT(output, HasSubstr(green + "faster" + reset));
       EXPECT_THAT(output, Not(HasSubstr("\x1b[31msame")));
+      // The verdicts counted under the table are marked as the table's are.
+      EXPECT_THAT(output, HasSubstr(green + "1 faster" + reset + ", " + red + "1 slower" + reset));
     } else {
       EXPECT_THAT(output, Not(HasSubstr("\x1b[3"))) << output;
     }
