@@ -276,4 +276,30 @@ TEST(Colour, TheVerdictsAreInColourOnlyWhereColourIsWanted) {
   }
 }
 
+// The notes are marked as the verdicts are: the warnings' heading in
+// yellow, a failed program and the failures' heading in red; without
+// colour the same words, unmarked.
+TEST(Colour, WarningsAndFailuresAreMarkedTheirWordsStaying) {
+  const FixtureFolder fixtures;
+  // An outlier run among equal ones gives a warning; the other program fails.
+  fixtures.replace("fib_console_stream", suite_test::fib_stream_printing({100, 100, 100, 100, 300}));
+  fixtures.replace("fib_console_print", "exit 3\n");
+  for (const char* when : {"always", "never"}) {
+    SCOPED_TRACE(when);
+    std::filesystem::remove(fixtures.file("fib_console_stream.runs"));
+    const suite_test::CommandResult run =
+        suite_test::run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+                               "fib_console_print", "--repeat", "5", "--no-store", "--color", when},
+                              suite_test::Display::none);
+    ASSERT_EQ(run.status, 1) << run.err;
+    ASSERT_THAT(run.out, HasSubstr("outlier run")) << run.out;
+    ASSERT_THAT(run.out, HasSubstr("FAILED")) << run.out;
+    const bool coloured = std::string(when) == "always";
+    EXPECT_EQ(run.out.find("\n\x1b[33mWarnings:\x1b[0m\n") != std::string::npos, coloured) << run.out;
+    EXPECT_EQ(run.out.find("\n\x1b[31mFailed:\x1b[0m\n") != std::string::npos, coloured) << run.out;
+    EXPECT_EQ(run.out.find("\x1b[31mFAILED\x1b[0m") != std::string::npos, coloured) << run.out;
+    EXPECT_EQ(run.out.find('\x1b') == std::string::npos, !coloured) << run.out;
+  }
+}
+
 }  // namespace
