@@ -266,7 +266,9 @@ Baseline baseline_of(const std::string& name, const RunContext& here, const Plan
       store = reader.get();
     }
     Baseline baseline;
-    std::optional<SuiteResults> stored = stored_run(*store, name, here, baseline.label, error);
+    std::vector<std::string> chosen;
+    for (const ProgramInfo& p : plan.programs) chosen.push_back(p.name);
+    std::optional<SuiteResults> stored = stored_run(*store, name, here, chosen, baseline.label, error);
     if (!stored) throw unusable(name + ": " + error);
     baseline.results = std::move(*stored);
     return baseline;
@@ -422,8 +424,10 @@ std::vector<Failure> reported(const Plan& plan, const ExportInput& input, std::o
   // On a terminal the table fits its width; in a file or a pipe it is whole.
   const int table_fd = plan.table_to_standard_error ? 2 : 1;
   const int width = is_terminal(table_fd) ? terminal_columns(table_fd) : 0;
-  errno = 0;
-  table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width)) << std::flush;
+  const bool colour = shows_colour(plan.options.color, table_fd);
+  errno = 0;  // after the terminal's checks, so that it tells only of the write
+  table_stream << (plan.options.markdown ? markdown_report(input) : plain_report(input, width, colour))
+               << std::flush;
   if (table_stream) return {};
   // No write was tried when the stream was known to be bad from the start.
   return {

@@ -440,6 +440,25 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        {},
        {},
        {"auto", "private", "none"}},
+      {{"--color"},
+       Takes::value,
+       "WHEN",
+       {"show the verdicts and warnings in colour: auto (on a",
+        "terminal, unless TERM is dumb or NO_COLOR is set; the", "default), always, or never"},
+       [](Options& options, const std::string& name, const std::vector<std::string>& values,
+          std::string& error) {
+         const std::string& given = values.front();
+         if (given != "auto" && given != "always" && given != "never") {
+           error = name + " needs auto, always or never, not \"" + given + "\"";
+           return false;
+         }
+         options.color = given;
+         return true;
+       },
+       false,
+       {},
+       {},
+       {"auto", "always", "never"}},
       {{"-q", "--quiet"},
        Takes::nothing,
        "",
@@ -1034,6 +1053,8 @@ std::string manual_text() {
          entries_text({
              {"DISPLAY", "the X display the windowed programs run on (--display auto)"},
              {"COLUMNS", "the table's width when the terminal does not tell it"},
+             {"NO_COLOR", "set and not empty: no colour with --color auto"},
+             {"TERM", "dumb: no colour with --color auto, and the progress line one line per run"},
              {"XDG_DATA_HOME", "where the results store is kept (default ~/.local/share)"},
          }) +
          "\nFiles:\n" +

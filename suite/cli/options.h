@@ -47,6 +47,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> context;  // --context KEY=VALUE, in order
   std::optional<std::string> machine;  // --machine NAME: the name the run's machine is kept under
   std::string display = "auto";        // auto, private, none or a display's name
+  std::string color = "auto";          // auto, always or never: the table's colours
 };
 
 // One option of the command line.

@@ -469,9 +469,10 @@ bool names_stored_run(const std::string& name) {
 }
 
 std::optional<SuiteResults> stored_run(ResultsStore& opened, const std::string& name, const RunContext& here,
-                                       std::string& label, std::string& error) {
+                                       const std::vector<std::string>& programs, std::string& label,
+                                       std::string& error) {
   std::optional<std::int64_t> id =
-      names_last(name) ? opened.latest_run_of(here, error) : store::run_id_from(name);
+      names_last(name) ? opened.latest_run_of(here, programs, error) : store::run_id_from(name);
   if (!id) return std::nullopt;
   const std::optional<std::string> file = opened.results_file(*id, error);
   if (!file) return std::nullopt;

@@ -31,10 +31,12 @@ bool names_stored_run(const std::string& name);
 
 // The run of the store that --compare's `name` gives, with the label it is
 // shown by ("@12"); nothing, with `error`, when there is none. "last" is the
-// newest stored run of the machine `here` names; "last" is taken in any
-// case.
+// newest stored run of the machine `here` names that holds every one of
+// `programs` (else the newest that holds the most of them); "last" is
+// taken in any case.
 std::optional<SuiteResults> stored_run(store::ResultsStore& opened, const std::string& name,
-                                       const RunContext& here, std::string& label, std::string& error);
+                                       const RunContext& here, const std::vector<std::string>& programs,
+                                       std::string& label, std::string& error);
 
 // Runs the subcommand the options name; returns the exit status.
 int run_store_command(const Options& options, std::ostream& out, std::ostream& err);

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <unistd.h>     // isatty
 
-#include <cstdlib>  // getenv for COLUMNS and TERM
+#include <cstdlib>  // getenv for COLUMNS, TERM and NO_COLOR
 #include <cstring>  // strcmp of TERM
 
 namespace suite {
@@ -13,6 +13,13 @@ bool is_terminal(int fd) { return isatty(fd) == 1; }
 bool redraws_lines(int fd) {
   const char* type = std::getenv("TERM");
   return is_terminal(fd) && type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
+bool shows_colour(const std::string& choice, int fd) {
+  if (choice == "always") return true;
+  if (choice == "never") return false;
+  const char* no_colour = std::getenv("NO_COLOR");
+  return redraws_lines(fd) && (no_colour == nullptr || *no_colour == '\0');
 }
 
 int terminal_columns(int fd) {

@@ -49,7 +49,17 @@ struct Column {
   // How each cell reads in the legend ("15,000,001 passes"); empty where it
   // says nothing of that program. No legend cells: the heading and the cell.
   std::vector<std::string> legend_cells{};
+  // The colour each cell is shown in on a terminal (colour_red, ...); empty
+  // for none, as is the whole list.
+  std::vector<std::string> colours{};
 };
+
+// The escape sequences of the colours a terminal shows: the verdicts
+// slower and faster, the warnings, and back to the terminal's own.
+inline constexpr const char* colour_red = "\x1b[31m";
+inline constexpr const char* colour_green = "\x1b[32m";
+inline constexpr const char* colour_yellow = "\x1b[33m";
+inline constexpr const char* colour_reset = "\x1b[0m";
 
 // The text with its blanks made unbreakable for wrapped(), and back.
 std::string unbreakable(std::string text);

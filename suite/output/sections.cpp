@@ -17,16 +17,51 @@ std::string comparison_cell(const ComparisonRecord* c) {
   return fixed(median_of(c->baseline_ms), 1) + " " + fixed(c->ratio, 3) + "x";
 }
 
-// The interval of the ratio and the verdict, short enough for the table:
-// "1.18-1.23 slower", "cpu 0.97-1.04 undecided" (compared by the CPU time),
-// "too few".
+// The ratio's 95% interval: "1.18-1.23".
+std::string interval_cell(const ComparisonRecord& c) {
+  return std::isfinite(c.ci_low) && std::isfinite(c.ci_high) ? fixed(c.ci_low, 2) + "-" + fixed(c.ci_high, 2)
+                                                             : std::string("-");
+}
+
+// "cpu " when the record compares the CPU times, the printed clock being
+// coarse; the verdict, short enough for the table ("too few").
+std::string figure_mark(const ComparisonRecord& c) { return c.figure == "cpu" ? "cpu " : ""; }
+std::string short_verdict(const ComparisonRecord& c) {
+  return c.verdict == "too few runs" ? "too few" : c.verdict;
+}
+
+// Why this run's program has no record against the baseline at `place`:
+// "not in @7", "skipped in [1]", "failed in @7"; "-" when it failed now (its
+// row says so) or has nothing to compare. A stored run is named by its id,
+// a file or a folder by its number in the headings.
+std::string not_compared_cell(const ProgramResult& p, const Baseline& baseline, std::size_t place) {
+  if (!p.ok) return "-";
+  const std::string name =
+      baseline.label.starts_with('@') ? baseline.label : "[" + std::to_string(place + 1) + "]";
+  const auto& earlier = baseline.results.programs;
+  const auto then = std::find_if(earlier.begin(), earlier.end(),
+                                 [&](const ProgramResult& e) { return e.program.name == p.program.name; });
+  if (then != earlier.end()) return then->ok ? std::string("-") : "failed in " + name;
+  const auto& skipped = baseline.results.skipped;
+  const bool was_skipped = std::any_of(skipped.begin(), skipped.end(),
+                                       [&](const SkippedProgram& s) { return s.program == p.program.name; });
+  return (was_skipped ? "skipped in " : "not in ") + name;
+}
+
+// The interval of the ratio and the verdict, as the whole table shows them:
+// "1.18-1.23 slower", "cpu 0.97-1.04 undecided".
 std::string verdict_cell(const ComparisonRecord* c) {
   if (c == nullptr) return "-";
-  const std::string verdict = c->verdict == "too few runs" ? "too few" : c->verdict;
-  const std::string interval = std::isfinite(c->ci_low) && std::isfinite(c->ci_high)
-                                   ? fixed(c->ci_low, 2) + "-" + fixed(c->ci_high, 2)
-                                   : std::string("-");
-  return (c->figure == "cpu" ? "cpu " : "") + interval + " " + verdict;
+  return figure_mark(*c) + interval_cell(*c) + " " + short_verdict(*c);
+}
+
+// The colour a verdict is shown in on a terminal: slower red, faster green,
+// any other plain.
+std::string verdict_colour(const ComparisonRecord* c) {
+  if (c == nullptr) return {};
+  if (c->verdict == "slower") return std::string(colour_red);
+  if (c->verdict == "faster") return std::string(colour_green);
+  return {};
 }
 
 // The earlier run's build and machine, as the context line names it; its
@@ -70,7 +105,7 @@ const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place
   return found == p.compare.end() ? nullptr : &*found;
 }
 
-std::vector<Column> table_columns(const ComparedRun& run) {
+std::vector<Column> table_columns(const ComparedRun& run, bool narrow) {
   const SuiteResults& results = run.results;
   const double longest = longest_median(results);
   const bool repeated = results.repeat > 1;
@@ -94,8 +129,13 @@ std::vector<Column> table_columns(const ComparedRun& run) {
   for (const ProgramResult& p : results.programs) {
     columns.back().legend_cells.push_back(grouped(p.program.work) + " " + plural(p.program.work_unit));
   }
-  add("printed", false, 0,
+  // In a narrow table with baselines the printed time moves out before the
+  // ratios and verdicts do, which are what a comparison is run for; the CPU
+  // time and the median stay.
+  add("printed", false, narrow && !run.baselines.empty() ? 40 : 0,
       [](const ProgramResult& p) { return p.ok ? p.median_printed() : std::string("FAILED"); });
+  for (const ProgramResult& p : results.programs)
+    columns.back().colours.push_back(p.ok ? std::string() : std::string(colour_red));
   add("CPU ms", true, 0, when_ok([](const ProgramResult& p) {
         return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
       }));
@@ -130,12 +170,45 @@ std::vector<Column> table_columns(const ComparedRun& run) {
     columns.back().legend_cells.push_back(p.resolution.empty() ? std::string()
                                                                : "clock step " + p.resolution);
   }
+  const int baselines = static_cast<int>(run.baselines.size());
   for (std::size_t i = 0; i < run.baselines.size(); ++i) {
-    const int rank = 10 + 2 * static_cast<int>(run.baselines.size() - i);
-    add("vs [" + std::to_string(i + 1) + "]", true, rank,
-        [&](const ProgramResult& p) { return comparison_cell(record_against(p, i)); });
-    add("[" + std::to_string(i + 1) + "] 95% CI", false, rank + 1,
-        [&](const ProgramResult& p) { return verdict_cell(record_against(p, i)); });
+    const std::string number = "[" + std::to_string(i + 1) + "]";
+    const auto not_compared = [&, i](const ProgramResult& p) {
+      return not_compared_cell(p, run.baselines[i], i);
+    };
+    const int later = baselines - static_cast<int>(i);  // the first baseline stays the longest
+    if (!narrow) {
+      const int rank = 10 + 2 * later;
+      add("vs " + number, true, rank,
+          [&](const ProgramResult& p) { return comparison_cell(record_against(p, i)); });
+      add(number + " 95% CI", false, rank + 1, [&](const ProgramResult& p) {
+        const ComparisonRecord* c = record_against(p, i);
+        return c != nullptr ? verdict_cell(c) : not_compared(p);
+      });
+    } else {
+      // Each figure in a column of its own, so that the less needed ones
+      // (the earlier median, the interval) can move out of a narrow table.
+      add(number + " ms", true, 20 + later, [&](const ProgramResult& p) {
+        const ComparisonRecord* c = record_against(p, i);
+        return c != nullptr ? fixed(median_of(c->baseline_ms), 1) : std::string("-");
+      });
+      for (const std::string& cell : columns.back().cells)
+        columns.back().legend_cells.push_back(cell == "-" ? std::string() : number + " " + cell + " ms");
+      add("vs " + number, true, 70 + 2 * later, [&](const ProgramResult& p) {
+        const ComparisonRecord* c = record_against(p, i);
+        return c != nullptr ? fixed(c->ratio, 3) + "x" : std::string("-");
+      });
+      add(number + " 95% CI", true, 50 + later, [&](const ProgramResult& p) {
+        const ComparisonRecord* c = record_against(p, i);
+        return c != nullptr ? interval_cell(*c) : std::string("-");
+      });
+      add(number, false, 71 + 2 * later, [&](const ProgramResult& p) {
+        const ComparisonRecord* c = record_against(p, i);
+        return c != nullptr ? figure_mark(*c) + short_verdict(*c) : not_compared(p);
+      });
+    }
+    for (const ProgramResult& p : results.programs)
+      columns.back().colours.push_back(verdict_colour(record_against(p, i)));
   }
   add("bar", false, 1, [&](const ProgramResult& p) { return bar(p, longest); });
   columns.back().in_legend = false;  // a picture of the medians, which stay

@@ -16,8 +16,11 @@ namespace suite {
 // The program's record against the baseline at `place`, if it has one.
 const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place);
 
-// The table's columns, two for each earlier run compared with.
-std::vector<Column> table_columns(const ComparedRun& run);
+// The table's columns, two for each earlier run compared with. A `narrow`
+// table (a terminal's) gives each baseline four columns instead, the
+// earlier median, the ratio, its interval and the verdict, so that the
+// ratio and the verdict can stay when the others move out.
+std::vector<Column> table_columns(const ComparedRun& run, bool narrow = false);
 
 // The context of a run, item by item: what the plain text, Markdown and the
 // page show. An item without a label continues the one before it.

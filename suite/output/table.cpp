@@ -1,6 +1,8 @@
 #include "suite/output/table.h"
 
 #include <algorithm>  // std::max, std::any_of
+#include <regex>      // the verdicts counted, to colour
+#include <utility>    // the headings with their colours
 
 #include "suite/catalog/build_info.h"  // the command, for where the programs are described
 
@@ -13,7 +15,10 @@ namespace {
 
 // The table's lines: the headings, a rule, a row per program; numbers on
 // the right of their column, the last one too.
-std::string table_text(const SuiteResults& results, const std::vector<Column>& columns) {
+// With `colour`, a cell that has one shows its last word in it, the escapes
+// put round that word of the padded cell so that they take no place in the
+// layout.
+std::string table_text(const SuiteResults& results, const std::vector<Column>& columns, bool colour) {
   std::vector<std::size_t> widths;
   for (const Column& column : columns) widths.push_back(column_width(column));
   std::string out;
@@ -22,7 +27,20 @@ std::string table_text(const SuiteResults& results, const std::vector<Column>& c
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string& text = r == 0 ? columns[i].heading : columns[i].cells[r - 1];
       const bool right = r > 0 && columns[i].numeric;
-      line += i + 1 == columns.size() && !right ? text : padded(text, widths[i], right) + "  ";
+      const std::string cell =
+          i + 1 == columns.size() && !right ? text : padded(text, widths[i], right) + "  ";
+      const std::string none;
+      const std::string& shade =
+          r > 0 && colour && r <= columns[i].colours.size() ? columns[i].colours[r - 1] : none;
+      if (shade.empty() || text.empty()) {
+        line += cell;
+        continue;
+      }
+      // The cell's last word is its verdict ("1.18-1.23 slower") or "FAILED".
+      const std::size_t word = text.rfind(' ') + 1;
+      const std::size_t at = (right ? cell.find_first_not_of(' ') : 0) + word;
+      line += cell.substr(0, at) + shade + text.substr(word) + colour_reset +
+              cell.substr(at + text.size() - word);
     }
     out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     if (r == 0) out += std::string(table_width(columns), '-') + "\n";
@@ -67,13 +85,37 @@ std::string legend_text(const SuiteResults& results, const std::vector<Column>& 
 
 }  // namespace
 
-std::string plain_report(const ComparedRun& run, int width) {
+// The notes' headings marked in colour: the warnings in yellow, the
+// failures in red.
+std::string marked_headings(std::string text) {
+  for (const auto& [heading, shade] :
+       {std::pair{"\nWarnings:\n", colour_yellow}, {"\nFailed:\n", colour_red}}) {
+    const std::string plain = heading;
+    if (const std::size_t at = text.find(plain); at != std::string::npos)
+      text.replace(at, plain.size(),
+                   "\n" + (shade + plain.substr(1, plain.size() - 2) + colour_reset) + "\n");
+  }
+  return text;
+}
+
+// The verdicts counted under the table, those that are not none marked as
+// the table's verdicts are: "2 slower" in red, "1 faster" in green.
+std::string marked_counts(const std::string& text) {
+  static const std::regex slower("\\b[1-9][0-9]* slower\\b");
+  static const std::regex faster("\\b[1-9][0-9]* faster\\b");
+  return std::regex_replace(std::regex_replace(text, slower, colour_red + std::string("$&") + colour_reset),
+                            faster, colour_green + std::string("$&") + colour_reset);
+}
+
+std::string plain_report(const ComparedRun& run, int width, bool colour) {
   const SuiteResults& results = run.results;
-  std::vector<Column> columns = table_columns(run);
+  std::vector<Column> columns = table_columns(run, width > 0);
+  const auto shown = [colour](std::string text) { return colour ? marked_headings(std::move(text)) : text; };
+  const auto counted = [colour](const std::string& text) { return colour ? marked_counts(text) : text; };
   if (width <= 0) {
     // The full table, then every note.
-    return context_text(run, false) + "\n" + table_text(results, columns) + summaries_text(run, false) +
-           notes_text(results, false);
+    return context_text(run, false) + "\n" + table_text(results, columns, colour) +
+           counted(summaries_text(run, false)) + shown(notes_text(results, false));
   }
   const std::size_t fit = static_cast<std::size_t>(std::max(width, narrowest_width));
   // Move the least needed column into the legend until the table fits.
@@ -87,13 +129,15 @@ std::string plain_report(const ComparedRun& run, int width) {
     dropped.push_back(std::move(*least));
     columns.erase(least);
   }
-  // On a terminal the notes on the run come before the table, so that the
-  // table, what was moved out of it and the failures end the output and stay
-  // on the last screen.
-  return wrapped_lines(context_text(run, false) + warnings_text(results, false), fit) +
-         clock_steps_text(results, true, fit) + wrapped_lines(skipped_in_brief(results), fit) + "\n" +
-         table_text(results, columns) + legend_text(results, dropped, fit) +
-         wrapped_lines(summaries_text(run, false), fit) + wrapped_lines(failures_text(results, false), fit);
+  // On a terminal the notes on the run and what was moved out of the table
+  // come before it, so that the table, the verdicts counted and the
+  // failures end the output and stay on the last screen.
+  const std::string pointer = dropped.empty() ? "" : "\n" + std::string(details_pointer) + "\n";
+  return shown(wrapped_lines(context_text(run, false) + warnings_text(results, false), fit)) +
+         clock_steps_text(results, true, fit) + wrapped_lines(skipped_in_brief(results), fit) +
+         legend_text(results, dropped, fit) + "\n" + table_text(results, columns, colour) +
+         counted(wrapped_lines(summaries_text(run, false), fit)) +
+         shown(wrapped_lines(failures_text(results, false), fit)) + pointer;
 }
 
 }  // namespace suite

@@ -615,18 +615,35 @@ std::optional<std::string> ResultsStore::results_file(std::int64_t id, std::stri
   return std::move(run->json);
 }
 
-std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& context, std::string& error) {
+std::optional<std::int64_t> ResultsStore::latest_run_of(const RunContext& context,
+                                                        const std::vector<std::string>& programs,
+                                                        std::string& error) {
   error.clear();
   try {
     if (db_ != nullptr) {
-      // By when it ran, never a run dated after now (a file from a machine
-      // with a wrong clock); of runs of the same moment, one this suite made
-      // before an imported one.
+      // The runs that passed most of `programs` first, each name a bound
+      // value; then by when it ran, never a run dated after now (a file
+      // from a machine with a wrong clock); of runs of the same moment, one
+      // this suite made before an imported one.
+      std::vector<SqlValue> values{context.host, context.cpu, static_cast<std::int64_t>(context.cores),
+                                   static_cast<std::int64_t>(std::time(nullptr))};
+      std::string held = "0";
+      if (!programs.empty()) {
+        std::string marks;
+        for (const std::string& program : programs) {
+          marks += marks.empty() ? "?" : ", ?";
+          values.emplace_back(program);
+        }
+        held =
+            "(SELECT COUNT(DISTINCT p.program) FROM program_results p WHERE p.run_id = r.id AND p.ok = 1 "
+            "AND p.program IN (" +
+            marks + "))";
+      }
       const SqlRows read = db_->query(
-          "SELECT id FROM suite_runs WHERE host = ? AND cpu = ? AND cores = ? AND ran_at <= ? "
-          "ORDER BY ran_at DESC, source = 'run' DESC, id DESC LIMIT 1",
-          {context.host, context.cpu, static_cast<std::int64_t>(context.cores),
-           static_cast<std::int64_t>(std::time(nullptr))});
+          "SELECT r.id FROM suite_runs r WHERE r.host = ? AND r.cpu = ? AND r.cores = ? AND r.ran_at <= ? "
+          "ORDER BY " +
+              held + " DESC, r.ran_at DESC, r.source = 'run' DESC, r.id DESC LIMIT 1",
+          values);
       if (read.size() == 1) return read.integer(0, 0);
     }
     error = "no run of this machine in the results store " + path_;

@@ -114,8 +114,11 @@ class ResultsStore {
   // A stored run as it was saved, to save it again in another store.
   std::optional<SavedRun> saved_run(std::int64_t id, std::string& error);
   // The newest stored run of the machine `context` names (its host, CPU and
-  // cores) by when it ran, none dated after now, if any.
-  std::optional<std::int64_t> latest_run_of(const RunContext& context, std::string& error);
+  // cores) by when it ran, none dated after now, that passed every one of
+  // `programs`; when none did, the newest of those that passed the most of
+  // them. Nothing when the machine has no stored run.
+  std::optional<std::int64_t> latest_run_of(const RunContext& context,
+                                            const std::vector<std::string>& programs, std::string& error);
   // A program's stored medians, oldest first.
   std::vector<StoredMedian> medians_of(const std::string& program, std::string& error);
   // The latest median of every program on every machine and compiler.

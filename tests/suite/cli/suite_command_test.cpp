@@ -384,13 +384,14 @@ TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
       const auto row = std::find_if(lines.begin(), lines.end(),
                                     [&](const std::string& l) { return l.starts_with(p.name + " "); });
       ASSERT_NE(row, lines.end()) << cols << " columns: no row for " << p.name << "\n" << session.output();
-      EXPECT_THAT(*row, HasSubstr(printed[i++])) << cols << " columns";
-      // At 120 columns the comparison keeps its column; at 80 it moves below.
-      if (cols == 120) {
-        EXPECT_THAT(*row, HasSubstr("1.000x"));
-      }
+      // The ratio keeps its column at both widths; at 80 columns the printed
+      // time moves into the legend before the table to make room for it.
+      EXPECT_THAT(cols == 120 ? *row : session.output(), HasSubstr(printed[i++])) << cols << " columns";
+      EXPECT_THAT(*row, HasSubstr("1.000x"));
     }
-    EXPECT_THAT(session.output(), HasSubstr("812.0 1.000x"));
+    // The earlier median: in its own column at 120, in the legend at 80.
+    EXPECT_THAT(session.output(),
+                testing::ContainsRegex(cols == 120 ? "812\\.0  1\\.000x" : "\\[1\\] 812\\.0 ms"));
     EXPECT_THAT(session.output(), HasSubstr("Columns moved here to fit the terminal"));
   }
 }
@@ -423,14 +424,18 @@ TEST(SuiteCommand, AtEightyByTwentyFourTheLastScreenHoldsEveryResult) {
     ASSERT_NE(rule, screen.end());
     EXPECT_EQ(row->find_last_not_of(' '), rule->find_last_not_of(' ')) << *row;
   }
-  // Below the table a figure never ends a line apart from its unit.
-  const auto legend = std::find_if(screen.begin(), screen.end(),
+  // In the legend of the columns moved out, which comes before the table, a
+  // figure never ends a line apart from its unit.
+  const std::vector<std::string> lines = visible_lines(session.output());
+  const auto legend = std::find_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return l.starts_with("Columns moved here"); });
-  ASSERT_NE(legend, screen.end()) << session.screen().text();
-  for (auto line = legend; line != screen.end(); ++line) {
+  ASSERT_NE(legend, lines.end()) << session.output();
+  for (auto line = legend; line != lines.end() && !line->starts_with("program "); ++line) {
     const std::string text = line->substr(0, line->find_last_not_of(' ') + 1);
     EXPECT_FALSE(!text.empty() && std::isdigit(static_cast<unsigned char>(text.back()))) << text;
   }
+  // Under the table, a line points to where the moved columns are shown.
+  EXPECT_THAT(session.screen().text(), HasSubstr("details: --markdown, --json, or a wider terminal"));
 }
 
 // --version: the version, the commit and the compiler, and nothing is run.

@@ -1074,6 +1074,57 @@ TEST(StoreFiles, LastIsTheNewestRunOfThisMachineNeverOneDatedLater) {
   }
 }
 
+// "last" is the newest run of this machine that holds every program chosen
+// now, not merely the newest; where no run holds them all, the newest of
+// those that hold the most, and each program it lacks says so in its row.
+TEST(StoreFiles, LastIsTheNewestRunThatHoldsEveryProgramChosenNow) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  // The store of the user's data folder, which --compare last reads also
+  // with --no-store.
+  const auto run_of = [&](const std::vector<std::string>& only, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"--programs", fixtures.path(), "--only"};
+    arguments.insert(arguments.end(), only.begin(), only.end());
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return suite_test::run_suite(arguments, Display::none, {"XDG_DATA_HOME=" + folder.path().string()});
+  };
+  for (const std::vector<std::string>& only :
+       std::vector<std::vector<std::string>>{{"fib_console_stream", "fib_console_print"},  // @1
+                                             {"fib_console_stream"},                       // @2
+                                             {"fib_console_print"},                        // @3
+                                             {"fib_console_stream", "MOLDRAK"}}) {         // @4
+    const auto saved = run_of(only, {});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+  }
+  struct Case {
+    std::vector<std::string> only;
+    std::string chosen;        // the run compared with
+    std::string lacking = {};  // the program whose row says it is not in it
+  };
+  const Case cases[] = {
+      {{"fib_console_stream"}, "@4"},
+      {{"fib_console_print"}, "@3"},
+      {{"fib_console_stream", "fib_console_print"}, "@1"},
+      {{"MOLDRAK", "fib_console_stream"}, "@4"},
+      // None holds both: the newest of those that hold one.
+      {{"fib_console_print", "MOLDRAK"}, "@4", "fib_console_print"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.only.front() + (c.only.size() > 1 ? " " + c.only.back() : ""));
+    const auto compared = run_of(c.only, {"--no-store", "--compare", "last"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_THAT(compared.out, HasSubstr("[1] " + c.chosen + ": ")) << compared.out;
+    if (c.lacking.empty()) {
+      EXPECT_THAT(compared.out, Not(HasSubstr("not in @"))) << compared.out;
+    } else {
+      const std::size_t row = compared.out.find("\n" + c.lacking + " ");
+      ASSERT_NE(row, std::string::npos) << compared.out;
+      EXPECT_THAT(compared.out.substr(row, compared.out.find('\n', row + 1) - row),
+                  HasSubstr(" not in " + c.chosen + " "));
+    }
+  }
+}
+
 TEST(StoreViews, OutsideTextReachesTheTerminalPrintableAndCutShort) {
   const TempFolder folder;
   const auto store = folder / "results.sqlite";
