@@ -42,11 +42,11 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # The lanes of builds, in order: a build starts when the one before it in
-# its lane has ended. The longest tests (sanitize, gcc) are built first; the
-# exact-work and aarch64 builds come after gcc in every lane, as their tests
-# run that build's tests.
+# its lane has ended. The sanitizer build, the longest build with the longest
+# tests, has a lane of its own; the exact-work and aarch64 builds come after
+# gcc, as their tests run that build's tests.
 if (($(nproc) >= 8)); then
-  lanes=("gcc package clang-O3 gcc-lto-O3 aarch64" "sanitize fuzz clang-O2 clang-lto-O3")
+  lanes=("gcc package fuzz clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64" "sanitize")
 else
   lanes=("sanitize gcc package fuzz clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64")
 fi
