@@ -71,6 +71,14 @@ function(bench_add_test name)
   bench_add_executable(${name} SOURCES ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS}
                        LIBS bench::test_support GTest::gtest_main GTest::gmock ${arg_LIBS})
   target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(BENCH_SANITIZE)
+    # The sanitizers' reports need only the lines of the test code (no
+    # debugger reads a test executable), and the full debug information of
+    # the instrumented tests is a fifth of their compile time; the code is
+    # the same at any debug level. The programs keep theirs for the tests
+    # that read their routines under gdb.
+    target_compile_options(${name} PRIVATE -g1)
+  endif()
   if(arg_RUNS_PROGRAMS)
     add_dependencies(${name} bench_all_programs)
   endif()
