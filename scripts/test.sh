@@ -91,8 +91,10 @@ preset() {
     return 1
   fi
   start=$SECONDS
-  ctest --preset "$name"
+  local status=0
+  ctest --preset "$name" || status=$?
   step test
+  return $status
 }
 
 echo "== layout of the C++ files (.clang-format) (at ${SECONDS} s)"
