@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test, one workflow preset of CMakePresets.json per
-# build (cmake --workflow --preset NAME runs any one of them alone); each
+# Builds and runs every test, one preset of CMakePresets.json per build, with
+# the configure, build and test steps of its workflow preset (cmake
+# --workflow --preset NAME runs any one of them alone); each
 # build preset names the targets that its tests need, so a build that runs
 # only some labels compiles only those tests and the programs they run:
 #   (first)       every C++ file laid out as .clang-format says
