@@ -43,13 +43,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # The lanes of builds, in order: a build starts when the one before it in
-# its lane has ended. The sanitizer build, the longest build with the longest
-# tests, has a lane of its own; the exact-work and aarch64 builds come after
-# gcc, as their tests run that build's tests.
+# its lane has ended. The sanitizer build, the longest, has a lane of its
+# own; in one lane it follows gcc, whose tests then run beside it. The
+# exact-work and aarch64 builds come after gcc, as their tests run that
+# build's tests.
 if (($(nproc) >= 8)); then
   lanes=("gcc package fuzz clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64" "sanitize")
 else
-  lanes=("sanitize gcc package fuzz clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64")
+  lanes=("gcc sanitize package fuzz clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64")
 fi
 # The presets whose tests run the gcc build's tests.
 needs_gcc=" clang-O3 clang-O2 gcc-lto-O3 clang-lto-O3 aarch64 "
