@@ -71,6 +71,14 @@ function(bench_add_test name)
   bench_add_executable(${name} SOURCES ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS}
                        LIBS bench::test_support GTest::gtest_main GTest::gmock ${arg_LIBS})
   target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(BENCH_SANITIZE)
+    # The sanitizers' reports need only the lines of the test code (no
+    # debugger reads a test executable), and the full debug information of
+    # the instrumented tests is a fifth of their compile time; the code is
+    # the same at any debug level. The programs keep theirs for the tests
+    # that read their routines under gdb.
+    target_compile_options(${name} PRIVATE -g1)
+  endif()
   if(arg_RUNS_PROGRAMS)
     add_dependencies(${name} bench_all_programs)
   endif()
@@ -89,6 +97,13 @@ function(bench_add_test name)
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
   endif()
+  # The costs of the slowest cases (cmake/TestCosts.cmake), set once every
+  # executable of this folder has had its cases read (a case not read yet is
+  # passed over by CTest): the script is moved to the end of the list.
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(REMOVE_ITEM includes "${BENCH_TEST_COSTS_SCRIPT}")
+  list(APPEND includes "${BENCH_TEST_COSTS_SCRIPT}")
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${includes}")
 endfunction()
 
 # bench_label_needs(LABEL TARGET...): building bench_tests_LABEL builds the
@@ -120,3 +135,6 @@ function(bench_link_header_only target scope package imported header_folder)
     target_link_libraries(${target} ${scope} ${imported})
   endif()
 endfunction()
+
+# The costs that order the tests (bench_add_test reads them).
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)

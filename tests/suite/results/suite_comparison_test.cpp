@@ -318,9 +318,12 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
       run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
   const auto other =
       run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
-  EXPECT_EQ(first.err, again.err);  // the same order
-  EXPECT_NE(first.err, other.err);
+  // The same order, and another for another seed; the progress lines' time
+  // left is an estimate from the runs' measured times, so only the programs
+  // of each round are compared.
   const auto rounds = rounds_of(first.err, 8);
+  EXPECT_EQ(rounds, rounds_of(again.err, 8)) << first.err << again.err;
+  EXPECT_NE(rounds, rounds_of(other.err, 8)) << first.err << other.err;
   ASSERT_EQ(rounds.size(), 4U);
   std::vector<std::string> first_round = rounds.at(1);
   bool shuffled = false;
