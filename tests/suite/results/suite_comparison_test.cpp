@@ -255,6 +255,9 @@ TEST(SuiteComparison, AnEarlierSessionWidensTheIntervalByTheStoredSpreadOrAsksFo
     EXPECT_GE(record.ci_high, record.ratio);
     // The table's context and the summary line say which rule applied.
     EXPECT_THAT(result.out, HasSubstr("; interval " + std::string(c.rule) + "\n"));
+    // A stored run is named by its id, a file as it was given.
+    const std::string label = compared == baseline ? baseline : "@";
+    EXPECT_THAT(result.out, HasSubstr("\nagainst " + label));
     EXPECT_THAT(result.out, HasSubstr(", family-wise 5%, " + std::string(c.rule) + "\n"));
     EXPECT_THAT(suite::read_text_file(now).value_or(""),
                 HasSubstr("\"interval_rule\": \"" + std::string(c.rule) + "\""));
