@@ -3,14 +3,18 @@
 # How often the suite's verdicts are right on this machine, and what each
 # way of comparing costs in time:
 #   A/A, earlier session: the GCC build against itself, a session compared
-#     with the one before it (--compare FILE), N pairs;
+#     with the one before it (--compare FILE), N pairs, every session saved
+#     in a store of its own, so that from the second pair on the interval is
+#     widened by the spread between the sessions stored so far (the first
+#     pair, with one session stored, must clear the margin);
 #   A/A, interleaved: the GCC build against a copy of its own programs
 #     folder in the same rounds (--against DIR), N sessions;
 #   A/B: the GCC build against the clang-O3 build, interleaved, N sessions.
 # For the A/A cases it prints how many suite runs called any program faster
 # or slower (each such call is false); for A/B how often each program was
-# called faster or slower. The builds are made first (build/ and
-# build-clang-O3/). A benchmark: it prints figures and judges nothing.
+# called faster or slower; each with the rules its intervals followed. The
+# builds are made first (build/ and build-clang-O3/). A benchmark: it prints
+# figures and judges nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 sessions=10
@@ -23,7 +27,7 @@ while [[ $# -gt 0 ]]; do
     --only)
       shift
       while [[ $# -gt 0 && $1 != --* ]]; do only+=("$1"); shift; done ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_verdicts.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -31,10 +35,10 @@ done
 cd "$here"
 echo "building the GCC and clang-O3 builds ..." >&2
 cmake --preset gcc >/dev/null
-cmake --build --preset gcc -j4 --target suite bench_all_programs >/dev/null
+cmake --build --preset gcc -j3 --target suite bench_all_programs >/dev/null
 cmake --preset clang-O3 >/dev/null
 # suite_commit writes the description beside the programs.
-cmake --build --preset clang-O3 -j4 --target bench_all_programs suite_commit >/dev/null
+cmake --build --preset clang-O3 -j3 --target bench_all_programs suite_commit >/dev/null
 
 cpubench="$here/build/bin/cpubench"
 gcc_bin="$here/build/bin"
@@ -92,6 +96,26 @@ for program in sorted(seen):
 EOF
 }
 
+# The rules that results files' intervals followed, counted over their
+# comparisons: "interleaved 110", "widened by 3 sessions 11".
+rules() {
+  python3 - "$@" <<'EOF'
+import json, sys
+from collections import Counter
+rules = Counter()
+for name in sys.argv[1:]:
+    try:
+        with open(name) as f:
+            results = json.load(f)["results"]
+    except (OSError, ValueError):
+        continue
+    for p in results:
+        for c in p.get("compare", []):
+            rules[c.get("interval_rule", "not said")] += 1
+print(", ".join(f"{rule} {n}" for rule, n in sorted(rules.items())))
+EOF
+}
+
 # One case's summary line: suite runs with any call, and the time it took.
 report() {
   local what=$1 started=$2
@@ -102,6 +126,7 @@ report() {
   done
   printf '%s: %d of %d suite runs called some program faster or slower (%d s)\n' \
     "$what" "$any" "${#files[@]}" $(($(date +%s) - started))
+  echo "  intervals: $(rules "${files[@]}")"
   tally "${files[@]}"
 }
 
@@ -109,9 +134,11 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs, $sessions 
 
 started=$(date +%s)
 files=()
+stored=(--repeat "$repeat" --store "$work/sessions.sqlite")
+[[ ${#only[@]} -gt 0 ]] && stored+=(--only "${only[@]}")
 for ((i = 1; i <= sessions; ++i)); do
-  "$cpubench" --programs "$gcc_bin" "${common[@]}" --json "$work/earlier-$i.json" >/dev/null 2>&1 || true
-  "$cpubench" --programs "$gcc_bin" "${common[@]}" --compare "$work/earlier-$i.json" \
+  "$cpubench" --programs "$gcc_bin" "${stored[@]}" --json "$work/earlier-$i.json" >/dev/null 2>&1 || true
+  "$cpubench" --programs "$gcc_bin" "${stored[@]}" --compare "$work/earlier-$i.json" \
     --json "$work/later-$i.json" >/dev/null 2>&1 || true
   files+=("$work/later-$i.json")
 done

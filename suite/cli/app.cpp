@@ -278,6 +278,34 @@ Baseline baseline_of(const std::string& name, const RunContext& here, const Plan
   return {name, std::move(*read)};
 }
 
+// The latest sessions a program's spread between sessions is taken from:
+// enough for the estimate, and recent enough to be of the machine as it
+// is now.
+constexpr std::size_t most_sessions_for_spread = 20;
+
+// Each of `programs`' spread between the stored sessions of this machine
+// and build (`here`), where the store holds enough of them: from `store`,
+// the one the run is saved in, else from `reader`, else from the store
+// opened for reading now. None from a store that cannot be read: the
+// comparison then asks a difference to clear the margin.
+std::map<std::string, SessionSpread> spreads_between_sessions(store::ResultsStore* store,
+                                                              std::unique_ptr<store::ResultsStore>& reader,
+                                                              const Options& options, const RunContext& here,
+                                                              const std::vector<ProgramInfo>& programs) {
+  std::string error;
+  if (store == nullptr && reader == nullptr && !store_path(options).empty())
+    reader = store::ResultsStore::open(store_path(options), store::ResultsStore::Access::read, error);
+  if (store == nullptr) store = reader.get();
+  std::map<std::string, SessionSpread> spreads;
+  if (store == nullptr) return spreads;
+  for (const ProgramInfo& program : programs) {
+    const std::vector<double> medians =
+        store::session_medians(store->medians_of(program.name, error), here, most_sessions_for_spread);
+    if (const std::optional<SessionSpread> spread = session_spread(medians)) spreads[program.name] = *spread;
+  }
+  return spreads;
+}
+
 // How far ahead of this machine's clock an earlier run's date may be: the
 // clock of the machine it ran on may have been off by that much.
 constexpr std::int64_t most_seconds_ahead = 24 * 60 * 60;
@@ -329,6 +357,11 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
+  if (!plan.baselines.empty()) {
+    const std::map<std::string, SessionSpread> spreads =
+        spreads_between_sessions(plan.store.get(), reader, options, plan.here, plan.programs);
+    for (Baseline& baseline : plan.baselines) baseline.session_spreads = spreads;
+  }
 
   if (options.programs_folder && !holds_any_of(plan.settings.programs_folder, catalogue())) {
     throw Failure{Failure::Kind::unusable,
@@ -376,6 +409,42 @@ struct Measured {
   std::vector<Baseline> against;  // in the order of --against
 };
 
+// With --precision and a comparison, the goal of the rounds: which programs
+// are still "undecided" against some baseline, from every build's results
+// so far (this build's first, then each --against build's), compared as the
+// finished run will be.
+std::vector<bool> still_undecided(const Plan& plan, const std::vector<std::vector<ProgramResult>>& so_far) {
+  SuiteResults current;
+  current.programs = so_far.front();
+  std::vector<Baseline> baselines = plan.baselines;
+  for (std::size_t b = 0; b < plan.against.size(); ++b) {
+    Baseline side{plan.against[b], {}, true};
+    side.results.programs = so_far[b + 1];
+    baselines.push_back(std::move(side));
+  }
+  compare_results(current, baselines, plan.options.margin.value_or(default_margin_percent));
+  std::vector<bool> undecided;
+  for (const ProgramResult& p : current.programs) {
+    undecided.push_back(std::any_of(p.compare.begin(), p.compare.end(),
+                                    [](const ComparisonRecord& c) { return c.verdict == "undecided"; }));
+  }
+  return undecided;
+}
+
+// With --precision and a comparison, a warning on each program that the
+// runs left undecided against a baseline.
+void note_undecided(SuiteResults& results, const std::vector<Baseline>& baselines) {
+  if (!results.precision_percent) return;
+  for (ProgramResult& p : results.programs) {
+    for (const ComparisonRecord& c : p.compare) {
+      if (c.verdict != "undecided") continue;
+      p.warnings.push_back(p.program.name + ": stopped short after " + std::to_string(p.runs.size()) +
+                           " runs: still undecided against " + printable_text(baselines[c.against].label) +
+                           " (raise --max-runs)");
+    }
+  }
+}
+
 // Runs the programs of every build, with the progress on `err`, and notes
 // the machine's load over the run.
 Measured measured(const Plan& plan, std::ostream& err, const MachineReadings& machine) {
@@ -387,6 +456,10 @@ Measured measured(const Plan& plan, std::ostream& err, const MachineReadings& ma
   const std::unique_ptr<WindowDisplay> display =
       display_for(plan.options.display, programs, results.skipped, settings.time_limit);
   settings.display = display.get();
+  if (settings.precision_percent && (!plan.baselines.empty() || !plan.against.empty()))
+    settings.undecided = [&](const std::vector<std::vector<ProgramResult>>& so_far) {
+      return still_undecided(plan, so_far);
+    };
   std::vector<std::vector<ProgramResult>> builds;
   {
     const bool until_precise = settings.precision_percent.has_value();
@@ -574,6 +647,7 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   baselines.insert(baselines.end(), run.against.begin(), run.against.end());
   const double margin = plan.options.margin.value_or(default_margin_percent);
   compare_results(results, baselines, margin);
+  note_undecided(results, baselines);
   const ExportInput input{results, baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);
   for (std::vector<Failure> more :

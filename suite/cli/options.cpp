@@ -329,7 +329,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "PCT",
        {"with --compare or --against: a ratio whose 95%", "interval lies within 1 +- PCT/100 is the same",
-        "(default 2); a difference from another session", "must lie beyond it"},
+        "(default 2); a difference from another session", "must lie beyond it when the store holds fewer",
+        "than 3 sessions of this build"},
        percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
        false,
        {"--compare", "--against"}},
@@ -366,7 +367,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "PCT",
        {"run each program until its median's 95% interval is",
-        "within +-PCT% of it (at least --repeat runs, at most", "--max-runs)"},
+        "within +-PCT% of it (at least --repeat runs, at most", "--max-runs); with --compare or --against,",
+        "until every program has a verdict other than", "undecided"},
        percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
       {{"--max-runs"},
        Takes::value,
@@ -995,7 +997,11 @@ std::string usage_text() {
                      "baseline's (Mann-Whitney U, two-sided, Holm-adjusted over the programs,\n"
                      "5% family-wise): faster, slower, same (the whole 95% interval within\n"
                      "--margin), undecided (more runs would tell), or too few runs (3 a side can\n"
-                     "never show a difference, 4 a side can).\n"
+                     "never show a difference, 4 a side can). Against an earlier session the\n"
+                     "interval is widened by the program's spread between the stored sessions of\n"
+                     "this machine and build (3 or more), or else a difference must clear the\n"
+                     "margin. Where both builds are at hand, --against runs them in the same\n"
+                     "rounds and gives the surest verdicts.\n"
                      "\n"
                      "Options:\n";
   text += options_text(option_descriptors());

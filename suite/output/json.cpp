@@ -125,7 +125,9 @@ std::string exit_code_list(const std::vector<std::optional<int>>& codes) {
   return out + "]";
 }
 
-// The comparisons with earlier files, one object a line's part.
+// The comparisons with earlier files, one object a line's part; the
+// optional "interval_rule" says how the interval counts the change between
+// the sessions (files without it read it as empty).
 std::string compare_list(const std::vector<ComparisonRecord>& records) {
   std::string out = "[";
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -134,8 +136,9 @@ std::string compare_list(const std::vector<ComparisonRecord>& records) {
     out += "{\"baseline\": " + json_string(c.baseline) + ", \"figure\": " + json_string(c.figure) +
            ", \"ratio\": " + number(c.ratio) + ", \"ci\": " + number_list({c.ci_low, c.ci_high}) +
            ", \"p_value\": " + number(c.p_value) + ", \"p_adjusted\": " + number(c.p_adjusted) +
-           ", \"verdict\": " + json_string(c.verdict) + ", \"baseline_ms\": " + number_list(c.baseline_ms) +
-           "}";
+           ", \"verdict\": " + json_string(c.verdict) +
+           (c.interval_rule.empty() ? "" : ", \"interval_rule\": " + json_string(c.interval_rule)) +
+           ", \"baseline_ms\": " + number_list(c.baseline_ms) + "}";
   }
   return out + "]";
 }
@@ -300,6 +303,7 @@ std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view
     c.p_adjusted = item.has("p_adjusted") ? item.number("p_adjusted") : nothing;
     c.verdict = item.text("verdict");
     if (c.verdict == "no difference") c.verdict = "undecided";
+    if (item.has("interval_rule")) c.interval_rule = item.text("interval_rule");
     c.baseline_ms = item.numbers("baseline_ms");
     records.push_back(std::move(c));
   }

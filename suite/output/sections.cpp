@@ -97,6 +97,30 @@ std::string context_line(const std::string& label, const std::string& value, boo
                   : padded(label.empty() ? label : label + ":", 10, false) + value + "\n";
 }
 
+// How the intervals against baseline `place` counted the change between
+// the sessions: the one rule they all followed ("interleaved"), or each
+// with its count of programs ("9 widened by 5 sessions, 2 beyond margin");
+// empty when no record says (an earlier results file).
+std::string interval_rules(const SuiteResults& results, std::size_t place) {
+  std::vector<std::pair<std::string, std::size_t>> rules;  // in the programs' order
+  for (const ProgramResult& p : results.programs) {
+    const ComparisonRecord* c = record_against(p, place);
+    if (c == nullptr || c->interval_rule.empty()) continue;
+    const std::string rule = printable_text(c->interval_rule);
+    const auto same = [&](const auto& counted) { return counted.first == rule; };
+    if (const auto found = std::find_if(rules.begin(), rules.end(), same); found != rules.end()) {
+      ++found->second;
+    } else {
+      rules.emplace_back(rule, 1);
+    }
+  }
+  if (rules.size() == 1) return rules.front().first;
+  std::string out;
+  for (const auto& [rule, count] : rules)
+    out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + rule;
+  return out;
+}
+
 }  // namespace
 
 const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place) {
@@ -247,8 +271,10 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   for (std::size_t i = 0; i < run.baselines.size(); ++i) {
     const Baseline& baseline = run.baselines[i];
     const std::string label = printable_text(baseline.label);
+    const std::string rules = interval_rules(run.results, i);
     items.push_back({"Compared", "[" + std::to_string(i + 1) + "] " + (label.empty() ? "" : label + ": ") +
-                                     earlier_words(baseline.results.context)});
+                                     earlier_words(baseline.results.context) +
+                                     (rules.empty() ? "" : "; interval " + rules)});
   }
   if (!run.baselines.empty()) {
     const std::string margin = fixed_number(run.margin_percent);
@@ -256,11 +282,16 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
                      "\"vs [N]\": the median of earlier run N, ms, and this median / that median; "
                      "below 1 is faster now. \"[N] 95% CI\": the 95% interval of that ratio and the "
                      "verdict (faster or slower: the U test shows a difference at 5% over all programs, "
-                     "Holm's adjustment, and the interval lies beyond ±" +
-                         margin + "%, as runs of another session need; same: the interval lies within ±" +
-                         margin +
+                     "Holm's adjustment, and the interval lies beyond 1: \"interleaved\", both builds "
+                     "ran in the same rounds; \"widened by N sessions\", an earlier session's interval "
+                     "widened by the program's spread between N stored sessions of this machine and "
+                     "build; \"beyond margin\", an earlier session without that history, the interval "
+                     "lies beyond ±" +
+                         margin + "%; same: the interval lies within ±" + margin +
                          "%; undecided: neither, more runs would tell; too few: too few runs to show a "
-                         "difference); \"cpu\": compared by the CPU time, the printed clock being coarse"});
+                         "difference); \"cpu\": compared by the CPU time, the printed clock being coarse. "
+                         "Where both builds are at hand, --against runs them in the same rounds and gives "
+                         "the surest verdicts."});
   }
   return items;
 }
@@ -299,7 +330,9 @@ std::vector<std::string> comparison_summaries(const ComparedRun& run) {
     for (const char* other : {"undecided", "too few runs"}) {
       if (const std::size_t n = count(other); n > 0) line += ", " + std::to_string(n) + " " + other;
     }
-    lines.push_back(line + ", family-wise " + fixed_number(significance_level * 100) + "%");
+    const std::string rules = interval_rules(run.results, i);
+    lines.push_back(line + ", family-wise " + fixed_number(significance_level * 100) + "%" +
+                    (rules.empty() ? "" : ", " + rules));
   }
   return lines;
 }

@@ -39,8 +39,10 @@ bool any_single_clock(const SuiteResults& results);
 std::string context_text(const ComparedRun& run, bool markdown);
 
 // The verdicts against each baseline, counted, one line each ("against
-// a.json: 2 faster, 1 slower, 8 same within ±2%, family-wise 5%"), with
-// "undecided" and "too few runs" only when there are any.
+// a.json: 2 faster, 1 slower, 8 same within ±2%, family-wise 5%, beyond
+// margin"), with "undecided" and "too few runs" only when there are any, and
+// how the intervals counted the change between sessions when the records
+// say.
 std::vector<std::string> comparison_summaries(const ComparedRun& run);
 
 // Those lines under the table: nothing without baselines.

@@ -45,6 +45,11 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
     record.baseline = printable_text(baseline.label);
     record.against = place;
     figures.then = record.baseline_ms;
+    // The spread between sessions is of the printed times' medians: a
+    // comparison of CPU times has none and must clear the margin.
+    const auto spread = baseline.session_spreads.find(now.program.name);
+    if (record.figure == "printed" && spread != baseline.session_spreads.end())
+      figures.spread = spread->second;
     compared.push_back(&now);
     records.push_back(std::move(record));
     runs.push_back(std::move(figures));
@@ -58,6 +63,8 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
     record.p_value = verdicts[i].p_value;
     record.p_adjusted = verdicts[i].p_adjusted;
     record.verdict = verdicts[i].verdict;
+    record.interval_rule =
+        interval_rule_words(verdicts[i].rule, runs[i].spread ? runs[i].spread->sessions : 0);
     compared[i]->compare.push_back(std::move(record));
   }
 }
@@ -66,6 +73,18 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
 
 void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent) {
   for (std::size_t i = 0; i < baselines.size(); ++i) compare_with(current, baselines[i], i, margin_percent);
+}
+
+std::string interval_rule_words(DriftRule rule, std::size_t sessions) {
+  switch (rule) {
+    case DriftRule::same_rounds:
+      return "interleaved";
+    case DriftRule::widened:
+      return "widened by " + std::to_string(sessions) + " sessions";
+    case DriftRule::beyond_margin:
+      break;
+  }
+  return "beyond margin";
 }
 
 bool slower_beyond(const ComparisonRecord& record, double percent) {

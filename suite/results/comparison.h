@@ -4,6 +4,7 @@
 // baseline, and the verdict.
 #pragma once
 
+#include <map>     // each program's spread between sessions
 #include <string>  // names
 #include <vector>  // the baselines and the runs compared
 
@@ -21,6 +22,11 @@ struct Baseline {
   // Its runs came from the same rounds as this run's (--against), not from
   // another session.
   bool same_rounds = false;
+  // For a run of another session: each program's spread between the
+  // earlier sessions of this machine and build, where there are enough of
+  // them (see session_spread); the programs without one must clear the
+  // margin.
+  std::map<std::string, SessionSpread> session_spreads{};
 };
 
 // What every report of a comparison reads: this run, whose programs hold one
@@ -36,12 +42,18 @@ struct ComparedRun {
 // each baseline in order, adding its records to the programs' `compare`
 // lists: the printed times, or the CPU times when this run's printed clock
 // is coarse and both runs were measured from outside. The verdicts of one
-// baseline are one family (see comparison_verdicts); the baselines ran in
-// other sessions, so a difference must clear the margin.
+// baseline are one family (see comparison_verdicts). For a baseline of
+// another session, a program's interval is widened by its spread between
+// sessions where the baseline has one, and must clear the margin where it
+// has none; each record says which rule applied (interval_rule).
 void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent);
 
 // Whether a program is slower than its baseline by more than `percent`: its
 // verdict is "slower" and its ratio's lower bound exceeds 1 + percent/100.
+// The words of the rule that a verdict's interval followed: "interleaved",
+// "widened by N sessions" or "beyond margin".
+std::string interval_rule_words(DriftRule rule, std::size_t sessions);
+
 bool slower_beyond(const ComparisonRecord& record, double percent);
 
 }  // namespace suite

@@ -38,6 +38,12 @@ struct ComparisonRecord {
   // "faster", "slower", "same" (the interval within the margin), "undecided"
   // or "too few runs"
   std::string verdict;
+  // How the interval counts the machine's change between the two sides'
+  // runs: "interleaved" (the same rounds, --against), "widened by N
+  // sessions" (by the spread between N earlier sessions of this machine and
+  // build) or "beyond margin" (no such history: a verdict must clear the
+  // margin); empty when a results file does not say.
+  std::string interval_rule{};
   std::vector<double> baseline_ms;  // the earlier runs of the figure, ms
   std::size_t against = 0;          // the baseline's place in the run's list of baselines
 };

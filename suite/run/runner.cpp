@@ -154,7 +154,10 @@ void finish(Standing& p, const RunSettings& settings) {
     result.runs.clear();
   }
   result.warnings = time_warnings(result);
-  if (result.ok && settings.precision_percent && !precise_enough(result, *settings.precision_percent)) {
+  // With a comparison the goal is the verdict, and the comparison tells
+  // when it was not reached.
+  if (result.ok && settings.precision_percent && !settings.undecided &&
+      !precise_enough(result, *settings.precision_percent)) {
     const std::string runs = std::to_string(result.runs.size()) + " runs";
     const std::string reached = result.median_interval_percent
                                     ? "is +-" + fixed_percent(*result.median_interval_percent)
@@ -194,18 +197,39 @@ std::vector<std::vector<ProgramResult>> run_builds(const std::vector<ProgramInfo
   const int most =
       settings.precision_percent ? std::max(settings.max_runs, settings.repeat) : settings.repeat;
   for (int round = 1; round <= most; ++round) {
+    // With a comparison as the goal, which programs are still undecided
+    // after the rounds so far, as the finished results would be compared.
+    std::vector<bool> undecided;
+    if (round > settings.repeat && settings.undecided) {
+      std::vector<std::vector<ProgramResult>> so_far(builds);
+      for (std::size_t k = 0; k < states.size(); ++k) {
+        Standing copy = states[k];
+        finish(copy, settings);
+        so_far[k / programs.size()].push_back(std::move(copy.result));
+      }
+      undecided = settings.undecided(so_far);
+    }
     // A program takes its turn while it has not failed, in the rounds asked
-    // for, and after them while its median is not yet known closely enough.
-    const auto wanted = [&](const Standing& p) {
-      return p.result.ok &&
-             (round <= settings.repeat || !precise_enough(p.result, settings.precision_percent.value_or(0)));
+    // for, and after them while its median is not yet known closely enough
+    // (or its verdict is undecided).
+    const auto wanted = [&](std::size_t k) {
+      const Standing& p = states[k];
+      if (!p.result.ok) return false;
+      if (round <= settings.repeat) return true;
+      if (settings.undecided) {
+        const std::size_t place = k % programs.size();
+        return place < undecided.size() && undecided[place];
+      }
+      return !precise_enough(p.result, settings.precision_percent.value_or(0));
     };
-    if (std::none_of(states.begin(), states.end(), wanted)) break;
+    std::vector<bool> takes_turn(states.size());
+    for (std::size_t k = 0; k < states.size(); ++k) takes_turn[k] = wanted(k);
+    if (std::none_of(takes_turn.begin(), takes_turn.end(), [](bool t) { return t; })) break;
     std::vector<std::size_t> order = shuffled_order(states.size(), random);
     if (!settings.seed) std::sort(order.begin(), order.end());
     for (const std::size_t k : order) {
       const int place = static_cast<int>(k % programs.size() + 1);
-      if (wanted(states[k])) run_turn(states[k], settings, progress, place, places, most);
+      if (takes_turn[k]) run_turn(states[k], settings, progress, place, places, most);
     }
   }
   std::vector<std::vector<ProgramResult>> results(builds);

@@ -32,6 +32,11 @@ struct RunSettings {
   // this many percent of it, or max_runs were made.
   std::optional<double> precision_percent{};
   int max_runs = 0;
+  // With a precision and a comparison, the goal in place of the median's
+  // interval: from every build's results so far (one list per build, as
+  // run_builds returns them), whether each program (by its place) is still
+  // undecided and needs more runs.
+  std::function<std::vector<bool>(const std::vector<std::vector<ProgramResult>>& builds)> undecided{};
 };
 
 // A run about to start, as the progress shows it.
@@ -54,7 +59,8 @@ using ProgressReport = std::function<void(const RunStart&)>;
 // program once per round, `settings.repeat` rounds, each round in the order
 // that shuffled_order gives from the seed (the suite's order without one).
 // With a precision, further rounds run the programs whose median's interval
-// is still wider, until `settings.max_runs`. Each program's warm-up runs
+// is still wider (or, given `settings.undecided`, whose verdict is still
+// undecided), until `settings.max_runs`. Each program's warm-up runs
 // come right before its first timed run. A program stops at its first
 // failed run, warm-up runs included (they are checked as any other). The
 // results are in the order of `programs`.

@@ -12,6 +12,7 @@
 #include <filesystem>  // the store's folder
 #include <fstream>     // the file's header, read again before a save
 #include <map>         // machines by key
+#include <set>         // the runs a program's medians came from
 
 #include "suite/output/json.h"          // a run's content in the one form the suite writes
 #include "suite/output/results_file.h"  // the moment of a date
@@ -384,6 +385,23 @@ std::optional<std::string> default_store_path() {
   return (base / "cpu-bench-suite" / "results.sqlite").string();
 }
 
+std::vector<double> session_medians(const std::vector<StoredMedian>& medians, const RunContext& context,
+                                    std::size_t most) {
+  const std::string machine = machine_words(context.host, context.cpu, context.cores);
+  const std::string build = context.compiler + " " + context.build_type + " " + context.flags;
+  std::vector<double> kept;
+  std::set<std::string> kept_runs;  // "@ID" of each kept median's run
+  for (const StoredMedian& m : medians) {
+    if (!m.ok || m.machine != machine || m.build != build || m.commit != context.commit) continue;
+    const std::string beside = "beside ";
+    if (m.source.starts_with(beside) && kept_runs.contains(m.source.substr(beside.size()))) continue;
+    kept_runs.insert("@" + std::to_string(m.run_id));
+    kept.push_back(m.median_ms);
+  }
+  if (kept.size() > most) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(most));
+  return kept;
+}
+
 std::string machine_words(const std::string& host, const std::string& cpu, long long cores) {
   return (host.empty() ? "" : host + ", ") + cpu + " (" + std::to_string(cores) + " cores)";
 }
@@ -659,7 +677,7 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
   try {
     const SqlRows read = db_->query(
         "SELECT r.id, r.date, r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.ok, p.median_ms, "
-        "p.id, r.ran_at, r.commit_id "
+        "p.id, r.ran_at, r.commit_id, r.source "
         "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.program = ? "
         "ORDER BY r.ran_at, r.id",
         {program});
@@ -681,6 +699,7 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
       m.median_ms = read.real(row, 9);
       m.seconds = read.integer(row, 11);
       m.commit = read.text(row, 12);
+      m.source = read.text(row, 13);
       if (const auto found = times_of.find(read.integer(row, 10)); found != times_of.end())
         m.times_ms = std::move(found->second);
       medians.push_back(std::move(m));

@@ -49,6 +49,7 @@ struct StoredMedian {
   std::vector<double> times_ms;
   std::int64_t seconds = 0;  // when it ran, seconds since 1970
   std::string commit{};      // the suite's commit that ran it
+  std::string source{};      // where it came from: "run", "import FILE", "beside @ID"
 };
 
 // The latest median of one program on one machine with one compiler.
@@ -132,6 +133,15 @@ class ResultsStore {
   std::unique_ptr<StoreBackend> db_;
   bool shared_ = false;
 };
+
+// Of a program's stored medians (medians_of), those of the sessions of the
+// machine and build that `context` names (host, CPU and cores; compiler,
+// build type, flags and commit) that ran it without failing, oldest first,
+// the latest `most` at most: what its spread between sessions is taken
+// from. A session counts once: a build saved beside a run kept here (the
+// same build, --against a copy of its folder) is left out.
+std::vector<double> session_medians(const std::vector<StoredMedian>& medians, const RunContext& context,
+                                    std::size_t most);
 
 // The id of a run named "@12", or nothing.
 std::optional<std::int64_t> run_id_from(const std::string& text);

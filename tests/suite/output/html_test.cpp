@@ -317,6 +317,10 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
   for (const auto& c : cases) {
     results.programs.push_back(program(c.program, {100, 101, 99}));
     results.programs.back().compare.push_back(c.record);
+    // The interval's rule: one for every program against @12, two against old.json.
+    results.programs.back().compare.back().interval_rule =
+        c.record.against == 1 || std::string(c.program) == "loop_console_plain" ? "widened by 4 sessions"
+                                                                                : "beyond margin";
   }
   const std::vector<suite::Baseline> baselines{{"old.json", {}}, {"@12", {}}};
   const std::string section = suite::verdicts_html({results, baselines});
@@ -337,10 +341,10 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
   }
   // Each baseline's verdicts counted above the table.
   EXPECT_THAT(section, HasSubstr("<li>against old.json: 0 faster, 1 slower, 1 same within ±2%, 1 undecided, "
-                                 "family-wise 5%</li>"));
+                                 "family-wise 5%, 2 beyond margin, 1 widened by 4 sessions</li>"));
   EXPECT_THAT(section,
               HasSubstr("<li>against @12: 1 faster, 0 slower, 0 same within ±2%, 1 too few runs, family-wise "
-                        "5%</li>"));
+                        "5%, widened by 4 sessions</li>"));
   // The page shows them when it has them.
   EXPECT_THAT(suite::html_page({results, baselines}), HasSubstr(section));
   const suite::SuiteResults alone = results_of({program("MOLDRAK", {100, 101, 99})});

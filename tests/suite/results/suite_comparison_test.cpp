@@ -86,7 +86,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "undecided",
        "undecided",
-       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%"},
+       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%, beyond margin"},
       {"the same distribution, spread within the margin",
        steady,
        steady_again,
@@ -94,7 +94,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "same",
        "same",
-       "0 faster, 0 slower, 1 same within ±2%, family-wise 5%"},
+       "0 faster, 0 slower, 1 same within ±2%, family-wise 5%, beyond margin"},
       {"20% slower",
        times,
        scaled(times, 1.2),
@@ -102,7 +102,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "slower",
        "slower",
-       "0 faster, 1 slower, 0 same within ±2%, family-wise 5%"},
+       "0 faster, 1 slower, 0 same within ±2%, family-wise 5%, beyond margin"},
       {"20% faster",
        times,
        scaled(times, 1 / 1.2),
@@ -110,7 +110,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "faster",
        "faster",
-       "1 faster, 0 slower, 0 same within ±2%, family-wise 5%"},
+       "1 faster, 0 slower, 0 same within ±2%, family-wise 5%, beyond margin"},
       {"20% slower, within a margin of 50%",
        times,
        scaled(times, 1.2),
@@ -118,7 +118,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {"--margin", "50"},
        "same",
        "same",
-       "0 faster, 0 slower, 1 same within ±50%, family-wise 5%"},
+       "0 faster, 0 slower, 1 same within ±50%, family-wise 5%, beyond margin"},
       {"20% slower, a margin of 15% that the interval reaches",
        times,
        scaled(times, 1.2),
@@ -126,7 +126,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {"--margin", "15"},
        "undecided",
        "undecided",
-       "0 faster, 0 slower, 0 same within ±15%, 1 undecided, family-wise 5%"},
+       "0 faster, 0 slower, 0 same within ±15%, 1 undecided, family-wise 5%, beyond margin"},
       {"tied runs, the interval touching 1",
        tied,
        tied_later,
@@ -134,7 +134,7 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "undecided",
        "1.00-1.03 undecided",
-       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%"},
+       "0 faster, 0 slower, 0 same within ±2%, 1 undecided, family-wise 5%, beyond margin"},
       {"three runs a side",
        times,
        scaled(times, 1.2),
@@ -142,14 +142,17 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
        {},
        "too few runs",
        "too few",
-       "0 faster, 0 slower, 0 same within ±2%, 1 too few runs, family-wise 5%"},
+       "0 faster, 0 slower, 0 same within ±2%, 1 too few runs, family-wise 5%, beyond margin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const FixtureFolder fixtures;
     const std::string baseline = fixtures.path() + "/baseline.json", now = fixtures.path() + "/now.json";
-    const std::vector<std::string> common{"--programs",         fixtures.path(), "--only",
-                                          "fib_console_stream", "--repeat",      std::to_string(c.runs)};
+    // A store of the case's own: no earlier sessions, so a difference must
+    // clear the margin.
+    const std::vector<std::string> common{
+        "--programs", fixtures.path(),        "--only",  "fib_console_stream",
+        "--repeat",   std::to_string(c.runs), "--store", fixtures.path() + "/store.sqlite"};
     print_times(fixtures, c.baseline);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
@@ -195,6 +198,69 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
                                 "\", \"figure\": \"printed\", \"ratio\": "));
     EXPECT_THAT(text, HasSubstr("\"verdict\": \"" + std::string(c.verdict) + "\""));
     EXPECT_THAT(text, HasSubstr("\"p_adjusted\": "));
+  }
+}
+
+// Against an earlier session, the store's earlier sessions of this machine
+// and build tell how far a program's median moves between sessions: the
+// interval is widened by that spread, and without enough of them a
+// difference must clear the margin. The earlier sessions print steady times
+// scaled by fixed factors, the last of them is the baseline, and this
+// session is 10% slower than the first.
+TEST(SuiteComparison, AnEarlierSessionWidensTheIntervalByTheStoredSpreadOrAsksForTheMargin) {
+  struct Case {
+    const char* what;
+    std::vector<double> sessions;  // the factors of the earlier sessions
+    const char* baseline;          // "file" for the last session's file, else as --compare names it
+    const char* verdict;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {"one earlier session", {1.03}, "file", "slower", "beyond margin"},
+      {"two earlier sessions", {1.0, 1.03}, "last", "slower", "beyond margin"},
+      {"four sessions that drift by 5%",
+       {1.0, 1.06, 0.95, 1.03},
+       "file",
+       "undecided",
+       "widened by 4 sessions"},
+      {"four steady sessions", {1.0, 1.002, 0.999, 1.001}, "last", "slower", "widened by 4 sessions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FixtureFolder fixtures;
+    const std::string baseline = fixtures.path() + "/baseline.json", now = fixtures.path() + "/now.json";
+    const std::vector<std::string> common{
+        "--programs", fixtures.path(),          "--only", "fib_console_stream", "--repeat", "10",
+        "--store",    fixtures.path() + "/s.db"};
+    for (const double factor : c.sessions) {
+      print_times(fixtures, scaled(steady, factor));
+      std::vector<std::string> arguments = common;
+      arguments.insert(arguments.end(), {"--json", baseline});
+      ASSERT_EQ(run_suite(arguments).status, 0);
+    }
+    print_times(fixtures, scaled(steady, 1.1));
+    const std::string compared = std::string(c.baseline) == "file" ? baseline : c.baseline;
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), {"--compare", compared, "--json", now});
+    const auto result = run_suite(arguments);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const suite::SuiteResults read = read_results(now);
+    ASSERT_EQ(read.programs.size(), 1U);
+    ASSERT_EQ(read.programs[0].compare.size(), 1U);
+    const suite::ComparisonRecord& record = read.programs[0].compare[0];
+    EXPECT_EQ(record.verdict, c.verdict);
+    EXPECT_EQ(record.interval_rule, c.rule);
+    EXPECT_LE(record.ci_low, record.ratio);
+    EXPECT_GE(record.ci_high, record.ratio);
+    // The table's context and the summary line say which rule applied.
+    EXPECT_THAT(result.out, HasSubstr("; interval " + std::string(c.rule) + "\n"));
+    // A stored run is named by its id, a file as it was given.
+    const std::string label = compared == baseline ? baseline : "@";
+    EXPECT_THAT(result.out, HasSubstr("\nagainst " + label));
+    EXPECT_THAT(result.out, HasSubstr(", family-wise 5%, " + std::string(c.rule) + "\n"));
+    EXPECT_THAT(suite::read_text_file(now).value_or(""),
+                HasSubstr("\"interval_rule\": \"" + std::string(c.rule) + "\""));
   }
 }
 
@@ -252,8 +318,9 @@ TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
     SCOPED_TRACE(c.what);
     const FixtureFolder fixtures;
     const std::string baseline = fixtures.path() + "/baseline.json";
-    const std::vector<std::string> common{"--programs",         fixtures.path(), "--only",
-                                          "fib_console_stream", "--repeat",      "10"};
+    const std::vector<std::string> common{
+        "--programs", fixtures.path(),          "--only", "fib_console_stream", "--repeat", "10",
+        "--store",    fixtures.path() + "/s.db"};
     print_times(fixtures, times);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
@@ -405,6 +472,56 @@ TEST(SuiteComparison, PrecisionRepeatsUntilTheMediansIntervalIsNarrowOrTheRunsRu
               HasSubstr("fib_console_print: stopped short after 9 runs: the median's 95% interval is +-"));
   EXPECT_THAT(result.out, Not(HasSubstr("fib_console_stream: stopped short")));
   EXPECT_THAT(result.out, HasSubstr("at most 9, until the median's 95% interval is within +-1.0%"));
+}
+
+// When comparing, --precision runs on until each program's verdict is other
+// than undecided: a program whose first runs swing runs until its steady
+// later runs show it the same as before; one that swings throughout runs
+// until --max-runs and is named as still undecided; one decided at once
+// stops at --repeat.
+TEST(SuiteComparison, PrecisionWhenComparingRunsUntilNoVerdictIsUndecided) {
+  const FixtureFolder fixtures;
+  const std::string baseline = fixtures.path() + "/baseline.json", json = fixtures.path() + "/now.json";
+  const std::vector<std::string> common{
+      "--programs",        fixtures.path(),      "--only",  "fib_console_stream",
+      "fib_console_print", "loop_console_plain", "--store", fixtures.path() + "/s.db"};
+  print_times(fixtures, steady);
+  fixtures.replace("fib_console_print", print_printing(times));
+  std::vector<std::string> arguments = common;
+  arguments.insert(arguments.end(), {"--repeat", "10", "--json", baseline});
+  ASSERT_EQ(run_suite(arguments).status, 0);
+
+  std::vector<int> settling{1000, 1100, 900, 1050};
+  settling.insert(settling.end(), steady_again.begin(), steady_again.end());
+  print_times(fixtures, settling);
+  fixtures.replace("fib_console_print", print_printing(same_times));
+  std::filesystem::remove(fixtures.file("fib_console_print.runs"));
+  arguments = common;
+  arguments.insert(arguments.end(), {"--repeat", "4", "--precision", "1", "--max-runs", "14", "--seed", "5",
+                                     "--compare", baseline, "--json", json});
+  const auto result = run_suite(arguments);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  const suite::SuiteResults read = read_results(json);
+  ASSERT_EQ(read.programs.size(), 3U);
+  std::map<std::string, const suite::ProgramResult*> by_name;
+  for (const suite::ProgramResult& p : read.programs) by_name[p.program.name] = &p;
+  const suite::ProgramResult& settled = *by_name.at("fib_console_stream");
+  const suite::ProgramResult& swinging = *by_name.at("fib_console_print");
+  const suite::ProgramResult& at_once = *by_name.at("loop_console_plain");
+  ASSERT_EQ(settled.compare.size(), 1U);
+  EXPECT_EQ(settled.compare[0].verdict, "same");
+  EXPECT_GT(settled.runs.size(), 4U);
+  EXPECT_LT(settled.runs.size(), 14U);
+  ASSERT_EQ(swinging.compare.size(), 1U);
+  EXPECT_EQ(swinging.compare[0].verdict, "undecided");
+  EXPECT_EQ(swinging.runs.size(), 14U);
+  EXPECT_THAT(result.out,
+              HasSubstr("fib_console_print: stopped short after 14 runs: still undecided against " +
+                        baseline + " (raise --max-runs)"));
+  EXPECT_THAT(result.out, Not(HasSubstr("fib_console_stream: stopped short")));
+  ASSERT_EQ(at_once.compare.size(), 1U);
+  EXPECT_NE(at_once.compare[0].verdict, "undecided");
+  EXPECT_EQ(at_once.runs.size(), 4U);
 }
 
 }  // namespace

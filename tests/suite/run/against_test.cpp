@@ -152,7 +152,10 @@ TEST(Against, EachRoundRunsBothBuildsInOneShuffledOrderThatTheSeedRepeats) {
   ASSERT_EQ(read.programs[0].compare.size(), 1U);
   EXPECT_EQ(read.programs[0].compare[0].baseline, builds.other());
   EXPECT_EQ(read.programs[0].compare[0].verdict, "faster");
+  // The same rounds: neither widened nor held to the margin, and said so.
+  EXPECT_EQ(read.programs[0].compare[0].interval_rule, "interleaved");
   EXPECT_THAT(first.out, HasSubstr(builds.other()));
+  EXPECT_THAT(first.out, HasSubstr(", family-wise 5%, interleaved\n"));
 }
 
 TEST(Against, TheGateTripsOnTheOtherBuildAndEverySideIsStoredWithItsBuild) {

@@ -592,6 +592,49 @@ TEST(StoreViews, SparklineSpansItsValues) {
   for (const Case& c : cases) EXPECT_EQ(suite::store::sparkline(c.values), c.line);
 }
 
+// The medians that a program's spread between sessions is taken from: those
+// of this machine and build that passed, the latest few, and a build run
+// beside a kept run of the same build (a copy of its folder) counted once.
+TEST(StoreViews, SessionMediansAreOfThisMachineAndBuildOneASession) {
+  suite::RunContext here;
+  here.host = "lab-3";
+  here.cpu = "AMD EPYC";
+  here.cores = 15;
+  here.compiler = "GNU 12.2.0";
+  here.build_type = "RelWithDebInfo";
+  here.flags = "-O2";
+  here.commit = "abc1234";
+  const std::string machine = suite::store::machine_words("lab-3", "AMD EPYC", 15);
+  const std::string build = "GNU 12.2.0 RelWithDebInfo -O2";
+  const auto median = [&](std::int64_t id, double ms, const std::string& on, const std::string& with,
+                          const std::string& commit = "abc1234", bool ok = true,
+                          const std::string& source = "run") {
+    suite::store::StoredMedian m;
+    m.run_id = id;
+    m.machine = on;
+    m.build = with;
+    m.ok = ok;
+    m.median_ms = ms;
+    m.commit = commit;
+    m.source = source;
+    return m;
+  };
+  const std::vector<suite::store::StoredMedian> medians{
+      median(1, 100, machine, build),
+      median(2, 200, suite::store::machine_words("lab-4", "AMD EPYC", 15), build),
+      median(3, 300, machine, "Clang 14.0.6 Release -O3"),
+      median(4, 400, machine, build, "def5678"),
+      median(5, 500, machine, build, "abc1234", false),
+      median(6, 104, machine, build),
+      median(7, 105, machine, build, "abc1234", true, "beside @6"),
+      median(8, 98, machine, build, "abc1234", true, "beside @3"),
+      median(9, 102, machine, build, "abc1234", true, "import old.json"),
+  };
+  EXPECT_EQ(suite::store::session_medians(medians, here, 20), (std::vector<double>{100, 104, 98, 102}));
+  EXPECT_EQ(suite::store::session_medians(medians, here, 2), (std::vector<double>{98, 102}));
+  EXPECT_TRUE(suite::store::session_medians({}, here, 20).empty());
+}
+
 // The first schema, as a store of the first version holds it.
 constexpr const char* first_schema = R"sql(
 PRAGMA application_id = 1129338178;
