@@ -110,6 +110,24 @@ OptionDescriptor store_option() {
       {"--no-store"}};
 }
 
+// --pin CPU, with its lines in --help.
+OptionDescriptor pin_option(std::vector<std::string> help) {
+  return {{"--pin"},
+          Takes::value,
+          "CPU",
+          std::move(help),
+          [](Options& options, const std::string& name, const std::vector<std::string>& values,
+             std::string& error) {
+            const auto cpu = number_from<int>(values.front());
+            if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
+              error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
+              return false;
+            }
+            options.run.cpu = *cpu;
+            return true;
+          }};
+}
+
 OptionDescriptor help_option() {
   return {{"-h", "--help"},
           Takes::nothing,
@@ -348,20 +366,7 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.run.seed = *seed;
          return true;
        }},
-      {{"--pin"},
-       Takes::value,
-       "CPU",
-       {"run every program on CPU alone (its number, from 0)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         const auto cpu = number_from<int>(values.front());
-         if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
-           error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
-           return false;
-         }
-         options.run.cpu = *cpu;
-         return true;
-       }},
+      pin_option({"run every program on CPU alone (its number, from 0)"}),
       {{"--precision"},
        Takes::value,
        "PCT",
@@ -553,6 +558,14 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
        {store_option(), help_option()},
        {},
        {{"push --store postgresql://db.lab/bench", "the runs kept here, to the lab's shared store"}}},
+      {"system",
+       {"show the machine's state as it bears on the times",
+        "(clocks, governor, boost, SMT, isolated CPUs, a", "virtual machine), each reading that makes times",
+        "vary with the command that changes it, as advice;", "it changes nothing"},
+       {pin_option({"judge the state for the programs run on CPU alone", "(--pin of a run)"}), help_option()},
+       {},
+       {{"system", "this machine's state, and what to change"},
+        {"system --pin 3", "the same for a run on CPU 3"}}},
       {"help",
        {"show the help of COMMAND, or this text"},
        {help_option()},
