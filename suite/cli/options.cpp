@@ -267,7 +267,7 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "DIR",
        {"find the programs in DIR (default: the command's own",
-        "folder, or " + std::string(installed_programs_folder) + " from there", "when installed)"},
+        "folder, or " + std::string(installed_programs_path) + " when", "installed)"},
        file_into(&Options::programs_folder)},
       {{"--json"},
        Takes::value,
@@ -1052,7 +1052,7 @@ std::string manual_text() {
          "\nFiles:\n" +
          entries_text({
              {store, "the results store"},
-             {std::string(installed_programs_folder), "the programs, from the command's own folder"},
+             {std::string(installed_programs_path), "the programs, from the command's own folder"},
          }) +
          "\nExamples:\n" +
          entries_text({
