@@ -91,8 +91,8 @@ inline std::vector<int> editor_keys(std::uint8_t flags, std::string_view bytes) 
 // terminal screen that watches Ctrl-Break, marks a break for a typed Ctrl-C.
 class CheckedScreen : public text_screen::MemoryScreen {
  public:
-  CheckedScreen(int columns, int rows, text_screen::CursorPosition start, bool watch_break)
-      : MemoryScreen(columns, rows, start), watch_break_(watch_break) {}
+  CheckedScreen(int rows, int columns, text_screen::CursorPosition start, bool watch_break)
+      : MemoryScreen(rows, columns, start), watch_break_(watch_break) {}
 
   int read_key() override {
     check_cursor();

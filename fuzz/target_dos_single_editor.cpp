@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Data input(data, size);
   const auto [flags, columns, rows, start] = fuzz::read_screen_header(input);
 
-  fuzz::CheckedScreen screen(columns, rows, {}, /*watch_break*/ true);
+  fuzz::CheckedScreen screen(rows, columns, {}, /*watch_break*/ true);
   screen.write_prompt_up_to(start);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
   const text_screen::LineRead line = text_screen::read_dos_single_line(screen);

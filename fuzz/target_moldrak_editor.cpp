@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [flags, columns, rows, start] = fuzz::read_screen_header(input);
   const auto longest = static_cast<std::size_t>(input.in_range(1, 255));
 
-  fuzz::CheckedScreen screen(columns, rows, start, /*watch_break*/ false);
+  fuzz::CheckedScreen screen(rows, columns, start, /*watch_break*/ false);
   for (const int key : fuzz::editor_keys(flags, input.rest())) screen.press(key);
   const text_screen::LineRead read = text_screen::read_moldrak_line(screen, longest);
   screen.check_cursor();

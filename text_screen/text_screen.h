@@ -115,7 +115,8 @@ class MemoryScreen : public TextScreen {
  public:
   static constexpr int break_key = -100;  // in the script: Ctrl-Break here
 
-  explicit MemoryScreen(int columns = 80, int rows = 25, CursorPosition start = {})
+  // Rows first, as every screen of the project takes them.
+  explicit MemoryScreen(int rows = 25, int columns = 80, CursorPosition start = {})
       : model_(rows, columns, start) {}
 
   int columns() const override { return model_.columns(); }

@@ -21,6 +21,8 @@ extern const char* const package_name;     // "cpu-bench-suite"
 extern const char* const package_version;  // "0.1"
 // Where an installed suite finds the programs, relative to its own folder.
 extern const char* const installed_programs_folder;  // "../libexec/cpu-bench-suite"
+// That folder under the prefix the build is made for, as the help names it.
+extern const char* const installed_programs_path;  // "/usr/local/libexec/cpu-bench-suite"
 // The name of the description beside the programs.
 extern const char* const build_description_file;  // "build-info.txt"
 

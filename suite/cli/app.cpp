@@ -25,6 +25,7 @@
 #include "suite/output/layout.h"  // the gate's figures
 #include "suite/output/markdown.h"
 #include "suite/output/results_file.h"
+#include "suite/output/system_text.h"
 #include "suite/output/table.h"
 #include "suite/reports/visible_text.h"  // outside text as shown: an earlier run's date, another build's failure
 #include "suite/results/comparison.h"
@@ -36,6 +37,9 @@
 namespace suite {
 
 namespace {
+
+// The width of the system command's lines where no terminal tells one.
+constexpr std::size_t default_system_width = 80;
 
 // The programs to run, in the order asked for (the suite's order by default).
 std::vector<ProgramInfo> chosen_programs(const Options& options) {
@@ -329,6 +333,27 @@ std::string compares_nothing(const Baseline& baseline, const std::vector<Program
          ": it holds no measured run of the programs chosen now, so nothing would be compared";
 }
 
+// --pin's CPU is refused, naming those it may use, when the suite may not
+// run on it.
+void refuse_unusable_cpu(int cpu) {
+  if (may_run_on(cpu)) return;
+  throw Failure{Failure::Kind::unusable, "--pin: CPU " + std::to_string(cpu) +
+                                             " is not one this suite may run on; it may use CPUs " +
+                                             usable_cpus_text()};
+}
+
+// The system command: this machine's state with the advice on it, broken
+// into lines of the terminal's width, or of 80 columns in a file or a pipe.
+// It only reads the state.
+std::vector<Failure> system_shown(const Options& options, std::ostream& out) {
+  if (options.run.cpu) refuse_unusable_cpu(*options.run.cpu);
+  const int columns = is_terminal(1) ? terminal_columns(1) : 0;
+  const std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : default_system_width;
+  out << system_text(read_machine_state("/"), options.run.cpu, width) << std::flush;
+  if (out) return {};
+  return {{Failure::Kind::not_written, std::string("cannot write the state: ") + std::strerror(errno)}};
+}
+
 Plan planned_run(Options options, const std::vector<std::string>& arguments, std::ostream& err) {
   Plan plan;
   // Every place the run will write to is checked before any program runs.
@@ -369,11 +394,7 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
                       catalogue().front().name +
                       ", ...); point it at the folder they were built or installed in"};
   }
-  if (plan.settings.cpu && !may_run_on(*plan.settings.cpu)) {
-    throw Failure{Failure::Kind::unusable, "--pin: CPU " + std::to_string(*plan.settings.cpu) +
-                                               " is not one this suite may run on; it may use CPUs " +
-                                               usable_cpus_text()};
-  }
+  if (plan.settings.cpu) refuse_unusable_cpu(*plan.settings.cpu);
   // Rounds are shuffled whenever there is more than one, or more than one
   // build runs in them; the seed drawn here is shown, so that the order can
   // be repeated.
@@ -639,6 +660,7 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
                                    std::ostream& err, const MachineReadings& machine) {
   Options options = parsed_options(arguments);
   if (options.help || options.version) return show_text(options, out);
+  if (options.command == "system") return system_shown(options, out);
   if (!options.command.empty()) return store_command_failures(run_store_command(options, out, err));
   const Plan plan = planned_run(std::move(options), arguments, err);
   Measured run = measured(plan, err, machine);

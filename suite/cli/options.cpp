@@ -110,6 +110,24 @@ OptionDescriptor store_option() {
       {"--no-store"}};
 }
 
+// --pin CPU, with its lines in --help.
+OptionDescriptor pin_option(std::vector<std::string> help) {
+  return {{"--pin"},
+          Takes::value,
+          "CPU",
+          std::move(help),
+          [](Options& options, const std::string& name, const std::vector<std::string>& values,
+             std::string& error) {
+            const auto cpu = number_from<int>(values.front());
+            if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
+              error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
+              return false;
+            }
+            options.run.cpu = *cpu;
+            return true;
+          }};
+}
+
 OptionDescriptor help_option() {
   return {{"-h", "--help"},
           Takes::nothing,
@@ -249,7 +267,7 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "DIR",
        {"find the programs in DIR (default: the command's own",
-        "folder, or " + std::string(installed_programs_folder) + " from there", "when installed)"},
+        "folder, or " + std::string(installed_programs_path) + " when", "installed)"},
        file_into(&Options::programs_folder)},
       {{"--json"},
        Takes::value,
@@ -349,20 +367,7 @@ const std::vector<OptionDescriptor>& option_descriptors() {
          options.run.seed = *seed;
          return true;
        }},
-      {{"--pin"},
-       Takes::value,
-       "CPU",
-       {"run every program on CPU alone (its number, from 0)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         const auto cpu = number_from<int>(values.front());
-         if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
-           error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
-           return false;
-         }
-         options.run.cpu = *cpu;
-         return true;
-       }},
+      pin_option({"run every program on CPU alone (its number, from 0)"}),
       {{"--precision"},
        Takes::value,
        "PCT",
@@ -574,6 +579,14 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
        {store_option(), help_option()},
        {},
        {{"push --store postgresql://db.lab/bench", "the runs kept here, to the lab's shared store"}}},
+      {"system",
+       {"show the machine's state as it bears on the times",
+        "(clocks, governor, boost, SMT, isolated CPUs, a", "virtual machine), each reading that makes times",
+        "vary with the command that changes it, as advice;", "it changes nothing"},
+       {pin_option({"judge the state for the programs run on CPU alone", "(--pin of a run)"}), help_option()},
+       {},
+       {{"system", "this machine's state, and what to change"},
+        {"system --pin 3", "the same for a run on CPU 3"}}},
       {"help",
        {"show the help of COMMAND, or this text"},
        {help_option()},
@@ -1066,7 +1079,7 @@ std::string manual_text() {
          "\nFiles:\n" +
          entries_text({
              {store, "the results store"},
-             {std::string(installed_programs_folder), "the programs, from the command's own folder"},
+             {std::string(installed_programs_path), "the programs, from the command's own folder"},
          }) +
          "\nExamples:\n" +
          entries_text({

@@ -209,7 +209,14 @@ Extent extent_of(const TrendPoint& point) {
 
 std::string verdict_symbol(const std::string& verdict) { return verdict == "slower" ? "&#9650;" : "&#9660;"; }
 
-std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>& changes) {
+// The places of a chart: the medians' axis, upwards over the plot's height,
+// and the time axis from the first run to the last.
+struct ChartAxes {
+  Axis y;
+  TimeAxis x;
+};
+
+ChartAxes chart_axes(const ProgramTrend& trend) {
   std::vector<double> values;
   std::int64_t first = 0, last = 0, zone = 0;
   bool any = false;
@@ -228,10 +235,13 @@ std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>&
   Axis y = axis_over(values, 0.1);
   y.from = plot_bottom;
   y.to = plot_top;
-  const TimeAxis x = time_axis(first, last, zone);
-  std::string out = "<svg class=\"chart\" height=\"" + std::to_string(chart_height) + "\" aria-label=\"" +
-                    escaped_markup("the medians of " + trend.program + " over time, in milliseconds") +
-                    "\">\n";
+  return {y, time_axis(first, last, zone)};
+}
+
+// The grid with the medians' ticks, and the time axis with its ticks.
+std::string axes_svg(const ChartAxes& axes) {
+  const Axis& y = axes.y;
+  std::string out;
   for (const double t : y.ticks()) {
     const std::string at = number(y.place(t));
     out += "<line class=\"grid\" x1=\"" + percent(plot_left) + "\" x2=\"" + percent(plot_right) + "\" y1=\"" +
@@ -240,15 +250,20 @@ std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>&
   }
   out += "<line class=\"axis\" x1=\"" + percent(plot_left) + "\" x2=\"" + percent(plot_right) + "\" y1=\"" +
          std::to_string(plot_bottom) + "\" y2=\"" + std::to_string(plot_bottom) + "\"/>\n";
-  for (const auto& [at, label] : x.ticks) {
-    const std::string where = percent(x.place(static_cast<double>(at)));
+  for (const auto& [at, label] : axes.x.ticks) {
+    const std::string where = percent(axes.x.place(static_cast<double>(at)));
     out += "<line class=\"axis\" x1=\"" + where + "\" x2=\"" + where + "\" y1=\"" +
            std::to_string(plot_bottom) + "\" y2=\"" + std::to_string(plot_bottom + 5) + "\"/>\n<text x=\"" +
            where + "\" y=\"" + std::to_string(time_labels) + "\" text-anchor=\"middle\">" +
            escaped_markup(label) + "</text>\n";
   }
-  // The changes: a dashed line each, and its symbol above the plot in one
-  // of two rows; a symbol with no room in either is left to the list.
+  return out;
+}
+
+// The changes: a dashed line each, and its symbol above the plot in one of
+// two rows; a symbol with no room in either is left to the list.
+std::string changes_svg(const std::vector<TrendChange>& changes, const TimeAxis& x) {
+  std::string out;
   double row_end[2] = {-100, -100};
   constexpr double symbol_room = 4;  // percent of the width
   for (const TrendChange& change : changes) {
@@ -265,39 +280,46 @@ std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>&
       break;
     }
   }
-  // Each series: its line, then each point's whisker and mark.
-  std::vector<std::pair<double, std::size_t>> ends;  // the last point's height, by series
-  for (std::size_t s = 0; s < trend.series.size(); ++s) {
-    const std::vector<TrendPoint>& points = trend.series[s].points;
-    if (points.empty()) continue;
-    const std::string group = series_class(s);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      out += "<line class=\"series " + group + "\" x1=\"" +
-             percent(x.place(static_cast<double>(points[i - 1].seconds))) + "\" x2=\"" +
-             percent(x.place(static_cast<double>(points[i].seconds))) + "\" y1=\"" +
-             number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) +
-             "\"/>\n";
-    }
-    for (const TrendPoint& point : points) {
-      const std::string where = percent(x.place(static_cast<double>(point.seconds)));
-      const Extent e = extent_of(point);
-      out += "<g class=\"point " + group + "\" data-runs=\"" + std::to_string(point.times_ms.size()) +
-             "\"><title>" +
-             escaped_markup(run_name(point.run_id) + ", " + point.date + ": median " +
-                            fixed(point.median_ms, 1) + " ms of " + runs_word(point.times_ms.size()) + ", " +
-                            fixed(e.low, 1) + " to " + fixed(e.high, 1) + " ms") +
-             "</title>";
-      if (e.high > e.low) {
-        out += "<line class=\"whisker\" x1=\"" + where + "\" x2=\"" + where + "\" y1=\"" +
-               number(y.place(e.low)) + "\" y2=\"" + number(y.place(e.high)) + "\"/>";
-      }
-      out += "<svg x=\"" + where + "\" overflow=\"visible\">" +
-             mark_svg(s, 0, y.place(point.median_ms), mark_scale(point.times_ms.size())) + "</svg></g>\n";
-    }
-    ends.emplace_back(y.place(points.back().median_ms), s);
+  return out;
+}
+
+// The series numbered `s` (with points): its line, then each point's
+// whisker and mark.
+std::string series_svg(const std::vector<TrendPoint>& points, std::size_t s, const ChartAxes& axes) {
+  const Axis& y = axes.y;
+  const TimeAxis& x = axes.x;
+  const std::string group = series_class(s);
+  std::string out;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    out += "<line class=\"series " + group + "\" x1=\"" +
+           percent(x.place(static_cast<double>(points[i - 1].seconds))) + "\" x2=\"" +
+           percent(x.place(static_cast<double>(points[i].seconds))) + "\" y1=\"" +
+           number(y.place(points[i - 1].median_ms)) + "\" y2=\"" + number(y.place(points[i].median_ms)) +
+           "\"/>\n";
   }
-  // The series' numbers beside the plot, at their last median's height, kept
-  // apart from each other and inside the plot's height.
+  for (const TrendPoint& point : points) {
+    const std::string where = percent(x.place(static_cast<double>(point.seconds)));
+    const Extent e = extent_of(point);
+    out += "<g class=\"point " + group + "\" data-runs=\"" + std::to_string(point.times_ms.size()) +
+           "\"><title>" +
+           escaped_markup(run_name(point.run_id) + ", " + point.date + ": median " +
+                          fixed(point.median_ms, 1) + " ms of " + runs_word(point.times_ms.size()) + ", " +
+                          fixed(e.low, 1) + " to " + fixed(e.high, 1) + " ms") +
+           "</title>";
+    if (e.high > e.low) {
+      out += "<line class=\"whisker\" x1=\"" + where + "\" x2=\"" + where + "\" y1=\"" +
+             number(y.place(e.low)) + "\" y2=\"" + number(y.place(e.high)) + "\"/>";
+    }
+    out += "<svg x=\"" + where + "\" overflow=\"visible\">" +
+           mark_svg(s, 0, y.place(point.median_ms), mark_scale(point.times_ms.size())) + "</svg></g>\n";
+  }
+  return out;
+}
+
+// The series' numbers beside the plot, at their last median's height
+// (`ends`: that height and the series' number), kept apart from each other
+// and inside the plot's height.
+std::string series_labels_svg(std::vector<std::pair<double, std::size_t>> ends) {
   std::sort(ends.begin(), ends.end());
   for (std::size_t i = 1; i < ends.size(); ++i)
     ends[i].first = std::max(ends[i].first, ends[i - 1].first + label_gap);
@@ -305,11 +327,27 @@ std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>&
     const double most = i + 1 < ends.size() ? ends[i + 1].first - label_gap : plot_bottom;
     ends[i].first = std::min(ends[i].first, most);
   }
+  std::string out;
   for (const auto& [height, s] : ends) {
     out += "<text class=\"series-label\" x=\"" + percent(series_labels) + "\" y=\"" + number(height + 4) +
            "\">" + std::to_string(s + 1) + "</text>\n";
   }
-  return out + "</svg>\n";
+  return out;
+}
+
+std::string chart_svg(const ProgramTrend& trend, const std::vector<TrendChange>& changes) {
+  const ChartAxes axes = chart_axes(trend);
+  std::string out = "<svg class=\"chart\" height=\"" + std::to_string(chart_height) + "\" aria-label=\"" +
+                    escaped_markup("the medians of " + trend.program + " over time, in milliseconds") +
+                    "\">\n" + axes_svg(axes) + changes_svg(changes, axes.x);
+  std::vector<std::pair<double, std::size_t>> ends;  // the last point's height, by series
+  for (std::size_t s = 0; s < trend.series.size(); ++s) {
+    const std::vector<TrendPoint>& points = trend.series[s].points;
+    if (points.empty()) continue;
+    out += series_svg(points, s, axes);
+    ends.emplace_back(axes.y.place(points.back().median_ms), s);
+  }
+  return out + series_labels_svg(std::move(ends)) + "</svg>\n";
 }
 
 std::string date_part(const std::string& date) { return date.substr(0, 10); }

@@ -84,7 +84,7 @@ TEST(DosClockCourse, WritesTheNineLinesOfTheReport) {
        report("23 hour 59 minute 58.50", "0 hour 0 minute 10.20", "-8.63882968750000E+0004")},
   };
   for (const auto& c : cases) {
-    MemoryScreen screen(80, 25);
+    MemoryScreen screen(25, 80);
     ScriptedClock clock{screen, c.start, c.end};
     screen.type("\r");
     EXPECT_EQ(run_course(clock), loop_dos_clock::exit_completed) << c.name;
@@ -94,7 +94,7 @@ TEST(DosClockCourse, WritesTheNineLinesOfTheReport) {
 }
 
 TEST(DosClockCourse, ClearsFirstAndWritesTheOpeningLineInsideTheTimedSpan) {
-  MemoryScreen screen(80, 25);
+  MemoryScreen screen(25, 80);
   screen.write("left over\r\nfrom before");
   workloads::program_state<Row>.K = -7;
   ScriptedClock clock{screen, {10, 15, 30, 25}, {10, 15, 42, 80}};
@@ -113,7 +113,7 @@ TEST(DosClockCourse, ClearsFirstAndWritesTheOpeningLineInsideTheTimedSpan) {
 }
 
 TEST(DosClockCourse, CtrlBreakInTheLoopEndsRightAfterTheClosingLine) {
-  MemoryScreen screen(80, 25);
+  MemoryScreen screen(25, 80);
   ScriptedClock clock{screen, {10, 15, 30, 25}, {10, 15, 42, 80}, true};
   screen.type("typed during the loop\r");
   EXPECT_EQ(run_course(clock), loop_dos_clock::exit_ctrl_break);
@@ -137,7 +137,7 @@ TEST(DosClockCourse, EndsWith255OnCtrlBreakAtThePromptAnd0WhenTheKeyboardIsGone)
       {"keyboard gone", {'x'}, loop_dos_clock::exit_completed, "Press Enterx"},
   };
   for (const auto& c : cases) {
-    MemoryScreen screen(80, 25);
+    MemoryScreen screen(25, 80);
     ScriptedClock clock{screen, {1, 2, 3, 4}, {1, 2, 3, 5}};
     for (const int k : c.keys) screen.press(k);
     EXPECT_EQ(run_course(clock), c.status) << c.name;

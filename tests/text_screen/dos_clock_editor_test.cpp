@@ -79,7 +79,7 @@ TEST(DosClockEditor, EditsTheLineAtTheCursor) {
        "ab"},
   };
   for (const auto& c : cases) {
-    MemoryScreen screen(40, 5);
+    MemoryScreen screen(5, 40);
     screen.write("> ");
     for (const int k : c.keys) screen.press(k);
     const auto line = text_screen::read_dos_clock_line(screen);
@@ -91,7 +91,7 @@ TEST(DosClockEditor, EditsTheLineAtTheCursor) {
 }
 
 TEST(DosClockEditor, KeepsTheFirst126Characters) {
-  MemoryScreen screen(80, 25);
+  MemoryScreen screen(25, 80);
   screen.write("Press Enter");
   std::string keys;
   for (int i = 0; i < 130; ++i) keys += static_cast<char>('A' + i % 26);
@@ -106,7 +106,7 @@ TEST(DosClockEditor, KeepsTheFirst126Characters) {
 }
 
 TEST(DosClockEditor, BackspaceFollowsTheEchoBackOverARowEnd) {
-  MemoryScreen screen(10, 4);
+  MemoryScreen screen(4, 10);
   screen.write("> ");
   screen.type("abcdefghij");  // "> abcdefgh" fills row 0, "ij" goes on row 1
   screen.press(key::backspace);
@@ -119,7 +119,7 @@ TEST(DosClockEditor, BackspaceFollowsTheEchoBackOverARowEnd) {
 }
 
 TEST(DosClockEditor, BreakMarkedBeforeTheReadEndsItAtOnce) {
-  MemoryScreen screen(40, 5);
+  MemoryScreen screen(5, 40);
   screen.type("typed ahead\r");
   screen.press_break();
   const auto line = text_screen::read_dos_clock_line(screen);
@@ -129,7 +129,7 @@ TEST(DosClockEditor, BreakMarkedBeforeTheReadEndsItAtOnce) {
 }
 
 TEST(TakeBreakAndAnswer, AnswersOnlyAMarkedBreakAndClearsTheMark) {
-  MemoryScreen screen(40, 5);
+  MemoryScreen screen(5, 40);
   EXPECT_FALSE(text_screen::take_break_and_answer(screen));
   EXPECT_EQ(screen.written(), "");
   screen.press_break();

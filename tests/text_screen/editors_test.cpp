@@ -33,7 +33,7 @@ class EchoTakenBack : public ::testing::TestWithParam<EndEditor> {};
 // A prompt at the end of a row of 10: the third character wraps to the next
 // row, and two Backspaces must take back the echo on both rows.
 TEST_P(EchoTakenBack, AcrossTheWrapToTheNextRow) {
-  MemoryScreen screen(10, 5);
+  MemoryScreen screen(5, 10);
   screen.write("? 345678");
   screen.type("abc\b\b");
   screen.press(terminal::key::end_of_input);
@@ -90,7 +90,7 @@ class LineStartScrolledAway : public ::testing::TestWithParam<EditScript> {};
 TEST_P(LineStartScrolledAway, EditsKeepEveryCharacterInItsCell) {
   constexpr int columns = 5, rows = 2;
   const CursorPosition start{1, 0};
-  MemoryScreen screen(columns, rows, start);
+  MemoryScreen screen(rows, columns, start);
   screen.type("abcdefghijkl");
   for (const int k : GetParam().keys) screen.press(k);
   screen.press(terminal::key::enter);

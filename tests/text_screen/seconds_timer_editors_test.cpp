@@ -50,14 +50,14 @@ TEST(MoldrakEditor, EditsWithinTheLine) {
 }
 
 TEST(MoldrakEditor, LongLinesWrapScrollAndStopAtTheLongest) {
-  text_screen::MemoryScreen screen(10, 3, {2, 5});
+  text_screen::MemoryScreen screen(3, 10, {2, 5});
   screen.type(std::string(300, 'x') + "\r");
   const auto line = text_screen::read_moldrak_line(screen);
   ASSERT_EQ(line.end, text_screen::LineEnd::enter);
   EXPECT_EQ(line.text.size(), 255U);
   EXPECT_EQ(screen.model().bells(), 45);
   // Back to the start and delete: the whole line moves left over the rows.
-  text_screen::MemoryScreen small(10, 3, {0, 0});
+  text_screen::MemoryScreen small(3, 10, {0, 0});
   for (const char c : std::string("0123456789abc")) small.press(c);
   small.press(terminal::key::home);
   small.press(terminal::key::delete_key);
@@ -127,7 +127,7 @@ TEST(WriteItem, StartsATooLongItemOnANewLine) {
       {"at the start of a line", 0, "123456789012", ItemWrap::new_line_if_too_long, {0, 0}},
   };
   for (const auto& c : cases) {
-    text_screen::MemoryScreen screen(10, 5, {0, c.column});
+    text_screen::MemoryScreen screen(5, 10, {0, c.column});
     text_screen::write_item(screen, c.item, c.rule);
     const auto& row = screen.model().row_text(c.start_of_item.row);
     EXPECT_EQ(row.substr(static_cast<std::size_t>(c.start_of_item.column), 1), "1") << c.name;

@@ -48,22 +48,22 @@ TEST_P(WindowedProgramUnderCallgrind, TheFirstClickRuns15000001PassesAndTheSecon
   const Build& build = GetParam();
   std::string folder = (std::filesystem::temp_directory_path() / "bench_callgrind_XXXXXX").string();
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  xtest::XvfbServer server;
+  test_support::XvfbServer server;
   Display* display = server.display();
-  const xtest::TextReader reader(display);
-  xtest::Child program(
+  const test_support::TextReader reader(display);
+  test_support::Child program(
       {"valgrind", "--tool=callgrind", "--compress-strings=no", "--dump-after=*Command1_Click*",
        "--callgrind-out-file=" + folder + "/profile.%p", test_support::program_path(build.name)},
       server.name());
-  const Window form = xtest::wait_for_top_level(display, build.name);
-  xtest::wait_for_focus(display, xtest::only_child(display, form));
+  const Window form = test_support::wait_for_top_level(display, build.name);
+  test_support::wait_for_focus(display, test_support::only_child(display, form));
   constexpr std::chrono::seconds slow{600};  // callgrind runs some fifty times slower
   for (int click = 1; click <= 2; ++click) {
-    xtest::press_key(display, XK_Return);
+    test_support::press_key(display, XK_Return);
     const int last = click * build.report_lines - 1;
     ASSERT_FALSE(reader.wait_for_text(form, last * reader.line_height(), slow).empty());
   }
-  xtest::send_close(display, form);
+  test_support::send_close(display, form);
   ASSERT_EQ(program.wait_for_exit(slow), 0) << program.standard_error();
 
   const std::string base = folder + "/profile." + std::to_string(program.pid());

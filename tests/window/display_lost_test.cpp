@@ -10,11 +10,11 @@
 namespace {
 
 TEST(DisplayLost, WhileTheWindowWaitsTheProgramSaysSoAndEndsWithStatus1) {
-  auto server = std::make_unique<xtest::XvfbServer>();
+  auto server = std::make_unique<test_support::XvfbServer>();
   const std::string display_name = server->name();
-  xtest::Child program({std::string(BENCH_BIN_DIR "/Tarvik_1")}, display_name);
-  const Window form = xtest::wait_for_top_level(server->display(), "Tarvik_1");
-  ASSERT_NE(xtest::only_child(server->display(), form), None);
+  test_support::Child program({std::string(BENCH_BIN_DIR "/Tarvik_1")}, display_name);
+  const Window form = test_support::wait_for_top_level(server->display(), "Tarvik_1");
+  ASSERT_NE(test_support::only_child(server->display(), form), None);
 
   server.reset();  // the X server ends
 

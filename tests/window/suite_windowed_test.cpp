@@ -44,7 +44,7 @@ class ProgramFolder {
 };
 
 // The suite with DISPLAY naming the test's own server, as a user's display.
-suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server,
+suite_test::CommandResult run_suite_on(const test_support::XvfbServer& server,
                                        const std::vector<std::string>& arguments) {
   setenv("DISPLAY", server.name().c_str(), 1);
   auto result = suite_test::run_suite(arguments, Display::as_is);
@@ -53,7 +53,7 @@ suite_test::CommandResult run_suite_on(const xtest::XvfbServer& server,
 }
 
 TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoinTheExports) {
-  const xtest::XvfbServer server;
+  const test_support::XvfbServer server;
   const std::string json = test_support::unique_temp_path("suite-windowed", ".json");
   const std::string csv = test_support::unique_temp_path("suite-windowed", ".csv");
   const auto result = run_suite_on(
@@ -85,10 +85,11 @@ TEST(SuiteWindowed, TheThreeProgramsRunOnTheDisplayWithTheirValuesCheckedAndJoin
 }
 
 TEST(SuiteWindowed, UnderAWindowManagerTheWindowsAreFoundInTheirFramesAndClicked) {
-  if (!xtest::on_path("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-  const xtest::XvfbServer server;
-  xtest::Child manager({"openbox"}, server.name());
-  ASSERT_TRUE(xtest::wait_for_window_manager(server.display())) << manager.standard_error();
+  if (!test_support::on_path("openbox"))
+    GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  const test_support::XvfbServer server;
+  test_support::Child manager({"openbox"}, server.name());
+  ASSERT_TRUE(test_support::wait_for_window_manager(server.display())) << manager.standard_error();
   const auto result = run_suite_on(server, {"--only", "Tarvik_1", "Tarvik_2", "Tarvik_3"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
@@ -111,7 +112,7 @@ TEST(SuiteWindowed, AWindowThatDrawsAWrongReportOrNothingOrTheRunTimeErrorFails)
        "Tarvik_2: showed the run-time error \"Run-time error: Overflow\"; exited with status 1 "
        "(standard error: \"Tarvik_2: Run-time error: Overflow\")"},
   };
-  const xtest::XvfbServer server;
+  const test_support::XvfbServer server;
   for (const Case& c : cases) {
     const ProgramFolder folder(c.program, c.executable);
     const auto result =
@@ -154,7 +155,7 @@ class ForeignWindow {
 // appears during the run (which may take the click or cover the program's
 // window) stops the run, which names it and does not blame the program.
 TEST(SuiteWindowed, AnotherProcesssWindowWithTheProgramsCaptionIsToldApartAndNamed) {
-  const xtest::XvfbServer server;
+  const test_support::XvfbServer server;
   {
     const ForeignWindow before(server.display(), "Tarvik_1");
     const auto result = run_suite_on(server, {"--only", "Tarvik_1", "--no-store"});
@@ -164,10 +165,10 @@ TEST(SuiteWindowed, AnotherProcesssWindowWithTheProgramsCaptionIsToldApartAndNam
   // A program that never draws its report keeps the run going until the
   // other window has come.
   const ProgramFolder folder("Tarvik_1", BENCH_SILENT_FIXTURE);
-  xtest::Child suite_run({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
-                          "--timeout", "120", "--no-store"},
-                         server.name());
-  xtest::wait_for_top_level(server.display(), "Tarvik_1");
+  test_support::Child suite_run({suite_test::command_path(), "--programs", folder.path(), "--only",
+                                 "Tarvik_1", "--timeout", "120", "--no-store"},
+                                server.name());
+  test_support::wait_for_top_level(server.display(), "Tarvik_1");
   const ForeignWindow during(server.display(), "Tarvik_1");
   EXPECT_EQ(suite_run.wait_for_exit(), 1) << suite_run.standard_error();
   const std::string out = suite_run.standard_output();
@@ -184,12 +185,12 @@ TEST(SuiteWindowed, AnotherProcesssWindowWithTheProgramsCaptionIsToldApartAndNam
 // Tarvik_1 opens. The second passes beside the first one's window; the
 // first names the second one's window instead of blaming its program.
 TEST(SuiteWindowed, TwoSuitesOnOneDisplayEachTellTheirOwnProgramsWindow) {
-  const xtest::XvfbServer server;
+  const test_support::XvfbServer server;
   const ProgramFolder folder("Tarvik_1", BENCH_SILENT_FIXTURE);
-  xtest::Child first({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
-                      "--timeout", "120", "--no-store"},
-                     server.name());
-  xtest::wait_for_top_level(server.display(), "Tarvik_1");
+  test_support::Child first({suite_test::command_path(), "--programs", folder.path(), "--only", "Tarvik_1",
+                             "--timeout", "120", "--no-store"},
+                            server.name());
+  test_support::wait_for_top_level(server.display(), "Tarvik_1");
   const auto second = run_suite_on(server, {"--only", "Tarvik_1", "--no-store"});
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_THAT(second.out, Not(HasSubstr("FAILED")));
@@ -204,7 +205,7 @@ TEST(SuiteWindowed, TwoSuitesOnOneDisplayEachTellTheirOwnProgramsWindow) {
 // --display names the display to run on, with DISPLAY unset; "none" skips
 // the windowed programs even where a display is at hand.
 TEST(SuiteWindowed, DisplayOptionChoosesWhereTheyRun) {
-  const xtest::XvfbServer server;
+  const test_support::XvfbServer server;
   const ProgramFolder folder("Tarvik_1", BENCH_WRONG_K_FIXTURE);
   const std::vector<std::string> only{"--programs", folder.path(), "--timeout", "3", "--only", "Tarvik_1"};
   struct Case {

@@ -30,19 +30,19 @@ class WindowedProgram : public ::testing::TestWithParam<Build> {};
 
 TEST_P(WindowedProgram, OpensAtItsStoredPlaceWithStartAndTheCloseBoxEndsItWithStatus0) {
   const Build& build = GetParam();
-  xtest::XvfbServer server;
+  test_support::XvfbServer server;
   Display* display = server.display();
-  xtest::Child program({program_path(build)}, server.name());
-  const Window form = xtest::wait_for_top_level(display, build.name);
-  EXPECT_EQ(xtest::screen_rect(display, form), build.client);
-  const Window start = xtest::only_child(display, form);
+  test_support::Child program({program_path(build)}, server.name());
+  const Window form = test_support::wait_for_top_level(display, build.name);
+  EXPECT_EQ(test_support::screen_rect(display, form), build.client);
+  const Window start = test_support::only_child(display, form);
   ASSERT_NE(start, None);
-  EXPECT_EQ(xtest::rect_in_parent(display, start), build.button);
-  xtest::wait_for_focus(display, start);  // Start has the focus from the start
+  EXPECT_EQ(test_support::rect_in_parent(display, start), build.button);
+  test_support::wait_for_focus(display, start);  // Start has the focus from the start
 
-  xtest::send_close(display, form);
+  test_support::send_close(display, form);
   EXPECT_EQ(program.wait_for_exit(), 0)
-      << "still running " << xtest::patience.count() << " s after the close box";
+      << "still running " << test_support::patience.count() << " s after the close box";
   EXPECT_EQ(program.standard_output(), "");
   EXPECT_EQ(program.standard_error(), "");
 }
@@ -69,25 +69,25 @@ void expect_report(const std::vector<std::string>& lines, bool counts, const cha
 
 TEST_P(WindowedProgram, EnterAndAClickOnStartEachPrintAReportBelowTheLast) {
   const Build& build = GetParam();
-  xtest::XvfbServer server;
+  test_support::XvfbServer server;
   Display* display = server.display();
-  const xtest::TextReader reader(display);
-  xtest::Child program({program_path(build)}, server.name());
-  const Window form = xtest::wait_for_top_level(display, build.name);
-  const Window start = xtest::only_child(display, form);
+  const test_support::TextReader reader(display);
+  test_support::Child program({program_path(build)}, server.name());
+  const Window form = test_support::wait_for_top_level(display, build.name);
+  const Window start = test_support::only_child(display, form);
   const int lines = build.counts ? 6 : 5;
   EXPECT_EQ(reader.read_line(form, 0), "");  // nothing is printed before a click
 
-  xtest::wait_for_focus(display, start);
-  xtest::press_key(display, XK_Return);
+  test_support::wait_for_focus(display, start);
+  test_support::press_key(display, XK_Return);
   expect_report(reader.wait_for_lines(form, 0, lines - 1), build.counts, "C=  15000001");
 
-  xtest::click_at(display, build.client.x + build.button.x + build.button.width / 2,
-                  build.client.y + build.button.y + build.button.height / 2);
+  test_support::click_at(display, build.client.x + build.button.x + build.button.width / 2,
+                         build.client.y + build.button.y + build.button.height / 2);
   expect_report(reader.wait_for_lines(form, lines, 2 * lines - 1), build.counts, "C=  30000001");
   EXPECT_EQ(reader.read_line(form, 2 * lines), "");
 
-  xtest::send_close(display, form);
+  test_support::send_close(display, form);
   EXPECT_EQ(program.wait_for_exit(), 0);
 }
 
@@ -104,21 +104,21 @@ INSTANTIATE_TEST_SUITE_P(Builds, WindowedProgram,
 // The 144th click of Tarvik_2, played by a driver that runs the program's
 // course on a form whose C stands where 143 clicks leave it.
 TEST(WindowedProgramError, TheCountersOverflowIsReportedInAMessageWindowAndEndsWithStatus1) {
-  xtest::XvfbServer server;
+  test_support::XvfbServer server;
   Display* display = server.display();
-  const xtest::TextReader reader(display);
-  xtest::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
-  const Window form = xtest::wait_for_top_level(display, "Tarvik_2");
-  const Window start = xtest::only_child(display, form);
-  xtest::wait_for_focus(display, start);
-  xtest::press_key(display, XK_Return);
+  const test_support::TextReader reader(display);
+  test_support::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
+  const Window form = test_support::wait_for_top_level(display, "Tarvik_2");
+  const Window start = test_support::only_child(display, form);
+  test_support::wait_for_focus(display, start);
+  test_support::press_key(display, XK_Return);
 
-  const Window message = xtest::wait_for_top_level(display, "Tarvik_2", form);
+  const Window message = test_support::wait_for_top_level(display, "Tarvik_2", form);
   // The message stands 12 pixels (two cells) in from the top and left edges.
   EXPECT_EQ(reader.wait_for_text(message, 12), "  Run-time error: Overflow");
   EXPECT_EQ(reader.read_line(form, 0), "");  // no report for that click
-  xtest::wait_for_focus(display, xtest::only_child(display, message));
-  xtest::press_key(display, XK_Return);  // OK
+  test_support::wait_for_focus(display, test_support::only_child(display, message));
+  test_support::press_key(display, XK_Return);  // OK
   EXPECT_EQ(program.wait_for_exit(), 1);
   EXPECT_EQ(program.standard_error(), "Tarvik_2: Run-time error: Overflow\n");
 }
@@ -126,17 +126,17 @@ TEST(WindowedProgramError, TheCountersOverflowIsReportedInAMessageWindowAndEndsW
 // The same click, and then the form's own close box while the message is
 // shown: that close too ends the program with the error's status.
 TEST(WindowedProgramError, TheFormsCloseBoxDuringTheMessageEndsTheProgramWithTheErrorsStatus) {
-  xtest::XvfbServer server;
+  test_support::XvfbServer server;
   Display* display = server.display();
-  const xtest::TextReader reader(display);
-  xtest::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
-  const Window form = xtest::wait_for_top_level(display, "Tarvik_2");
-  xtest::wait_for_focus(display, xtest::only_child(display, form));
-  xtest::press_key(display, XK_Return);
-  const Window message = xtest::wait_for_top_level(display, "Tarvik_2", form);
+  const test_support::TextReader reader(display);
+  test_support::Child program({BENCH_OVERFLOW_DRIVER}, server.name());
+  const Window form = test_support::wait_for_top_level(display, "Tarvik_2");
+  test_support::wait_for_focus(display, test_support::only_child(display, form));
+  test_support::press_key(display, XK_Return);
+  const Window message = test_support::wait_for_top_level(display, "Tarvik_2", form);
   EXPECT_EQ(reader.wait_for_text(message, 12), "  Run-time error: Overflow");
 
-  xtest::send_close(display, form);
+  test_support::send_close(display, form);
   EXPECT_EQ(program.wait_for_exit(), 1);
   EXPECT_EQ(program.standard_error(), "Tarvik_2: Run-time error: Overflow\n");
 }
@@ -144,22 +144,23 @@ TEST(WindowedProgramError, TheFormsCloseBoxDuringTheMessageEndsTheProgramWithThe
 // Under a window manager that puts a frame with a title bar around each
 // window, the client areas still stand at their stored places.
 TEST(WindowedProgramUnderAWindowManager, EachClientAreaStandsAtItsStoredPlace) {
-  if (!xtest::on_path("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-  xtest::XvfbServer server;
+  if (!test_support::on_path("openbox"))
+    GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  test_support::XvfbServer server;
   Display* display = server.display();
-  xtest::Child manager({"openbox"}, server.name());
-  ASSERT_TRUE(xtest::wait_for_window_manager(display)) << manager.standard_error();
+  test_support::Child manager({"openbox"}, server.name());
+  ASSERT_TRUE(test_support::wait_for_window_manager(display)) << manager.standard_error();
   const Build builds[] = {{"Tarvik_1", {4, 23, 150, 330}, {}, false},
                           {"Tarvik_2", {164, 23, 150, 327}, {}, true},
                           {"Tarvik_3", {337, 23, 150, 328}, {}, true}};
   for (const Build& build : builds) {
-    xtest::Child program({program_path(build)}, server.name());
-    const Window form = xtest::wait_for_top_level(display, build.name);
-    xtest::wait_for_focus(display, xtest::only_child(display, form));
-    EXPECT_NE(xtest::parent_of(display, form), DefaultRootWindow(display))
+    test_support::Child program({program_path(build)}, server.name());
+    const Window form = test_support::wait_for_top_level(display, build.name);
+    test_support::wait_for_focus(display, test_support::only_child(display, form));
+    EXPECT_NE(test_support::parent_of(display, form), DefaultRootWindow(display))
         << build.name << ": the window manager did not put a frame around it";
-    EXPECT_EQ(xtest::screen_rect(display, form), build.client) << build.name;
-    xtest::send_close(display, form);
+    EXPECT_EQ(test_support::screen_rect(display, form), build.client) << build.name;
+    test_support::send_close(display, form);
     EXPECT_EQ(program.wait_for_exit(), 0) << build.name;
   }
 }

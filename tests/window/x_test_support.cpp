@@ -16,7 +16,7 @@
 #include "process/process.h"       // starting the program and seeing its end
 #include "process/wait_status.h"   // how it ended
 
-namespace xtest {
+namespace test_support {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::vector<std::string> TextReader::wait_for_lines(Window window, int first, in
   return lines;
 }
 
-}  // namespace xtest
+}  // namespace test_support

@@ -13,7 +13,7 @@
 #include "window/form_layout.h"
 #include "xclient/x_client.h"
 
-namespace xtest {
+namespace test_support {
 
 // Long enough for a loaded machine; these limits only keep a broken program
 // from hanging the test run.
@@ -96,4 +96,4 @@ class TextReader {
   xclient::TextReader reader_;
 };
 
-}  // namespace xtest
+}  // namespace test_support

@@ -96,6 +96,8 @@ TEST(SuiteCompletion, BashCompletesOptionsProgramsCommandsAndStoredIds) {
       {{"cpubench", "history", "fib_console_p"}, {"fib_console_print"}},
       {{"cpubench", "history", "--rep"}, {}},
       {{"cpubench", "machines", "--base"}, {"--baseline"}},
+      {{"cpubench", "sys"}, {"system"}},
+      {{"cpubench", "system", "--p"}, {"--pin"}},
       {{"cpubench", "help", "ma"}, {"machines"}},
       {{"cpubench", "export", ""}, {"2", "1"}},
       {{"cpubench", "-"}, {}},  // checked below: every option of the run
