@@ -144,7 +144,10 @@ TEST(LastScreen, HoldsTheHeaderEveryRowAndTheVerdictsCounted) {
   for (const LastScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     fixtures.slow_and_fast();
-    std::vector<std::string> arguments{"--programs", fixtures.path()};
+    // Each case keeps its run in a store of its own, so that the cases
+    // before it are no history of earlier sessions to widen its intervals.
+    const std::string store = fixtures.path() + "-store-" + std::to_string(&c - cases) + ".sqlite";
+    std::vector<std::string> arguments{"--programs", fixtures.path(), "--store", store};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     test_support::PtySession session(suite_test::command_path(), arguments, terminal(24, c.cols));
     ASSERT_EQ(session.wait_exit(std::chrono::seconds(120)), 0) << session.output();
@@ -190,6 +193,7 @@ TEST(LastScreen, HoldsTheHeaderEveryRowAndTheVerdictsCounted) {
       ASSERT_NE(summary, screen.end()) << "no verdicts counted on the last screen:\n" << shown;
       EXPECT_THAT(*summary, HasSubstr("1 faster, 1 slower, 6 same")) << shown;
     }
+    std::filesystem::remove(store);
   }
   std::filesystem::remove_all(other);
 }
