@@ -85,6 +85,7 @@ std::string cpu_list_text(const std::vector<int>& cpus);
 std::map<std::string, int> governor_counts(const MachineState& state);
 struct ClockRange {
   double low = 0, high = 0;  // MHz
+  bool operator==(const ClockRange&) const = default;
 };
 std::optional<ClockRange> current_clock(const MachineState& state);
 std::optional<ClockRange> max_clock(const MachineState& state);

@@ -15,6 +15,7 @@
 
 #include "suite/output/json.h"          // a run's content in the one form the suite writes
 #include "suite/output/results_file.h"  // the moment of a date
+#include "suite/output/warning_text.h"  // the caches and the load in words
 #include "suite/store/backend.h"
 #include "suite/store/database.h"
 #include "suite/store/postgres.h"
@@ -501,9 +502,9 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
         "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, "
         "build_type, commit_id, repeat, results_json, host, ran_at, options, source, digest) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {c.date, c.cpu, static_cast<std::int64_t>(c.cores), c.kernel, c.caches, c.governor, c.load,
-         c.compiler, c.flags, c.build_type, c.commit, std::int64_t{results.repeat}, json, c.host,
-         seconds_of(c.date), options, source, digest});
+        {c.date, c.cpu, static_cast<std::int64_t>(c.cores), c.kernel, caches_text(c), c.governor,
+         load_text(c), c.compiler, c.flags, c.build_type, c.commit, std::int64_t{results.repeat}, json,
+         c.host, seconds_of(c.date), options, source, digest});
 
     const auto figure = [](const RunRecord& record, auto member) -> SqlValue {
       if (!record.usage) return {};

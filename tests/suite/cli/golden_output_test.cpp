@@ -89,15 +89,22 @@ std::vector<std::string> csv_fields(const std::string& line) {
   return fields;
 }
 
-// The machine's warnings (the load, the governor) are masked by leaving them
-// out, and so is a heading left with nothing under it.
+// Whether the line holds one of the machine's warnings (the load, the
+// governor, boost, the pinned CPU's isolation).
+bool is_machine_warning(const std::string& line) {
+  for (const char* words : {"the machine was busy", "the CPU frequency governor is", "boost (turbo) is on",
+                            "where every program ran, is not isolated"}) {
+    if (line.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The machine's warnings are masked by leaving them out, and so is a heading
+// left with nothing under it.
 std::vector<std::string> without_machine_warnings(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {
-    if (line.find("the machine was busy") != std::string::npos ||
-        line.find("the CPU frequency governor is") != std::string::npos) {
-      continue;
-    }
+    if (is_machine_warning(line)) continue;
     kept.push_back(line);
   }
   std::vector<std::string> out;
@@ -158,7 +165,7 @@ std::string masked_report(const std::string& text, const std::string& folder) {
 // The JSON file: the context's machine members and each run's measurements.
 std::string masked_json(const std::string& text, const std::string& folder) {
   static const std::regex machine(
-      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|host|warnings)": ).*?(,?)$)re");
+      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|host|warnings|machine)": ).*?(,?)$)re");
   static const std::regex measured(
       R"re(^(\s*"(user|system|wall_ms|user_ms|system_ms|cpu_median_ms|peak_rss_kib)": ).*?(,?)$)re");
   std::vector<std::string> lines;
@@ -224,9 +231,7 @@ std::string masked_html(const std::string& text, const std::string& folder) {
       continue;
     }
     line = std::regex_replace(line, strip_place, "$1=\"<x>\"");
-    if (line.find("the machine was busy") != std::string::npos ||
-        line.find("the CPU frequency governor is") != std::string::npos)
-      continue;
+    if (is_machine_warning(line)) continue;
     line = std::regex_replace(line, date, "<date>");
     line = std::regex_replace(line, machine, "$1<masked>");
     line = std::regex_replace(line, cpu_cell, "$1<ms>");
@@ -237,13 +242,16 @@ std::string masked_html(const std::string& text, const std::string& folder) {
   return joined(lines);
 }
 
-// In every output: the CPU time that a coarse time's warning names, and the
-// chart's line of context.
+// In every output: the CPU time that a coarse time's warning names (in
+// words, or as the results file's figure), and the chart's line of context.
 std::string masked_everywhere(const std::string& text) {
   static const std::regex cpu_instead(R"re(compare its CPU time instead \([-+.e0-9]+ ms)re");
+  static const std::regex cpu_figure(R"re("cpu_median_ms": [-+.e0-9]+([,}]))re");
   static const std::regex chart_context(R"re((<text x="16" y="48" fill="#555">)[^<]*(</text>))re");
-  return std::regex_replace(std::regex_replace(text, cpu_instead, "compare its CPU time instead (<ms> ms"),
-                            chart_context, "$1<masked>$2");
+  const std::string masked =
+      std::regex_replace(std::regex_replace(text, cpu_instead, "compare its CPU time instead (<ms> ms"),
+                         cpu_figure, "\"cpu_median_ms\": \"<ms>\"$1");
+  return std::regex_replace(masked, chart_context, "$1<masked>$2");
 }
 
 // Compares `output` with the golden file `name`, or writes it in update mode.
