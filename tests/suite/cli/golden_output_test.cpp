@@ -19,6 +19,7 @@
 #include "process/process.h"      // starting the suite with its environment
 #include "process/wait_status.h"  // its exit status
 #include "suite_fixtures.h"
+#include "tests/suite/schema/results_schema.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -293,6 +294,13 @@ void spread_runs(const FixtureFolder& fixtures) {
   fixtures.replace("fib_console_print", "printf ' 102334155\\r\\n 15 ms\\r\\n'\n");
 }
 
+// The results file conforms to the schema of its version, where the checker
+// can run.
+void expect_conforming(const std::string& file) {
+  if (suite_test::schema_checker_missing()) return;
+  EXPECT_EQ(suite_test::schema_problems(file), "") << file;
+}
+
 TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
   const Case cases[] = {
       {"all_pass", {}, nothing, 0, true},
@@ -325,6 +333,7 @@ TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
     expect_golden(std::string(c.name) + ".err", masked_report(output.err, folder));
     if (c.files) {
       expect_golden(std::string(c.name) + ".json", masked_json(read_file(folder + "/results.json"), folder));
+      expect_conforming(folder + "/results.json");
       expect_golden(std::string(c.name) + ".csv", masked_csv(read_file(folder + "/results.csv"), folder));
       expect_golden(std::string(c.name) + ".svg", read_file(folder + "/results.svg"));
       expect_golden(std::string(c.name) + ".html", masked_html(read_file(folder + "/results.html"), folder));
@@ -338,6 +347,7 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
   const std::string folder = fixtures.path();
   const std::string earlier = folder + "/earlier.json";
   ASSERT_EQ(run_suite({"--programs", folder, "--json", earlier}).status, 0);
+  expect_conforming(earlier);
   // This run: one program twice as slow, one failing, one not in the earlier file.
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
   fixtures.replace("fib_console_print", "exit 3\n");
@@ -346,11 +356,14 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
     std::vector<std::string> arguments{"--programs", folder,      "--repeat", "3",    "--seed",
                                        "1",          "--compare", earlier,    earlier};
     if (markdown) arguments.push_back("--markdown");
+    // The plain run also keeps its comparisons in a results file.
+    if (!markdown) arguments.insert(arguments.end(), {"--json", folder + "/compared.json"});
     const Output output = run_suite(arguments);
     EXPECT_EQ(output.status, 1) << output.out << output.err;
     const std::string name = markdown ? "compare_markdown" : "compare_plain";
     expect_golden(name + ".out", masked_report(output.out, folder));
     expect_golden(name + ".err", masked_report(output.err, folder));
+    if (!markdown) expect_conforming(folder + "/compared.json");
   }
 }
 
@@ -494,6 +507,7 @@ TEST(SuiteGoldenOutput, TheStoreCommandsAreAsBefore) {
     const std::string text = read_file(folder + file);
     std::ofstream(folder + file, std::ios::binary | std::ios::trunc)
         << std::regex_replace(text, run_date, std::string("\"date\": \"") + date + "\"");
+    expect_conforming(folder + file);  // as export gives it back
   }
   struct Step {
     const char* name;
