@@ -172,13 +172,16 @@ std::string load_object(const RunContext& c) {
   return "{\"start\": " + three(c.load_at_start) + ", \"end\": " + three(c.load_at_end) + "}";
 }
 
+std::string smt_json(const std::optional<SmtState>& state) {
+  return state ? json_string(smt_name(*state)) : std::string("null");
+}
+
 std::string machine_object(const MachineFigures& m) {
   const auto range = [](const std::optional<ClockRange>& r) {
     return r ? number_list({r->low, r->high}) : std::string("null");
   };
   return "{\"clock_mhz\": " + range(m.clock_mhz) + ", \"max_clock_mhz\": " + range(m.max_clock_mhz) +
-         ", \"boost\": " + optional_bool(m.boost) +
-         ", \"smt\": " + (m.smt.empty() ? std::string("null") : json_string(m.smt)) +
+         ", \"boost\": " + optional_bool(m.boost) + ", \"smt\": " + smt_json(m.smt) +
          ", \"isolated\": " + cpu_numbers(m.isolated) + ", \"nohz_full\": " + cpu_numbers(m.nohz_full) +
          ", \"virtual_machine\": " + optional_bool(m.virtual_machine) +
          ", \"hypervisor\": " + json_string(m.hypervisor) + "}";
@@ -432,27 +435,28 @@ std::vector<CacheInfo> read_caches(Reader& reader) {
   return caches;
 }
 
+// A list of `count` numbers, or nothing for null.
+std::optional<std::vector<double>> counted_numbers(Reader& reader, std::string_view name, std::size_t count,
+                                                   const char* count_words) {
+  if (!reader.present(name)) return std::nullopt;
+  std::vector<double> values = reader.numbers(name);
+  if (values.size() == count) return values;
+  if (reader.error().empty())
+    reader.error() = reader.where() + ": \"" + std::string(name) + "\" is not " + count_words + " numbers";
+  return std::nullopt;
+}
+
 // Three load averages, or nothing for null.
 std::optional<LoadAverage> read_load(Reader& reader, std::string_view name) {
-  if (!reader.present(name)) return std::nullopt;
-  const std::vector<double> loads = reader.numbers(name);
-  if (loads.size() != 3) {
-    if (reader.error().empty())
-      reader.error() = reader.where() + ": \"" + std::string(name) + "\" is not three numbers";
-    return std::nullopt;
-  }
-  return LoadAverage{loads[0], loads[1], loads[2]};
+  const auto loads = counted_numbers(reader, name, 3, "three");
+  if (!loads) return std::nullopt;
+  return LoadAverage{(*loads)[0], (*loads)[1], (*loads)[2]};
 }
 
 std::optional<ClockRange> read_range(Reader& reader, std::string_view name) {
-  if (!reader.present(name)) return std::nullopt;
-  const std::vector<double> ends = reader.numbers(name);
-  if (ends.size() != 2) {
-    if (reader.error().empty())
-      reader.error() = reader.where() + ": \"" + std::string(name) + "\" is not two numbers";
-    return std::nullopt;
-  }
-  return ClockRange{ends[0], ends[1]};
+  const auto ends = counted_numbers(reader, name, 2, "two");
+  if (!ends) return std::nullopt;
+  return ClockRange{(*ends)[0], (*ends)[1]};
 }
 
 std::optional<std::vector<int>> read_cpus(Reader& reader, std::string_view name) {
@@ -474,7 +478,10 @@ MachineFigures read_machine(Reader& reader) {
   m.clock_mhz = read_range(reader, "clock_mhz");
   m.max_clock_mhz = read_range(reader, "max_clock_mhz");
   m.boost = reader.optional_boolean("boost");
-  if (reader.present("smt")) m.smt = reader.text("smt");
+  if (reader.present("smt")) {
+    m.smt = smt_of_name(reader.text("smt"));
+    if (!m.smt && reader.error().empty()) reader.error() = "context.machine: \"smt\" is not an SMT state";
+  }
   m.isolated = read_cpus(reader, "isolated");
   m.nohz_full = read_cpus(reader, "nohz_full");
   m.virtual_machine = reader.optional_boolean("virtual_machine");

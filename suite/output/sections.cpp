@@ -142,6 +142,7 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   items.push_back({"Date", c.date});
   items.push_back({"Governor", c.governor.empty() ? "not shown by this system" : c.governor});
   if (const std::string load = load_text(c); !load.empty()) items.push_back({"Load", load});
+  if (const std::string state = machine_text(c.machine); !state.empty()) items.push_back({"State", state});
   std::string runs = std::to_string(results.repeat) + " per program";
   if (results.precision_percent) {
     runs = "at least " + runs + ", at most " + std::to_string(results.max_runs) +

@@ -146,4 +146,27 @@ std::string load_text(const RunContext& context) {
   return load_summary(context.load_at_start, context.load_at_end);
 }
 
+std::string machine_text(const MachineFigures& m) {
+  std::vector<std::string> readings;
+  if (m.clock_mhz || m.max_clock_mhz) {
+    std::string clock = m.clock_mhz ? "clock " + mhz_text(m.clock_mhz) : "clock";
+    if (m.max_clock_mhz)
+      clock +=
+          (m.clock_mhz ? " (highest " : " highest ") + mhz_text(m.max_clock_mhz) + (m.clock_mhz ? ")" : "");
+    readings.push_back(clock);
+  }
+  if (m.boost) readings.push_back(std::string("boost ") + (*m.boost ? "on" : "off"));
+  if (m.smt) readings.push_back("SMT " + smt_text(*m.smt));
+  if (m.isolated) readings.push_back("isolated CPUs " + cpus_text(m.isolated));
+  if (m.nohz_full) readings.push_back("nohz_full CPUs " + cpus_text(m.nohz_full));
+  if (m.virtual_machine) {
+    readings.push_back(!*m.virtual_machine    ? "no virtual machine"
+                       : m.hypervisor.empty() ? "virtual machine"
+                                              : "virtual machine (" + m.hypervisor + ")");
+  }
+  std::string text;
+  for (const std::string& reading : readings) text += (text.empty() ? "" : ", ") + reading;
+  return text;
+}
+
 }  // namespace suite

@@ -30,4 +30,10 @@ std::string load_summary(const std::optional<LoadAverage>& start, const std::opt
 std::string caches_text(const RunContext& context);
 std::string load_text(const RunContext& context);
 
+// The machine's state in one line, each reading the system showed:
+// "clock 800 to 3400 MHz (highest 4800 MHz), boost on, SMT on, isolated CPUs
+// none, nohz_full CPUs none, virtual machine (QEMU)"; empty when it showed
+// none (and for older results files).
+std::string machine_text(const MachineFigures& machine);
+
 }  // namespace suite

@@ -41,10 +41,7 @@ MachineFigures machine_figures(const MachineState& state) {
   figures.clock_mhz = current_clock(state);
   figures.max_clock_mhz = max_clock(state);
   if (state.boost) figures.boost = state.boost->on;
-  if (state.smt) {
-    static constexpr const char* names[] = {"on", "off", "forced_off", "not_supported"};
-    figures.smt = names[static_cast<int>(state.smt->state)];
-  }
+  if (state.smt) figures.smt = state.smt->state;
   figures.isolated = state.isolated;
   figures.nohz_full = state.nohz_full;
   if (state.virtual_machine) {

@@ -34,10 +34,10 @@ struct CacheInfo {
 // The machine's state while the suite ran, as far as the system shows it
 // (see machine_state.h): each reading missing where it does not.
 struct MachineFigures {
-  std::optional<ClockRange> clock_mhz;        // the CPUs' current clocks, lowest and highest
-  std::optional<ClockRange> max_clock_mhz;    // their maximum clocks
-  std::optional<bool> boost;                  // boost (turbo) on
-  std::string smt;                            // "on", "off", "forced_off", "not_supported"; "" unknown
+  std::optional<ClockRange> clock_mhz;      // the CPUs' current clocks, lowest and highest
+  std::optional<ClockRange> max_clock_mhz;  // their maximum clocks
+  std::optional<bool> boost;                // boost (turbo) on
+  std::optional<SmtState> smt;
   std::optional<std::vector<int>> isolated;   // isolated CPUs; empty: none
   std::optional<std::vector<int>> nohz_full;  // nohz_full CPUs; empty: none
   std::optional<bool> virtual_machine;

@@ -90,9 +90,12 @@ std::vector<std::string> csv_fields(const std::string& line) {
   return fields;
 }
 
-// Whether the line holds one of the machine's warnings (the load, the
-// governor, boost, the pinned CPU's isolation).
+// Whether the line holds the machine's state or one of its warnings (the
+// load, the governor, boost, the pinned CPU's isolation).
 bool is_machine_warning(const std::string& line) {
+  // The machine's state, which one machine shows and another does not.
+  static const std::regex state(R"(^(- \*\*State\*\*:|<dt>State</dt>|State:))");
+  if (std::regex_search(line, state)) return true;
   for (const char* words : {"the machine was busy", "the CPU frequency governor is", "boost (turbo) is on",
                             "where every program ran, is not isolated"}) {
     if (line.find(words) != std::string::npos) return true;

@@ -75,7 +75,7 @@ TEST(ResultsJson, TheMachinesFiguresReadBackAndAreWrittenAgainByteForByte) {
   suite::RunContext& c = written.context;
   c.caches = {{1, "Data", 48, 2}, {3, "Unified", 32768, 8}};
   c.load_at_start = suite::LoadAverage{0.25, 1.5, 2};
-  c.machine = {suite::ClockRange{800, 3400.5}, std::nullopt,       true, "forced_off",
+  c.machine = {suite::ClockRange{800, 3400.5}, std::nullopt,       true, suite::SmtState::forced_off,
                std::vector<int>{2, 3},         std::vector<int>{}, true, "QEMU"};
   const std::string text = suite::results_to_json(written);
   std::string error;

@@ -68,4 +68,23 @@ TEST(RecordWords, EachKindOfWarning) {
   for (const auto& c : cases) EXPECT_EQ(suite::warning_text(c.warning), c.words) << c.warning.kind;
 }
 
+TEST(RecordWords, TheMachinesState) {
+  using suite::ClockRange;
+  const struct {
+    suite::MachineFigures machine;
+    const char* words;
+  } cases[] = {
+      {{}, ""},
+      {{ClockRange{800, 3400}, ClockRange{4800, 4800}, true, suite::SmtState::on, std::vector<int>{},
+        std::vector<int>{2, 3}, true, "QEMU"},
+       "clock 800 to 3400 MHz (highest 4800 MHz), boost on, SMT on, isolated CPUs none, nohz_full CPUs 2-3, "
+       "virtual machine (QEMU)"},
+      {{std::nullopt, ClockRange{3000, 4800}, false, suite::SmtState::forced_off, std::nullopt, std::nullopt,
+        false, ""},
+       "clock highest 3000 to 4800 MHz, boost off, SMT off, forced on the kernel's command line, no virtual "
+       "machine"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suite::machine_text(c.machine), c.words);
+}
+
 }  // namespace

@@ -37,7 +37,7 @@ suite::SuiteResults full_results() {
   c.machine = {suite::ClockRange{800, 3400},
                suite::ClockRange{4800, 4800},
                true,
-               "on",
+               suite::SmtState::on,
                std::vector<int>{},
                std::nullopt,
                false,
