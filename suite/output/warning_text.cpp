@@ -1,7 +1,7 @@
 #include "suite/output/warning_text.h"
 
 #include <algorithm>  // std::max
-#include <cmath>      // std::isnan of a missing figure
+#include <cmath>      // std::isnan of a missing figure, std::floor
 #include <cstdio>     // std::snprintf of the figures
 
 namespace suite {
@@ -27,7 +27,13 @@ std::string two_decimals(double value) {
   return text;
 }
 
-std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
+// A count or a number of a CPU; a figure of a damaged file, missing (NaN) or
+// beyond any whole number, is written as it is rather than converted.
+std::string whole(double value) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return text;
+}
 
 std::string few_steps_text(const Warning& w) {
   std::string instead = "compare it with care";
@@ -76,8 +82,15 @@ std::string busy_load_text(const Warning& w) {
 }
 
 std::string cpus_text(const std::vector<double>& cpus) {
-  const std::vector<int> numbers(cpus.begin(), cpus.end());
-  return numbers.empty() ? "none" : cpu_list_text(numbers);
+  if (cpus.empty()) return "none";
+  std::vector<int> numbers;
+  for (const double cpu : cpus) {
+    if (cpu >= 0 && cpu <= 1e6 && cpu == std::floor(cpu)) numbers.push_back(static_cast<int>(cpu));
+  }
+  if (numbers.size() == cpus.size()) return cpu_list_text(numbers);
+  std::string text;  // not a list of CPUs: the figures as they are
+  for (const double cpu : cpus) text += (text.empty() ? "" : ",") + whole(cpu);
+  return text;
 }
 
 std::string words_of(const Warning& w) {
