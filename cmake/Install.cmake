@@ -1,8 +1,8 @@
 # What `cmake --install` installs (the folders are set in InstallDirs.cmake):
 # the suite's command, every program of bench_all_programs and their build
 # description, the manual page compressed as Debian keeps them, the README
-# (compressed too), and the copyright file and changelog that Packaging.cmake
-# writes. Nothing else (libraries, tests) is
+# (compressed too), the JSON Schema of each results file version, and the
+# copyright file and changelog that Packaging.cmake writes. Nothing else (libraries, tests) is
 # installed.
 if(TARGET suite)
   install(TARGETS suite RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -55,6 +55,12 @@ endif()
 bench_compressed_document(bench_readme_gz "${PROJECT_SOURCE_DIR}/README.md")
 get_target_property(bench_readme_gz bench_readme_gz BENCH_COMPRESSED)
 install(FILES "${bench_readme_gz}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The JSON Schema of each version of the results file, for the tools that
+# read those files.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/suite/schema/"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/${BENCH_COMMAND_NAME}/schema"
+        FILES_MATCHING PATTERN "results-v*.schema.json")
 
 # The shells' completion scripts, where each shell looks for them.
 if(TARGET suite_completions)

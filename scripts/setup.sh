@@ -27,6 +27,7 @@ test_packages=(
   openbox                              # a reparenting window manager for the window tests
   valgrind gdb                         # call counts and call arguments of the workloads
   python3                              # reads the loops' object code back (scripts/check_loop_work.py)
+  python3-jsonschema                   # checks the results files against their JSON Schema
   clang libclang-rt-dev                # the second compiler, fuzzing and the sanitizer runtime
   clang-format                         # the layout check of the C++ files
   g++-aarch64-linux-gnu qemu-user      # the cross build for aarch64, run under emulation

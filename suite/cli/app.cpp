@@ -378,7 +378,7 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   if (keeps_run(options, err)) plan.store = opened_store(options, store::ResultsStore::Access::write);
   plan.settings = options.run;
   plan.settings.programs_folder = programs_folder(options.programs_folder);
-  plan.here = collect_context(plan.settings.programs_folder, options.machine);
+  plan.here = collect_context(plan.settings.programs_folder, options.machine, plan.settings.cpu);
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
@@ -459,9 +459,10 @@ void note_undecided(SuiteResults& results, const std::vector<Baseline>& baseline
   for (ProgramResult& p : results.programs) {
     for (const ComparisonRecord& c : p.compare) {
       if (c.verdict != "undecided") continue;
-      p.warnings.push_back(p.program.name + ": stopped short after " + std::to_string(p.runs.size()) +
-                           " runs: still undecided against " + printable_text(baselines[c.against].label) +
-                           " (raise --max-runs)");
+      p.warnings.push_back(
+          {"still_undecided",
+           p.program.name,
+           {{"runs", static_cast<double>(p.runs.size())}, {"against", baselines[c.against].label}}});
     }
   }
 }
@@ -495,8 +496,9 @@ Measured measured(const Plan& plan, std::ostream& err, const MachineReadings& ma
     });
   }
   const std::optional<LoadAverage> load_at_end = machine.load_average();
-  results.context.load = load_summary(load_at_start, load_at_end);
-  const std::vector<std::string> busy = load_warnings(load_at_start, load_at_end);
+  results.context.load_at_start = load_at_start;
+  results.context.load_at_end = load_at_end;
+  const std::vector<Warning> busy = load_warnings(load_at_start, load_at_end);
   results.context.warnings.insert(results.context.warnings.end(), busy.begin(), busy.end());
   results.programs = std::move(builds.front());
   for (std::size_t b = 0; b < plan.against.size(); ++b) {

@@ -4,6 +4,7 @@
 #include <vector>     // the fields
 
 #include "suite/output/layout.h"
+#include "suite/output/warning_text.h"
 #include "suite/results/statistics.h"
 
 namespace suite {
@@ -32,7 +33,7 @@ std::string csv_text(const SuiteResults& results) {
   for (const ProgramResult& p : results.programs) {
     const std::vector<double> peak = p.peak_rss_kib();
     std::string warnings;
-    for (const std::string& w : p.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+    for (const Warning& w : p.warnings) warnings += (warnings.empty() ? "" : "; ") + warning_text(w);
     std::vector<std::string> fields{p.program.name,
                                     p.program.workload,
                                     p.program.build,

@@ -553,10 +553,7 @@ std::string html_page(const ComparedRun& run) {
       every_column_table(run) + "</details>\n</section>\n";
   body += verdicts_html(run);
 
-  std::vector<std::string> warnings = results.context.warnings;
-  for (const ProgramResult& p : results.programs)
-    warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
-  body += list_section("warnings", "Warnings", warnings);
+  body += list_section("warnings", "Warnings", warning_lines(results));
 
   body +=
       "<section id=\"runs\">\n<h2>Runs</h2>\n<p>Every run of each program, in milliseconds; each program has "

@@ -125,6 +125,68 @@ std::string exit_code_list(const std::vector<std::optional<int>>& codes) {
   return out + "]";
 }
 
+std::string cpu_numbers(const std::optional<std::vector<int>>& cpus) {
+  if (!cpus) return "null";
+  return number_list(std::vector<double>(cpus->begin(), cpus->end()));
+}
+
+std::string optional_bool(const std::optional<bool>& value) {
+  return value ? (*value ? "true" : "false") : "null";
+}
+
+// The warnings as data: {"kind": ..., and each figure by its name, in the
+// order of the names, as a file laid out anew has them}. The program a
+// warning is about is the result that holds it.
+std::string warning_list(const std::vector<Warning>& warnings) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    out += i ? ", " : "";
+    out += "{\"kind\": " + json_string(warnings[i].kind);
+    for (const WarningFigure& f : warnings[i].figures_by_name()) {
+      out += ", " + json_string(f.name) + ": ";
+      if (const auto* n = std::get_if<double>(&f.value)) out += number(*n);
+      if (const auto* t = std::get_if<std::string>(&f.value)) out += json_string(*t);
+      if (const auto* l = std::get_if<std::vector<double>>(&f.value)) out += number_list(*l);
+    }
+    out += "}";
+  }
+  return out + "]";
+}
+
+std::string cache_list(const std::vector<CacheInfo>& caches) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < caches.size(); ++i) {
+    const CacheInfo& c = caches[i];
+    out += i ? ", " : "";
+    out += "{\"level\": " + std::to_string(c.level) + ", \"type\": " + json_string(c.type) +
+           ", \"size_kib\": " + std::to_string(c.size_kib) +
+           ", \"shared_by\": " + std::to_string(c.shared_by) + "}";
+  }
+  return out + "]";
+}
+
+std::string load_object(const RunContext& c) {
+  const auto three = [](const std::optional<LoadAverage>& load) {
+    return load ? number_list({load->one, load->five, load->fifteen}) : std::string("null");
+  };
+  return "{\"start\": " + three(c.load_at_start) + ", \"end\": " + three(c.load_at_end) + "}";
+}
+
+std::string smt_json(const std::optional<SmtState>& state) {
+  return state ? json_string(smt_name(*state)) : std::string("null");
+}
+
+std::string machine_object(const MachineFigures& m) {
+  const auto range = [](const std::optional<ClockRange>& r) {
+    return r ? number_list({r->low, r->high}) : std::string("null");
+  };
+  return "{\"clock_mhz\": " + range(m.clock_mhz) + ", \"max_clock_mhz\": " + range(m.max_clock_mhz) +
+         ", \"boost\": " + optional_bool(m.boost) + ", \"smt\": " + smt_json(m.smt) +
+         ", \"isolated\": " + cpu_numbers(m.isolated) + ", \"nohz_full\": " + cpu_numbers(m.nohz_full) +
+         ", \"virtual_machine\": " + optional_bool(m.virtual_machine) +
+         ", \"hypervisor\": " + json_string(m.hypervisor) + "}";
+}
+
 // The comparisons with earlier files, one object a line's part; the
 // optional "interval_rule" says how the interval counts the change between
 // the sessions (files without it read it as empty).
@@ -244,6 +306,17 @@ class Reader {
     if (value->is_number()) return value->get<double>();
     return wrong(name, "a number or null"), std::nullopt;
   }
+  // Whether the member is there and not null.
+  bool present(std::string_view name) {
+    const Json* value = get(name);
+    return value != nullptr && !value->is_null();
+  }
+  std::optional<bool> optional_boolean(std::string_view name) {
+    const Json* value = get(name);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (value->is_boolean()) return value->get<bool>();
+    return wrong(name, "true, false or null"), std::nullopt;
+  }
   const Json* object(std::string_view name) {
     const Json* value = get(name);
     if (value != nullptr && !value->is_object()) return wrong(name, "an object"), nullptr;
@@ -252,6 +325,8 @@ class Reader {
 
   const std::string& where() const { return where_; }
   std::string& error() { return error_; }
+
+  int version = results_version;  // of the file read
 
  private:
   const Json& object_;
@@ -308,6 +383,114 @@ std::vector<ComparisonRecord> read_compare_list(Reader& reader, std::string_view
     records.push_back(std::move(c));
   }
   return records;
+}
+
+// The warnings of a file of version 5 (data), or of an earlier one (words).
+std::vector<Warning> read_warnings(Reader& reader, const std::string& program) {
+  std::vector<Warning> warnings;
+  if (reader.version < 5) {
+    for (std::string& text : reader.texts("warnings")) warnings.push_back(text_warning(std::move(text)));
+    return warnings;
+  }
+  const Json& items = reader.items("warnings");
+  for (std::size_t i = 0; i < items.size() && reader.error().empty(); ++i) {
+    const std::string here = reader.where() + ".warnings[" + std::to_string(i) + "]";
+    if (!items[i].is_object()) {
+      reader.error() = here + " is not an object";
+      break;
+    }
+    Reader item(items[i], here, reader.error());
+    Warning warning{item.text("kind"), program};
+    for (const auto& [name, value] : items[i].items()) {
+      if (name == "kind") continue;
+      if (value.is_number()) {
+        warning.figures.push_back({name, value.get<double>()});
+      } else if (value.is_string()) {
+        warning.figures.push_back({name, value.get<std::string>()});
+      } else if (value.is_array() &&
+                 std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
+        warning.figures.push_back({name, value.get<std::vector<double>>()});
+      } else if (reader.error().empty()) {
+        reader.error() = here + ": \"" + name + "\" is not a number, a string or a list of numbers";
+      }
+    }
+    warnings.push_back(std::move(warning));
+  }
+  return warnings;
+}
+
+std::vector<CacheInfo> read_caches(Reader& reader) {
+  std::vector<CacheInfo> caches;
+  const Json& items = reader.items("caches");
+  for (std::size_t i = 0; i < items.size() && reader.error().empty(); ++i) {
+    const std::string here = "context.caches[" + std::to_string(i) + "]";
+    if (!items[i].is_object()) {
+      reader.error() = here + " is not an object";
+      break;
+    }
+    Reader item(items[i], here, reader.error());
+    CacheInfo cache;
+    cache.level = static_cast<int>(item.whole("level", 0, 100));
+    cache.type = item.text("type");
+    cache.size_kib = static_cast<long>(item.whole("size_kib", 0, 1'000'000'000));
+    cache.shared_by = static_cast<int>(item.whole("shared_by", 1, 1'000'000));
+    caches.push_back(std::move(cache));
+  }
+  return caches;
+}
+
+// A list of `count` numbers, or nothing for null.
+std::optional<std::vector<double>> counted_numbers(Reader& reader, std::string_view name, std::size_t count,
+                                                   const char* count_words) {
+  if (!reader.present(name)) return std::nullopt;
+  std::vector<double> values = reader.numbers(name);
+  if (values.size() == count) return values;
+  if (reader.error().empty())
+    reader.error() = reader.where() + ": \"" + std::string(name) + "\" is not " + count_words + " numbers";
+  return std::nullopt;
+}
+
+// Three load averages, or nothing for null.
+std::optional<LoadAverage> read_load(Reader& reader, std::string_view name) {
+  const auto loads = counted_numbers(reader, name, 3, "three");
+  if (!loads) return std::nullopt;
+  return LoadAverage{(*loads)[0], (*loads)[1], (*loads)[2]};
+}
+
+std::optional<ClockRange> read_range(Reader& reader, std::string_view name) {
+  const auto ends = counted_numbers(reader, name, 2, "two");
+  if (!ends) return std::nullopt;
+  return ClockRange{(*ends)[0], (*ends)[1]};
+}
+
+std::optional<std::vector<int>> read_cpus(Reader& reader, std::string_view name) {
+  if (!reader.present(name)) return std::nullopt;
+  std::vector<int> cpus;
+  for (const double cpu : reader.numbers(name)) {
+    if (!(cpu >= 0 && cpu <= 1'000'000) || cpu != std::floor(cpu)) {
+      if (reader.error().empty())
+        reader.error() = reader.where() + ": \"" + std::string(name) + "\" is not a list of CPUs";
+      return std::nullopt;
+    }
+    cpus.push_back(static_cast<int>(cpu));
+  }
+  return cpus;
+}
+
+MachineFigures read_machine(Reader& reader) {
+  MachineFigures m;
+  m.clock_mhz = read_range(reader, "clock_mhz");
+  m.max_clock_mhz = read_range(reader, "max_clock_mhz");
+  m.boost = reader.optional_boolean("boost");
+  if (reader.present("smt")) {
+    m.smt = smt_of_name(reader.text("smt"));
+    if (!m.smt && reader.error().empty()) reader.error() = "context.machine: \"smt\" is not an SMT state";
+  }
+  m.isolated = read_cpus(reader, "isolated");
+  m.nohz_full = read_cpus(reader, "nohz_full");
+  m.virtual_machine = reader.optional_boolean("virtual_machine");
+  m.hypervisor = reader.text("hypervisor");
+  return m;
 }
 
 // One member of an object in the file: its name, how it is written, and how
@@ -407,8 +590,8 @@ const std::vector<Member<ProgramReading>>& program_members() {
        [](Reader& r, P& p) { p.result.resolution = r.text("resolution"); }},
       {"step_ms", [](const P& p) { return number(p.result.step_ms); },
        [](Reader& r, P& p) { p.result.step_ms = r.milliseconds("step_ms"); }},
-      {"warnings", [](const P& p) { return string_list(p.result.warnings); },
-       [](Reader& r, P& p) { p.result.warnings = r.texts("warnings"); }},
+      {"warnings", [](const P& p) { return warning_list(p.result.warnings); },
+       [](Reader& r, P& p) { p.result.warnings = read_warnings(r, p.result.program.name); }},
       {"median_ci_percent",
        [](const P& p) { return number(p.result.median_interval_percent.value_or(nothing)); },
        [](Reader& r, P& p) { p.result.median_interval_percent = r.optional_number("median_ci_percent"); }, 3},
@@ -438,10 +621,25 @@ const std::vector<Member<RunContext>>& context_members() {
        [](Reader& r, C& c) { c.governor = r.text("governor"); }},
       {"kernel", [](const C& c) { return json_string(c.kernel); },
        [](Reader& r, C& c) { c.kernel = r.text("kernel"); }, 2},
-      {"caches", [](const C& c) { return json_string(c.caches); },
-       [](Reader& r, C& c) { c.caches = r.text("caches"); }, 2},
-      {"load", [](const C& c) { return json_string(c.load); },
-       [](Reader& r, C& c) { c.load = r.text("load"); }, 2},
+      {"caches", [](const C& c) { return cache_list(c.caches); },
+       [](Reader& r, C& c) {
+         if (r.version < 5)
+           c.caches_words = r.text("caches");
+         else
+           c.caches = read_caches(r);
+       },
+       2},
+      {"load", [](const C& c) { return load_object(c); },
+       [](Reader& r, C& c) {
+         if (r.version < 5) {
+           c.load_words = r.text("load");
+         } else if (const Json* load = r.object("load")) {
+           Reader loads(*load, "context.load", r.error());
+           c.load_at_start = read_load(loads, "start");
+           c.load_at_end = read_load(loads, "end");
+         }
+       },
+       2},
       {"seed", [](const C& c) { return c.seed ? std::to_string(*c.seed) : std::string("null"); },
        [](Reader& r, C& c) {
          if (r.optional_number("seed")) c.seed = static_cast<std::uint32_t>(r.whole("seed", 0, 4294967295LL));
@@ -456,8 +654,8 @@ const std::vector<Member<RunContext>>& context_members() {
        3},
       {"host", [](const C& c) { return json_string(c.host); },
        [](Reader& r, C& c) { c.host = r.text("host"); }, 3},
-      {"warnings", [](const C& c) { return string_list(c.warnings); },
-       [](Reader& r, C& c) { c.warnings = r.texts("warnings"); }},
+      {"warnings", [](const C& c) { return warning_list(c.warnings); },
+       [](Reader& r, C& c) { c.warnings = read_warnings(r, ""); }},
       {"added", [](const C& c) { return pairs_object(c.added); },
        [](Reader& r, C& c) {
          const Json* added = r.object("added");
@@ -471,6 +669,14 @@ const std::vector<Member<RunContext>>& context_members() {
        [](Reader& r, C& c) { c.hardened = r.text("hardened"); }, 4},
       {"programs_folder", [](const C& c) { return json_string(c.programs_folder); },
        [](Reader& r, C& c) { c.programs_folder = r.text("programs_folder"); }, 4},
+      {"machine", [](const C& c) { return machine_object(c.machine); },
+       [](Reader& r, C& c) {
+         if (const Json* machine = r.object("machine")) {
+           Reader figures(*machine, "context.machine", r.error());
+           c.machine = read_machine(figures);
+         }
+       },
+       5},
   };
   return members;
 }
@@ -577,6 +783,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
   results.repeat = static_cast<int>(top.whole("repeat", 0, 1'000'000));
   if (const Json* context = top.object("context")) {
     Reader reader(*context, "context", error);
+    reader.version = static_cast<int>(version);
     read_members(context_members(), reader, results.context);
     read_slurm_member(reader, results.context);
   }
@@ -588,6 +795,7 @@ std::optional<SuiteResults> results_from_json(std::string_view text, std::string
       break;
     }
     Reader reader(programs[i], "results[" + std::to_string(i) + "]", error);
+    reader.version = static_cast<int>(version);
     ProgramReading program;
     read_members(program_members(), reader, program);
     const std::string& name = program.result.program.name;

@@ -22,9 +22,13 @@ inline constexpr std::string_view results_format = "cpu-bench-suite results";
 // Version 4 added each comparison's p-value adjusted by Holm over the
 // programs of its baseline ("p_adjusted"), and the verdicts "same" (within
 // the margin) and "undecided" in place of "no difference".
+// Version 5 holds the warnings as data (each a "kind" with its figures), the
+// caches as a list and the load averages as figures, and the machine's state
+// ("machine": clocks, boost, SMT, isolated and nohz_full CPUs, virtual
+// machine).
 // Files of earlier versions still read: what they lack stays empty, and an
 // earlier "no difference" reads as "undecided" (no margin was asked of it).
-inline constexpr int results_version = 4;
+inline constexpr int results_version = 5;
 
 std::string results_to_json(const SuiteResults& results);
 

@@ -4,6 +4,7 @@
 #include <cmath>      // std::isfinite
 #include <utility>    // the skipped programs by reason
 
+#include "suite/output/warning_text.h"
 #include "suite/reports/visible_text.h"  // the earlier runs' texts, shown as text
 #include "suite/results/statistics.h"
 
@@ -244,7 +245,7 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   const RunContext& c = results.context;
   std::vector<ContextItem> items;
   items.push_back({"CPU", c.cpu + " (" + std::to_string(c.cores) + " cores)"});
-  if (!c.caches.empty()) items.push_back({"Caches", c.caches});
+  if (const std::string caches = caches_text(c); !caches.empty()) items.push_back({"Caches", caches});
   if (!c.kernel.empty()) items.push_back({"Kernel", c.kernel});
   items.push_back({"Compiler", c.compiler + ", " + c.build_type +
                                    " flags: " + (c.flags.empty() ? "none" : c.flags) +
@@ -252,7 +253,8 @@ std::vector<ContextItem> context_items(const ComparedRun& run) {
   items.push_back({"Commit", c.commit});
   items.push_back({"Date", c.date});
   items.push_back({"Governor", c.governor.empty() ? "not shown by this system" : c.governor});
-  if (!c.load.empty()) items.push_back({"Load", c.load});
+  if (const std::string load = load_text(c); !load.empty()) items.push_back({"Load", load});
+  if (const std::string state = machine_text(c.machine); !state.empty()) items.push_back({"State", state});
   std::string runs = std::to_string(results.repeat) + " per program";
   if (results.precision_percent) {
     runs = "at least " + runs + ", at most " + std::to_string(results.max_runs) +
@@ -357,10 +359,17 @@ bool any_single_clock(const SuiteResults& results) {
                      [](const ProgramResult& p) { return p.resolution.find("single") != std::string::npos; });
 }
 
+std::vector<std::string> warning_lines(const SuiteResults& results) {
+  std::vector<std::string> lines;
+  for (const Warning& w : results.context.warnings) lines.push_back(warning_text(w));
+  for (const ProgramResult& p : results.programs) {
+    for (const Warning& w : p.warnings) lines.push_back(warning_text(w));
+  }
+  return lines;
+}
+
 std::string warnings_text(const SuiteResults& results, bool markdown) {
-  std::vector<std::string> warnings = results.context.warnings;
-  for (const ProgramResult& p : results.programs)
-    warnings.insert(warnings.end(), p.warnings.begin(), p.warnings.end());
+  const std::vector<std::string> warnings = warning_lines(results);
   if (warnings.empty()) return {};
   std::string out = "\nWarnings:\n";
   for (const std::string& w : warnings) out += (markdown ? "- " : "  ") + w + "\n";

@@ -55,6 +55,8 @@ std::string notes_text(const SuiteResults& results, bool markdown);
 // Each of those notes, or nothing when it has nothing to say; the clock
 // steps in brief for a terminal, broken into lines of `width` (0: 100).
 std::string warnings_text(const SuiteResults& results, bool markdown);
+// Every warning in words: the machine's, then each program's.
+std::vector<std::string> warning_lines(const SuiteResults& results);
 std::string failures_text(const SuiteResults& results, bool markdown);
 std::string clock_steps_text(const SuiteResults& results, bool brief, std::size_t width);
 

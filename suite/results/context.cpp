@@ -5,8 +5,7 @@
 #include <time.h>         // clock_gettime, localtime_r, strftime
 #include <unistd.h>       // sysconf
 
-#include <algorithm>  // std::all_of, std::max
-#include <cstdio>     // snprintf of the loads
+#include <algorithm>  // std::max
 #include <cstdlib>    // atoi, atol of the cache sizes
 #include <fstream>    // reading /proc and /sys files
 #include <map>        // governor counts
@@ -15,11 +14,12 @@
 #include "suite/catalog/build_info.h"
 #include "suite/results/cluster.h"        // the node's name in a Slurm job
 #include "suite/results/machine_files.h"  // the governor files, trimmed
-#include "suite/results/machine_state.h"  // the caches' CPU lists
+#include "suite/results/machine_state.h"  // the caches' CPU lists, the machine's state
 
 namespace suite {
 
-RunContext collect_context(const std::string& programs_folder, const std::optional<std::string>& machine) {
+RunContext collect_context(const std::string& programs_folder, const std::optional<std::string>& machine,
+                           std::optional<int> pinned_cpu) {
   RunContext context;
   context.cpu = cpu_model(read_text_file("/proc/cpuinfo").value_or(""));
   context.cores = online_cpu_count();
@@ -28,13 +28,49 @@ RunContext collect_context(const std::string& programs_folder, const std::option
   context.kernel = kernel_text();
   context.slurm = slurm_place(process_environment());
   context.host = machine_name(machine, context.slurm, host_name());
-  context.caches = cache_summary(cpu_caches(), context.cores);
+  context.caches = cpu_caches();
   const std::vector<std::string> governors = cpu_governors();
-  if (!governors.empty()) {
-    context.governor = governor_summary(governors);
-    context.warnings = governor_warnings(governors);
-  }
+  if (!governors.empty()) context.governor = governor_summary(governors);
+  const MachineState state = read_machine_state("/");
+  context.machine = machine_figures(state);
+  context.warnings = run_warnings(state, pinned_cpu);
   return context;
+}
+
+MachineFigures machine_figures(const MachineState& state) {
+  MachineFigures figures;
+  figures.clock_mhz = current_clock(state);
+  figures.max_clock_mhz = max_clock(state);
+  if (state.boost) figures.boost = state.boost->on;
+  if (state.smt) figures.smt = state.smt->state;
+  figures.isolated = state.isolated;
+  figures.nohz_full = state.nohz_full;
+  if (state.virtual_machine) {
+    figures.virtual_machine = state.virtual_machine->sign.has_value();
+    figures.hypervisor = state.virtual_machine->hypervisor;
+  }
+  return figures;
+}
+
+std::vector<Warning> run_warnings(const MachineState& state, std::optional<int> pinned_cpu) {
+  std::vector<Warning> warnings;
+  for (const MachineWarning& warning : machine_warnings(state, pinned_cpu)) {
+    if (const auto* governors = std::get_if<GovernorWanders>(&warning)) {
+      std::vector<std::string> each;
+      for (const auto& [name, count] : governors->governors) each.insert(each.end(), count, name);
+      warnings.push_back({"governor", {}, {{"governors", governor_summary(each)}}});
+    } else if (const auto* boost = std::get_if<BoostOn>(&warning)) {
+      static constexpr const char* controls[] = {"cpufreq_boost", "intel_pstate_no_turbo", "policy_boost"};
+      warnings.push_back(
+          {"boost_on", {}, {{"control", std::string(controls[static_cast<int>(boost->control)])}}});
+    } else if (const auto* pinned = std::get_if<PinnedCpuNotIsolated>(&warning)) {
+      const std::vector<double> isolated(pinned->isolated.begin(), pinned->isolated.end());
+      warnings.push_back({"pinned_cpu_not_isolated",
+                          {},
+                          {{"cpu", static_cast<double>(pinned->cpu)}, {"isolated", isolated}}});
+    }
+  }
+  return warnings;
 }
 
 void describe_programs(RunContext& context, const std::string& folder) {
@@ -173,57 +209,14 @@ std::string governor_summary(const std::vector<std::string>& governors) {
   return summary;
 }
 
-std::vector<std::string> governor_warnings(const std::vector<std::string>& governors) {
-  const bool all_performance = std::all_of(governors.begin(), governors.end(),
-                                           [](const std::string& g) { return trimmed(g) == "performance"; });
-  if (all_performance) return {};
-  return {"the CPU frequency governor is " + governor_summary(governors) +
-          ", not \"performance\": the clock speed may change during a run, so times vary more"};
-}
-
-std::string cache_summary(const std::vector<CacheInfo>& caches, unsigned cpus) {
-  std::string summary;
-  for (const CacheInfo& cache : caches) {
-    if (!summary.empty()) summary += ", ";
-    const bool mebibytes = cache.size_kib >= 1024 && cache.size_kib % 1024 == 0;
-    summary += "L" + std::to_string(cache.level) + " " + cache.type + " " +
-               std::to_string(mebibytes ? cache.size_kib / 1024 : cache.size_kib) +
-               (mebibytes ? " MiB" : " KiB");
-    const unsigned shared = static_cast<unsigned>(std::max(cache.shared_by, 1));
-    summary += " (x" + std::to_string(std::max(1U, cpus / shared)) + ")";
-  }
-  return summary;
-}
-
-namespace {
-
-std::string load_text(const LoadAverage& load) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load.one, load.five, load.fifteen);
-  return text;
-}
-
-}  // namespace
-
-std::string load_summary(const std::optional<LoadAverage>& start, const std::optional<LoadAverage>& end) {
-  if (!start && !end) return {};
-  std::string summary;
-  if (start) summary += load_text(*start) + " at the start";
-  if (end) summary += (summary.empty() ? "" : ", ") + load_text(*end) + " at the end";
-  return summary + " (1, 5, 15 minutes)";
-}
-
-std::vector<std::string> load_warnings(const std::optional<LoadAverage>& start,
-                                       const std::optional<LoadAverage>& end) {
-  double highest = 0;
-  if (start) highest = std::max(highest, start->one);
-  if (end) highest = std::max(highest, end->one);
-  if (highest <= busy_load) return {};
-  char text[160];
-  std::snprintf(text, sizeof text, "%.2f", highest);
-  return {std::string("the machine was busy: the 1-minute load average reached ") + text +
-          " during the run (the suite's own program adds about 1); other work shared the CPUs, so the "
-          "times may be longer and vary more"};
+std::vector<Warning> load_warnings(const std::optional<LoadAverage>& start,
+                                   const std::optional<LoadAverage>& end) {
+  const bool busy = (start && start->one > busy_load) || (end && end->one > busy_load);
+  if (!busy) return {};
+  Warning warning{"busy_load"};
+  if (start) warning.figures.push_back({"start", start->one});
+  if (end) warning.figures.push_back({"end", end->one});
+  return {warning};
 }
 
 }  // namespace suite

@@ -5,6 +5,7 @@
 #include <cmath>      // std::isfinite, std::lround of the clocks
 #include <set>        // the CPUs of a list, in order
 #include <sstream>    // /proc/cpuinfo line by line, the flags word by word
+#include <utility>    // the SMT states with their names
 
 #include "suite/results/context.h"  // governor_summary
 #include "suite/results/machine_files.h"
@@ -271,8 +272,6 @@ std::optional<ClockRange> max_clock(const MachineState& state) {
   return clock_range(state, &CpuReadings::max_mhz);
 }
 
-namespace {
-
 std::string mhz_text(const std::optional<ClockRange>& range) {
   if (!range) return {};
   const std::string low = std::to_string(std::lround(range->low)),
@@ -280,22 +279,36 @@ std::string mhz_text(const std::optional<ClockRange>& range) {
   return low == high ? low + " MHz" : low + " to " + high + " MHz";
 }
 
-std::string governor_text(const MachineState& state) {
-  std::vector<std::string> governors;
-  for (const CpuReadings& cpu : state.cpus) {
-    if (cpu.governor) governors.push_back(*cpu.governor);
+std::string cpus_text(const std::optional<std::vector<int>>& cpus) {
+  if (!cpus) return {};
+  return cpus->empty() ? "none" : cpu_list_text(*cpus);
+}
+
+namespace {
+
+constexpr std::pair<SmtState, const char*> smt_names[] = {{SmtState::on, "on"},
+                                                          {SmtState::off, "off"},
+                                                          {SmtState::forced_off, "forced_off"},
+                                                          {SmtState::not_supported, "not_supported"}};
+
+}  // namespace
+
+std::string smt_name(SmtState state) {
+  for (const auto& [each, name] : smt_names) {
+    if (each == state) return name;
   }
-  return governors.empty() ? "" : governor_summary(governors);
+  return {};
 }
 
-std::string boost_text(const std::optional<Boost>& boost) {
-  if (!boost) return {};
-  return boost->on ? "on" : "off";
+std::optional<SmtState> smt_of_name(const std::string& name) {
+  for (const auto& [state, each] : smt_names) {
+    if (name == each) return state;
+  }
+  return std::nullopt;
 }
 
-std::string smt_text(const std::optional<Smt>& smt) {
-  if (!smt) return {};
-  switch (smt->state) {
+std::string smt_text(SmtState state) {
+  switch (state) {
     case SmtState::on:
       return "on";
     case SmtState::off:
@@ -308,9 +321,19 @@ std::string smt_text(const std::optional<Smt>& smt) {
   return {};
 }
 
-std::string cpus_text(const std::optional<std::vector<int>>& cpus) {
-  if (!cpus) return {};
-  return cpus->empty() ? "none" : cpu_list_text(*cpus);
+namespace {
+
+std::string governor_text(const MachineState& state) {
+  std::vector<std::string> governors;
+  for (const CpuReadings& cpu : state.cpus) {
+    if (cpu.governor) governors.push_back(*cpu.governor);
+  }
+  return governors.empty() ? "" : governor_summary(governors);
+}
+
+std::string boost_text(const std::optional<Boost>& boost) {
+  if (!boost) return {};
+  return boost->on ? "on" : "off";
 }
 
 std::string virtual_text(const std::optional<VirtualMachine>& machine) {
@@ -335,7 +358,7 @@ MachineStateWords machine_state_words(const MachineState& state) {
           mhz_text(max_clock(state)),
           governor_text(state),
           boost_text(state.boost),
-          smt_text(state.smt),
+          state.smt ? smt_text(state.smt->state) : std::string(),
           cpus_text(state.isolated),
           cpus_text(state.nohz_full),
           virtual_text(state.virtual_machine)};

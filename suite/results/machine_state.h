@@ -85,9 +85,21 @@ std::string cpu_list_text(const std::vector<int>& cpus);
 std::map<std::string, int> governor_counts(const MachineState& state);
 struct ClockRange {
   double low = 0, high = 0;  // MHz
+  bool operator==(const ClockRange&) const = default;
 };
 std::optional<ClockRange> current_clock(const MachineState& state);
 std::optional<ClockRange> max_clock(const MachineState& state);
+
+// A range of clocks ("2596 MHz", "800 to 3400 MHz"), a list of CPUs ("2-3",
+// "none") and an SMT state in words; empty for a reading not shown.
+std::string mhz_text(const std::optional<ClockRange>& range);
+std::string cpus_text(const std::optional<std::vector<int>>& cpus);
+std::string smt_text(SmtState state);
+
+// The SMT state's name where the suite keeps it (the results file, the
+// store): "on", "off", "forced_off", "not_supported"; and the state of a name.
+std::string smt_name(SmtState state);
+std::optional<SmtState> smt_of_name(const std::string& name);
 
 // The state in words, one reading each, as the context and the system
 // command show it; empty where the system does not show the reading.

@@ -10,6 +10,7 @@
 #include "suite/catalog/catalog.h"
 #include "suite/results/context.h"
 #include "suite/results/statistics.h"
+#include "suite/results/warning.h"
 
 namespace suite {
 
@@ -61,7 +62,7 @@ struct ProgramResult {
   Summary summary;         // of the runs' milliseconds
   std::string resolution;  // the clock's steps, in words
   double step_ms = 0;
-  std::vector<std::string> warnings;
+  std::vector<Warning> warnings;
   // The 95% interval of the median, as the largest distance of its ends
   // from the median in percent; asked for with --precision, else nothing.
   std::optional<double> median_interval_percent{};

@@ -2,22 +2,11 @@
 
 #include <algorithm>  // std::sort, std::stable_sort, std::minmax_element, std::min_element
 #include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp, std::isnan, std::hypot
-#include <cstdio>     // std::snprintf for the warnings' figures
 #include <limits>     // NaN for no values
 
 #include "suite/results/records.h"
 
 namespace suite {
-
-namespace {
-
-std::string milliseconds_text(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g ms", ms);
-  return text;
-}
-
-}  // namespace
 
 double median_of(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -69,42 +58,38 @@ bool coarse_clock(const ProgramResult& result) {
   return *std::min_element(times.begin(), times.end()) < minimum_steps * result.step_ms;
 }
 
-std::vector<std::string> time_warnings(const ProgramResult& result) {
-  std::vector<std::string> warnings;
+std::vector<Warning> time_warnings(const ProgramResult& result) {
+  std::vector<Warning> warnings;
   if (!result.ok || result.runs.empty()) return warnings;
+  const std::string& name = result.program.name;
   const std::vector<double> times = result.times_ms();
   const double shortest = *std::min_element(times.begin(), times.end());
   if (coarse_clock(result)) {
-    std::string instead = "compare it with care";
-    if (result.has_usage()) {
-      instead = "compare its CPU time instead (" + milliseconds_text(cpu_median_ms(result)) +
-                ", measured by the suite from outside the program)";
-    }
-    warnings.push_back(result.program.name + ": " + milliseconds_text(shortest) + " is shorter than " +
-                       std::to_string(static_cast<int>(minimum_steps)) + " steps of its clock (" +
-                       result.resolution + "), so the time is coarse; " + instead);
+    Warning few{"few_steps",
+                name,
+                {{"shortest_ms", shortest},
+                 {"steps", shortest / result.step_ms},
+                 {"minimum_steps", minimum_steps},
+                 {"resolution", result.resolution}}};
+    if (result.has_usage()) few.figures.push_back({"cpu_median_ms", cpu_median_ms(result)});
+    warnings.push_back(std::move(few));
   }
   if (times.size() < 3) return warnings;
   const Summary& s = result.summary;
   const double step = std::max(result.step_ms, 0.0);
   if (s.median > 0 && s.median_absolute_deviation > spread_fraction * s.median &&
       s.median_absolute_deviation > step) {
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%.0f%%", s.median_absolute_deviation / s.median * 100);
-    warnings.push_back(result.program.name + ": the runs spread widely (MAD " +
-                       milliseconds_text(s.median_absolute_deviation) + ", " + percent + " of the median " +
-                       milliseconds_text(s.median) +
-                       "); run it again on a quieter machine or with more runs");
+    warnings.push_back(
+        {"wide_spread", name, {{"mad_ms", s.median_absolute_deviation}, {"median_ms", s.median}}});
   }
-  std::string outliers;
+  std::vector<double> runs, outlier_times;
   for (const std::size_t i : outlier_places(times, s, step)) {
-    outliers += (outliers.empty() ? "" : ", ") + std::string("run ") + std::to_string(i + 1) + " took " +
-                milliseconds_text(times[i]);
+    runs.push_back(static_cast<double>(i + 1));
+    outlier_times.push_back(times[i]);
   }
-  if (!outliers.empty()) {
-    warnings.push_back(result.program.name + ": outlier run (" + outliers + " against the median " +
-                       milliseconds_text(s.median) +
-                       "): something else may have run meanwhile; --warmup or more runs may help");
+  if (!runs.empty()) {
+    warnings.push_back(
+        {"outliers", name, {{"runs", runs}, {"times_ms", outlier_times}, {"median_ms", s.median}}});
   }
   return warnings;
 }

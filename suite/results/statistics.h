@@ -6,8 +6,10 @@
 
 #include <cstddef>   // counts and places of runs
 #include <optional>  // an interval that needs more runs
-#include <string>    // warnings
+#include <string>    // verdicts
 #include <vector>    // the values of the runs
+
+#include "suite/results/warning.h"
 
 namespace suite {
 
@@ -48,7 +50,7 @@ bool coarse_clock(const ProgramResult& result);
 // The warnings of a program's result: a time below minimum_steps steps
 // (naming the CPU figure to compare instead); with three runs or more, a
 // MAD above spread_fraction of the median, and an outlier run.
-std::vector<std::string> time_warnings(const ProgramResult& result);
+std::vector<Warning> time_warnings(const ProgramResult& result);
 
 // A MAD above this fraction of the median is a wide spread.
 inline constexpr double spread_fraction = 0.05;

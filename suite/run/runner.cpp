@@ -1,7 +1,6 @@
 #include "suite/run/runner.h"
 
 #include <algorithm>  // std::none_of, std::sort, std::max
-#include <cstdio>     // std::snprintf of a percentage
 #include <optional>   // a run without an exit status
 
 #include "clocks/clocks.h"  // seconds since midnight, the windowed programs' clock
@@ -67,13 +66,6 @@ Run run_once(const ProgramInfo& program, const std::string& folder, const RunSet
     if (!impossible.empty()) run.reading = failed(impossible);
   }
   return run;
-}
-
-// A percentage with one decimal: "2.5%".
-std::string fixed_percent(double percent) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", percent);
-  return text;
 }
 
 }  // namespace
@@ -158,13 +150,13 @@ void finish(Standing& p, const RunSettings& settings) {
   // when it was not reached.
   if (result.ok && settings.precision_percent && !settings.undecided &&
       !precise_enough(result, *settings.precision_percent)) {
-    const std::string runs = std::to_string(result.runs.size()) + " runs";
-    const std::string reached = result.median_interval_percent
-                                    ? "is +-" + fixed_percent(*result.median_interval_percent)
-                                    : "cannot be told from fewer than 6 runs";
-    result.warnings.push_back(result.program.name + ": stopped short after " + runs +
-                              ": the median's 95% interval " + reached + ", not within +-" +
-                              fixed_percent(*settings.precision_percent) + " (raise --max-runs)");
+    Warning short_of{"stopped_short",
+                     result.program.name,
+                     {{"runs", static_cast<double>(result.runs.size())},
+                      {"precision_percent", *settings.precision_percent}}};
+    if (result.median_interval_percent)
+      short_of.figures.push_back({"interval_percent", *result.median_interval_percent});
+    result.warnings.push_back(std::move(short_of));
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "suite/output/json.h"          // a run's content in the one form the suite writes
 #include "suite/output/results_file.h"  // the moment of a date
+#include "suite/output/warning_text.h"  // the caches and the load in words
 #include "suite/store/backend.h"
 #include "suite/store/database.h"
 #include "suite/store/postgres.h"
@@ -109,6 +110,23 @@ ALTER TABLE suite_runs ADD COLUMN slurm_node TEXT;
 CREATE INDEX suite_runs_by_slurm_job ON suite_runs(slurm_job);
 )sql";
 
+// Version 4: the machine's state while the run ran, each reading null where
+// the system did not show it (and for the runs stored before): the lowest
+// and highest current clock and the highest maximum clock of the CPUs, boost
+// and whether in a virtual machine (1 or 0), SMT ("on", "off", "forced_off",
+// "not_supported"), the isolated and nohz_full CPUs as kernel CPU lists.
+constexpr const char* schema_4_changes = R"sql(
+ALTER TABLE suite_runs ADD COLUMN clock_low_mhz REAL;
+ALTER TABLE suite_runs ADD COLUMN clock_high_mhz REAL;
+ALTER TABLE suite_runs ADD COLUMN max_clock_mhz REAL;
+ALTER TABLE suite_runs ADD COLUMN boost INTEGER;
+ALTER TABLE suite_runs ADD COLUMN smt TEXT;
+ALTER TABLE suite_runs ADD COLUMN isolated_cpus TEXT;
+ALTER TABLE suite_runs ADD COLUMN nohz_full_cpus TEXT;
+ALTER TABLE suite_runs ADD COLUMN virtual_machine INTEGER;
+ALTER TABLE suite_runs ADD COLUMN hypervisor TEXT;
+)sql";
+
 // Where a store on a server keeps its schema's version.
 constexpr const char* version_table = "CREATE TABLE store_version (version INTEGER NOT NULL)";
 
@@ -147,6 +165,17 @@ std::string digest_of(const std::string& text) {
 }
 
 // Whether the results file `stored` holds the run written as `content`.
+// A reading of the machine's state as a column's value: null when the
+// system did not show it.
+SqlValue machine_column(const std::optional<ClockRange>& range, double ClockRange::*end) {
+  return range ? SqlValue{(*range).*end} : SqlValue{};
+}
+SqlValue machine_column(const std::optional<bool>& reading) {
+  return reading ? SqlValue{std::int64_t{*reading ? 1 : 0}} : SqlValue{};
+}
+SqlValue machine_column(const std::optional<std::vector<int>>& cpus) {
+  return cpus ? SqlValue{cpu_list_text(*cpus)} : SqlValue{};
+}
 bool same_content(const std::string& stored, const std::string& content) {
   if (stored == content) return true;
   std::string error;
@@ -271,6 +300,7 @@ void migrate(StoreBackend& db, int version) {
   }
   if (version == 1) migrate_1_to_2(db);
   if (version <= 2) migrate_2_to_3(db);
+  if (version <= 3) db.execute(schema_4_changes);
 }
 
 // Brings the store from `version` (0: empty) to schema_version, in one
@@ -547,13 +577,40 @@ std::optional<std::int64_t> ResultsStore::save(const SuiteResults& results, cons
     if (existing.size() > 0 && same_content(existing.text(0, 1), content)) return existing.integer(0, 0);
 
     const RunContext& c = results.context;
+    const MachineFigures& m = c.machine;
     const std::int64_t run_id = db_->insert(
         "INSERT INTO suite_runs (date, cpu, cores, kernel, caches, governor, load, compiler, flags, "
-        "build_type, commit_id, repeat, results_json, host, ran_at, options, source, digest) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {c.date, c.cpu, static_cast<std::int64_t>(c.cores), c.kernel, c.caches, c.governor, c.load,
-         c.compiler, c.flags, c.build_type, c.commit, std::int64_t{results.repeat}, json, c.host,
-         seconds_of(c.date), options, source, digest});
+        "build_type, commit_id, repeat, results_json, host, ran_at, options, source, digest, clock_low_mhz, "
+        "clock_high_mhz, max_clock_mhz, boost, smt, isolated_cpus, nohz_full_cpus, virtual_machine, "
+        "hypervisor) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {c.date,
+         c.cpu,
+         static_cast<std::int64_t>(c.cores),
+         c.kernel,
+         caches_text(c),
+         c.governor,
+         load_text(c),
+         c.compiler,
+         c.flags,
+         c.build_type,
+         c.commit,
+         std::int64_t{results.repeat},
+         json,
+         c.host,
+         seconds_of(c.date),
+         options,
+         source,
+         digest,
+         machine_column(m.clock_mhz, &ClockRange::low),
+         machine_column(m.clock_mhz, &ClockRange::high),
+         machine_column(m.max_clock_mhz, &ClockRange::high),
+         machine_column(m.boost),
+         m.smt ? SqlValue{smt_name(*m.smt)} : SqlValue{},
+         machine_column(m.isolated),
+         machine_column(m.nohz_full),
+         machine_column(m.virtual_machine),
+         m.virtual_machine ? SqlValue{m.hypervisor} : SqlValue{}});
 
     const auto figure = [](const RunRecord& record, auto member) -> SqlValue {
       if (!record.usage) return {};

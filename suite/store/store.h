@@ -21,7 +21,7 @@
 namespace suite::store {
 
 // The schema this build writes; every earlier one is migrated on opening.
-inline constexpr int schema_version = 3;
+inline constexpr int schema_version = 4;
 // PRAGMA application_id of a results store: "CPUB".
 inline constexpr std::int32_t store_application_id = 0x43505542;
 

@@ -19,6 +19,7 @@
 #include "process/process.h"      // starting the suite with its environment
 #include "process/wait_status.h"  // its exit status
 #include "suite_fixtures.h"
+#include "tests/suite/schema/results_schema.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -89,15 +90,25 @@ std::vector<std::string> csv_fields(const std::string& line) {
   return fields;
 }
 
-// The machine's warnings (the load, the governor) are masked by leaving them
-// out, and so is a heading left with nothing under it.
+// Whether the line holds the machine's state or one of its warnings (the
+// load, the governor, boost, the pinned CPU's isolation).
+bool is_machine_warning(const std::string& line) {
+  // The machine's state, which one machine shows and another does not.
+  static const std::regex state(R"(^(- \*\*State\*\*:|<dt>State</dt>|State:))");
+  if (std::regex_search(line, state)) return true;
+  for (const char* words : {"the machine was busy", "the CPU frequency governor is", "boost (turbo) is on",
+                            "where every program ran, is not isolated"}) {
+    if (line.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The machine's warnings are masked by leaving them out, and so is a heading
+// left with nothing under it.
 std::vector<std::string> without_machine_warnings(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {
-    if (line.find("the machine was busy") != std::string::npos ||
-        line.find("the CPU frequency governor is") != std::string::npos) {
-      continue;
-    }
+    if (is_machine_warning(line)) continue;
     kept.push_back(line);
   }
   std::vector<std::string> out;
@@ -158,7 +169,7 @@ std::string masked_report(const std::string& text, const std::string& folder) {
 // The JSON file: the context's machine members and each run's measurements.
 std::string masked_json(const std::string& text, const std::string& folder) {
   static const std::regex machine(
-      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|host|warnings)": ).*?(,?)$)re");
+      R"re(^(\s*"(cpu|cores|compiler|flags|build_type|commit|date|governor|kernel|caches|load|host|warnings|machine)": ).*?(,?)$)re");
   static const std::regex measured(
       R"re(^(\s*"(user|system|wall_ms|user_ms|system_ms|cpu_median_ms|peak_rss_kib)": ).*?(,?)$)re");
   std::vector<std::string> lines;
@@ -226,9 +237,7 @@ std::string masked_html(const std::string& text, const std::string& folder) {
       continue;
     }
     line = std::regex_replace(line, strip_place, "$1=\"<x>\"");
-    if (line.find("the machine was busy") != std::string::npos ||
-        line.find("the CPU frequency governor is") != std::string::npos)
-      continue;
+    if (is_machine_warning(line)) continue;
     line = std::regex_replace(line, date, "<date>");
     line = std::regex_replace(line, machine, "$1<masked>");
     line = std::regex_replace(line, cpu_cell, "$1<ms>");
@@ -240,13 +249,16 @@ std::string masked_html(const std::string& text, const std::string& folder) {
   return joined(lines);
 }
 
-// In every output: the CPU time that a coarse time's warning names, and the
-// chart's line of context.
+// In every output: the CPU time that a coarse time's warning names (in
+// words, or as the results file's figure), and the chart's line of context.
 std::string masked_everywhere(const std::string& text) {
   static const std::regex cpu_instead(R"re(compare its CPU time instead \([-+.e0-9]+ ms)re");
+  static const std::regex cpu_figure(R"re("cpu_median_ms": [-+.e0-9]+([,}]))re");
   static const std::regex chart_context(R"re((<text x="16" y="48" fill="#555">)[^<]*(</text>))re");
-  return std::regex_replace(std::regex_replace(text, cpu_instead, "compare its CPU time instead (<ms> ms"),
-                            chart_context, "$1<masked>$2");
+  const std::string masked =
+      std::regex_replace(std::regex_replace(text, cpu_instead, "compare its CPU time instead (<ms> ms"),
+                         cpu_figure, "\"cpu_median_ms\": \"<ms>\"$1");
+  return std::regex_replace(masked, chart_context, "$1<masked>$2");
 }
 
 // Compares `output` with the golden file `name`, or writes it in update mode.
@@ -288,6 +300,13 @@ void spread_runs(const FixtureFolder& fixtures) {
   fixtures.replace("fib_console_print", "printf ' 102334155\\r\\n 15 ms\\r\\n'\n");
 }
 
+// The results file conforms to the schema of its version, where the checker
+// can run.
+void expect_conforming(const std::string& file) {
+  if (suite_test::schema_checker_missing()) return;
+  EXPECT_EQ(suite_test::schema_problems(file), "") << file;
+}
+
 TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
   const Case cases[] = {
       {"all_pass", {}, nothing, 0, true},
@@ -320,6 +339,7 @@ TEST(SuiteGoldenOutput, EveryOutputOnTheFixturesIsAsBefore) {
     expect_golden(std::string(c.name) + ".err", masked_report(output.err, folder));
     if (c.files) {
       expect_golden(std::string(c.name) + ".json", masked_json(read_file(folder + "/results.json"), folder));
+      expect_conforming(folder + "/results.json");
       expect_golden(std::string(c.name) + ".csv", masked_csv(read_file(folder + "/results.csv"), folder));
       expect_golden(std::string(c.name) + ".svg", read_file(folder + "/results.svg"));
       expect_golden(std::string(c.name) + ".html", masked_html(read_file(folder + "/results.html"), folder));
@@ -333,6 +353,7 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
   const std::string folder = fixtures.path();
   const std::string earlier = folder + "/earlier.json";
   ASSERT_EQ(run_suite({"--programs", folder, "--json", earlier}).status, 0);
+  expect_conforming(earlier);
   // This run: one program twice as slow, one failing, one not in the earlier file.
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
   fixtures.replace("fib_console_print", "exit 3\n");
@@ -341,11 +362,14 @@ TEST(SuiteGoldenOutput, ComparisonsWithEarlierFilesAreAsBefore) {
     std::vector<std::string> arguments{"--programs", folder,      "--repeat", "3",    "--seed",
                                        "1",          "--compare", earlier,    earlier};
     if (markdown) arguments.push_back("--markdown");
+    // The plain run also keeps its comparisons in a results file.
+    if (!markdown) arguments.insert(arguments.end(), {"--json", folder + "/compared.json"});
     const Output output = run_suite(arguments);
     EXPECT_EQ(output.status, 1) << output.out << output.err;
     const std::string name = markdown ? "compare_markdown" : "compare_plain";
     expect_golden(name + ".out", masked_report(output.out, folder));
     expect_golden(name + ".err", masked_report(output.err, folder));
+    if (!markdown) expect_conforming(folder + "/compared.json");
   }
 }
 
@@ -489,6 +513,7 @@ TEST(SuiteGoldenOutput, TheStoreCommandsAreAsBefore) {
     const std::string text = read_file(folder + file);
     std::ofstream(folder + file, std::ios::binary | std::ios::trunc)
         << std::regex_replace(text, run_date, std::string("\"date\": \"") + date + "\"");
+    expect_conforming(folder + file);  // as export gives it back
   }
   struct Step {
     const char* name;

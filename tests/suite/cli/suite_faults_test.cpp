@@ -504,7 +504,7 @@ TEST(SuiteResultsFile, CompareRefusesANewerVersionADuplicateEntryAndAnImpossible
   };
   const Case cases[] = {
       {"version 99", [](Json& j) { j["version"] = 99; },
-       "results file of version 99, newer than this suite reads (versions 1 to 4)"},
+       "results file of version 99, newer than this suite reads (versions 1 to 5)"},
       {"a second entry", [](Json& j) { j["results"].push_back(j["results"][0]); },
        "results[1]: a second entry for \"fib_console_stream\""},
       {"median 1e308", [](Json& j) { j["results"][0]["median_ms"] = 1e308; },

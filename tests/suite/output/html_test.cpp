@@ -67,8 +67,8 @@ suite::SuiteResults results_of(std::vector<suite::ProgramResult> programs) {
   results.context.commit = "abc1234";
   results.context.date = "2024-05-01 10:15:42 +0200";
   results.context.kernel = "Linux 6.1.0 x86_64";
-  results.context.caches = "L1 Data 48 KiB (x4)";
-  results.context.load = "0.10 0.10 0.10 at the start";
+  results.context.caches = {{1, "Data", 48, 1}};
+  results.context.load_at_start = suite::LoadAverage{0.1, 0.1, 0.1};
   results.repeat = static_cast<int>(programs.empty() ? 1 : programs.front().runs.size());
   results.programs = std::move(programs);
   return results;
@@ -99,7 +99,7 @@ TEST(HtmlPage, HoldsTheContextEveryProgramsRowAndThePlotsOfThoseThatRan) {
   suite::SuiteResults results = results_of({program("loop_console_plain", {812, 815, 810}),
                                             program("fib_console_stream", {523, 530, 525}), failed});
   results.skipped.push_back({"Tarvik_1", "no display"});
-  results.context.warnings.push_back("the machine was busy");
+  results.context.warnings.push_back(suite::text_warning("the machine was busy"));
   const std::string page = page_of(results);
 
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
@@ -147,7 +147,8 @@ TEST(HtmlPage, NoTextFromOutsideBecomesMarkup) {
       {"the build", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].program.build = h; }},
       {"the clock step",
        [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].resolution = h; }},
-      {"a warning", [](auto& now, auto&, auto&, const std::string& h) { now.programs[0].warnings = {h}; }},
+      {"a warning", [](auto& now, auto&, auto&,
+                       const std::string& h) { now.programs[0].warnings = {suite::text_warning(h)}; }},
       {"a failure",
        [](auto& now, auto&, auto&, const std::string& h) {
          now.programs[0].ok = false;

@@ -26,12 +26,16 @@ suite::SuiteResults sample_results() {
                      "abc123-dirty",
                      "2024-05-01 10:15:42 +0200",
                      "powersave x8",
-                     {"line one\nline two \x01"}};
+                     {suite::text_warning("line one\nline two \x01"), {"busy_load", "", {{"start", 2.5}}}}};
   results.programs.push_back(program("loop_console_plain", {812, 0.1, 1e-7}));
   suite::ProgramResult failed = program("MOLDRAK", {});
   failed.ok = false;
   failed.failure = "line 2: expected \"\xD0\x9A\xD0\x9E\" got \xE2\x80\x94";
-  failed.warnings = {"w1", "w2"};
+  failed.warnings = {
+      {"outliers",
+       "MOLDRAK",
+       {{"runs", std::vector<double>{2, 3}}, {"times_ms", std::vector<double>{9, 10}}, {"median_ms", 1.5}}},
+      suite::text_warning("w2", "MOLDRAK")};
   results.programs.push_back(failed);
   return results;
 }
@@ -91,6 +95,24 @@ TEST(ResultsJson, TheSlurmJobStepIsAMemberOnlyInAJobAndReadsBack) {
     EXPECT_FALSE(suite::results_from_json(changed, error).has_value()) << wrong;
     EXPECT_THAT(error, HasSubstr("slurm")) << wrong;
   }
+}
+
+TEST(ResultsJson, TheMachinesFiguresReadBackAndAreWrittenAgainByteForByte) {
+  suite::SuiteResults written = sample_results();
+  suite::RunContext& c = written.context;
+  c.caches = {{1, "Data", 48, 2}, {3, "Unified", 32768, 8}};
+  c.load_at_start = suite::LoadAverage{0.25, 1.5, 2};
+  c.machine = {suite::ClockRange{800, 3400.5}, std::nullopt,       true, suite::SmtState::forced_off,
+               std::vector<int>{2, 3},         std::vector<int>{}, true, "QEMU"};
+  const std::string text = suite::results_to_json(written);
+  std::string error;
+  const auto read = suite::results_from_json(text, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->context.caches, c.caches);
+  EXPECT_EQ(read->context.load_at_start, c.load_at_start);
+  EXPECT_EQ(read->context.load_at_end, std::nullopt);
+  EXPECT_EQ(read->context.machine, c.machine);
+  EXPECT_EQ(suite::results_to_json(*read), text);
 }
 
 TEST(ResultsJson, EachResultAlsoCarriesHyperfinesKeysInSeconds) {
@@ -183,7 +205,7 @@ TEST(ResultsJson, ComparisonsReadBackWithTheirAdjustedPAndTheirBaselinesPlace) {
   results.programs[1].compare = {compared_with("a.json", 0.3, 0.6, "undecided"),
                                  compared_with("@2", 0.2, 0.4, "same")};
   const std::string text = suite::results_to_json(results);
-  EXPECT_THAT(text, HasSubstr("\"version\": 4,"));
+  EXPECT_THAT(text, HasSubstr("\"version\": 5,"));
   EXPECT_THAT(text, HasSubstr("\"p_value\": 0.001, \"p_adjusted\": 0.002, \"verdict\": \"slower\""));
   std::string error;
   const auto read = suite::results_from_json(text, error);

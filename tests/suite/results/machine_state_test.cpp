@@ -14,6 +14,7 @@
 #include <vector>      // cases
 
 #include "suite/output/system_text.h"
+#include "suite/results/context.h"  // the run's figures and warnings of the state
 #include "suite/results/machine_state.h"
 #include "tests/support/files.h"
 
@@ -317,6 +318,29 @@ TEST(MachineWarnings, EachKindWithItsFigures) {
   EXPECT_EQ(std::get<suite::GovernorWanders>(one_governor[0]).governors,
             (std::map<std::string, int>{{"schedutil", 1}}));
   EXPECT_TRUE(suite::machine_warnings(FixtureTree(Files{{cpu + "isolated", "1\n"}}).state(), 1).empty());
+}
+
+// The run keeps the state as figures and three of its warnings as records:
+// SMT and a virtual machine are shown in the context, not warned of.
+TEST(MachineWarnings, TheRunsFiguresAndWarnings) {
+  using V = std::vector<double>;
+  const suite::MachineState noisy = FixtureTree(noisy_machine).state();
+  EXPECT_EQ(
+      suite::run_warnings(noisy, 3),
+      (std::vector<suite::Warning>{{"governor", "", {{"governors", "performance x1, powersave x3"}}},
+                                   {"boost_on", "", {{"control", "intel_pstate_no_turbo"}}},
+                                   {"pinned_cpu_not_isolated", "", {{"cpu", 3.0}, {"isolated", V{}}}}}));
+  EXPECT_TRUE(suite::run_warnings(FixtureTree(quiet_machine).state(), 3).empty());
+
+  const suite::MachineFigures figures = suite::machine_figures(noisy);
+  EXPECT_EQ(figures.clock_mhz, (suite::ClockRange{800, 3400}));
+  EXPECT_EQ(figures.max_clock_mhz, (suite::ClockRange{3600, 4800}));
+  EXPECT_EQ(figures.boost, true);
+  EXPECT_EQ(figures.smt, suite::SmtState::on);
+  EXPECT_EQ(figures.isolated, std::vector<int>{});
+  EXPECT_EQ(figures.virtual_machine, true);
+  EXPECT_EQ(figures.hypervisor, "QEMU");
+  EXPECT_EQ(suite::machine_figures(FixtureTree(Files{}).state()), suite::MachineFigures{});
 }
 
 TEST(SystemText, TheStateAndWhatToChangeAgainstItsGoldenFile) {

@@ -41,7 +41,9 @@ TEST(Warnings, ACoarseTimeNamesTheCpuTimeToCompareInstead) {
   p.resolution = "1/100 s";
   const auto warnings = suite::time_warnings(p);
   ASSERT_FALSE(warnings.empty());
-  EXPECT_THAT(warnings[0], testing::HasSubstr("so the time is coarse; compare its CPU time instead (42 ms"));
+  EXPECT_EQ(warnings[0].kind, "few_steps");
+  EXPECT_EQ(warnings[0].number("cpu_median_ms"), 42);
+  EXPECT_EQ(warnings[0].number("steps"), 5);
   // One step of a coarse clock between runs is neither a spread nor an outlier.
   EXPECT_EQ(warnings.size(), 1U);
 }

@@ -14,6 +14,7 @@
 #include <optional>    // the suites' ends
 #include <sstream>     // reading files
 #include <thread>      // the pause between looks for a sign
+#include <tuple>       // the clock columns with their readings
 
 #include <nlohmann/json.hpp>  // results files changed by the tests
 
@@ -227,6 +228,46 @@ TEST(StoreRuns, EachRunIsSavedAndListedNewestFirstWithItsHistory) {
   EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
   EXPECT_THAT(look.text("SELECT options FROM suite_runs WHERE id = 1"),
               HasSubstr("--only fib_console_stream"));
+}
+
+// The machine's state of a run, as its results file has it, is in the run's
+// columns: whatever this machine shows, each reading is null exactly where
+// the file's is, and the same where it is not.
+TEST(StoreRuns, TheMachinesStateIsKeptInItsColumnsAsTheResultsFileHasIt) {
+  const FixtureFolder fixtures;
+  const TempFolder folder;
+  const auto store = folder / "results.sqlite";
+  const auto file = folder / "run.json";
+  ASSERT_EQ(run_suite(quick_run(fixtures, store, {"--json", file.string()})).status, 0);
+  const auto machine = nlohmann::json::parse(read_file(file))["context"]["machine"];
+  const Look look(store);
+  const auto column = [&](const std::string& name) {
+    return look.text("SELECT coalesce(CAST(" + name + " AS TEXT), 'null') FROM suite_runs WHERE id = 1");
+  };
+  const auto cpu_list = [](const nlohmann::json& cpus) {
+    if (cpus.is_null()) return std::string("null");
+    std::vector<int> numbers;
+    for (const auto& cpu : cpus) numbers.push_back(cpu.get<int>());
+    return suite::cpu_list_text(numbers);
+  };
+  const auto flag = [](const nlohmann::json& value) {
+    return value.is_null() ? std::string("null") : std::string(value.get<bool>() ? "1" : "0");
+  };
+  EXPECT_EQ(column("smt"), machine["smt"].is_null() ? "null" : machine["smt"].get<std::string>());
+  EXPECT_EQ(column("isolated_cpus"), cpu_list(machine["isolated"]));
+  EXPECT_EQ(column("nohz_full_cpus"), cpu_list(machine["nohz_full"]));
+  EXPECT_EQ(column("boost"), flag(machine["boost"]));
+  EXPECT_EQ(column("virtual_machine"), flag(machine["virtual_machine"]));
+  for (const auto& [name, reading, end] :
+       {std::tuple{"clock_low_mhz", "clock_mhz", 0}, std::tuple{"clock_high_mhz", "clock_mhz", 1},
+        std::tuple{"max_clock_mhz", "max_clock_mhz", 1}}) {
+    SCOPED_TRACE(name);
+    if (machine[reading].is_null()) {
+      EXPECT_EQ(column(name), "null");
+    } else {
+      EXPECT_DOUBLE_EQ(std::stod(column(name)), machine[reading][end].get<double>());
+    }
+  }
 }
 
 TEST(StoreRuns, TheMachineIsTheNodeInASlurmJobAndMachineNamesItAnywhere) {
@@ -685,6 +726,11 @@ TEST(StoreSchema, AStoreOfTheFirstVersionIsBroughtUpAndKeepsItsRuns) {
     EXPECT_EQ(look.text("PRAGMA user_version"), std::to_string(suite::store::schema_version));
     EXPECT_EQ(look.text("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(look.number("SELECT ran_at FROM suite_runs WHERE id = 1"), 1672628645);
+    // The machine's state was not kept then.
+    EXPECT_EQ(
+        look.number("SELECT count(*) FROM suite_runs WHERE id = 1 AND clock_low_mhz IS NULL AND smt IS NULL "
+                    "AND isolated_cpus IS NULL AND virtual_machine IS NULL"),
+        1);
   }
   EXPECT_EQ(run_suite({"export", "1", "--store", store.string()}).out, old_json);
   // Its digest was made on the way: the same file is not stored again.
