@@ -754,15 +754,20 @@ TEST(StoreSchema, AStoreOfTheSecondVersionTakesTheJobStepsOfItsRunsFromTheirFile
   ASSERT_EQ(in_job.status, 0) << in_job.err;
   const auto outside = run_suite(quick_run(fixtures, store), Display::as_is, {"SLURM_JOB_ID"});
   ASSERT_EQ(outside.status, 0) << outside.err;
-  // The same store as the second version made it: without the columns.
-  run_sql(store,
-          "DROP INDEX suite_runs_by_slurm_job;"
-          "ALTER TABLE suite_runs DROP COLUMN slurm_cluster;"
-          "ALTER TABLE suite_runs DROP COLUMN slurm_partition;"
-          "ALTER TABLE suite_runs DROP COLUMN slurm_job;"
-          "ALTER TABLE suite_runs DROP COLUMN slurm_step;"
-          "ALTER TABLE suite_runs DROP COLUMN slurm_node;"
-          "PRAGMA user_version = 2;");
+  // The same store as the second version made it: without the columns of
+  // the job step and those of the machine's state that came after them.
+  std::string machine_columns;
+  for (const char* column : {"clock_low_mhz", "clock_high_mhz", "max_clock_mhz", "boost", "smt",
+                             "isolated_cpus", "nohz_full_cpus", "virtual_machine", "hypervisor"})
+    machine_columns += std::string("ALTER TABLE suite_runs DROP COLUMN ") + column + ";";
+  run_sql(store, machine_columns +
+                     "DROP INDEX suite_runs_by_slurm_job;"
+                     "ALTER TABLE suite_runs DROP COLUMN slurm_cluster;"
+                     "ALTER TABLE suite_runs DROP COLUMN slurm_partition;"
+                     "ALTER TABLE suite_runs DROP COLUMN slurm_job;"
+                     "ALTER TABLE suite_runs DROP COLUMN slurm_step;"
+                     "ALTER TABLE suite_runs DROP COLUMN slurm_node;"
+                     "PRAGMA user_version = 2;");
 
   const auto listed = run_suite({"history", "--store", store.string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
