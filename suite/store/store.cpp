@@ -666,4 +666,24 @@ std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
   return medians;
 }
 
+std::vector<RunMedian> ResultsStore::run_medians(std::string& error) {
+  std::vector<RunMedian> medians;
+  if (db_ == nullptr) return medians;
+  try {
+    const SqlRows read = db_->query(
+        "SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, r.flags, p.program, p.median_ms "
+        "FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.ok = 1");
+    medians.reserve(read.size());
+    for (std::size_t row = 0; row < read.size(); ++row) {
+      medians.push_back({read.text(row, 0), read.text(row, 1), read.integer(row, 2),
+                         read.text(row, 3) + " " + read.text(row, 4) +
+                             (read.text(row, 5).empty() ? "" : " " + read.text(row, 5)),
+                         read.text(row, 6), read.real(row, 7)});
+    }
+  } catch (const DatabaseError& e) {
+    error = path_ + ": " + e.what();
+  }
+  return medians;
+}
+
 }  // namespace suite::store

@@ -62,6 +62,16 @@ struct MachineMedian {
   std::int64_t seconds = 0;  // the same, in seconds since 1970
 };
 
+// The median of one program in one stored suite run, with the machine and
+// build it ran on.
+struct RunMedian {
+  std::string host, cpu;
+  long long cores = 0;
+  std::string build;  // compiler, build type and flags
+  std::string program;
+  double median_ms = 0;
+};
+
 class StoreBackend;
 
 // A stored run as it was saved: its results file, the command line it ran
@@ -120,6 +130,9 @@ class ResultsStore {
   std::vector<StoredMedian> medians_of(const std::string& program, std::string& error);
   // The latest median of every program on every machine and compiler.
   std::vector<MachineMedian> latest_medians(std::string& error);
+  // The median of every program that passed in every stored run, in no
+  // particular order.
+  std::vector<RunMedian> run_medians(std::string& error);
 
  private:
   ResultsStore(std::string path, std::unique_ptr<StoreBackend> db, bool shared);
