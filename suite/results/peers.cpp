@@ -8,28 +8,32 @@
 namespace suite {
 
 std::vector<PeerComparison> peer_comparisons(const std::vector<MachineRuns>& runs, double margin_percent) {
-  // The machines of each group that ran each program.
+  // The machines of each group that ran each program, and their runs pooled
+  // once: each machine's peers are the pool without it.
   std::map<std::pair<std::string, std::string>, std::vector<const MachineRuns*>> ran;
   for (const MachineRuns& r : runs) {
     if (!r.medians_ms.empty()) ran[{r.group, r.program}].push_back(&r);
   }
+  std::map<std::pair<std::string, std::string>, PooledSample> pooled;
+  for (const auto& [key, machines] : ran) {
+    if (machines.size() < 2) continue;
+    std::vector<double> all;
+    for (const MachineRuns* m : machines) all.insert(all.end(), m->medians_ms.begin(), m->medians_ms.end());
+    pooled.emplace(key, PooledSample(std::move(all)));
+  }
   std::vector<PeerComparison> comparisons;
   for (const MachineRuns& r : runs) {
-    const auto& others = ran[{r.group, r.program}];
-    if (r.medians_ms.empty() || others.size() < 2) continue;
-    std::vector<double> pooled;
-    for (const MachineRuns* other : others) {
-      if (other != &r) pooled.insert(pooled.end(), other->medians_ms.begin(), other->medians_ms.end());
-    }
+    const auto whole = pooled.find({r.group, r.program});
+    if (r.medians_ms.empty() || whole == pooled.end()) continue;
     PeerComparison c;
     c.machine = r.machine;
     c.group = r.group;
     c.program = r.program;
     c.runs = r.medians_ms.size();
-    c.peers = others.size() - 1;
-    c.peer_runs = pooled.size();
-    c.p_value = mann_whitney_p(r.medians_ms, pooled);
-    c.interval = ratio_interval(r.medians_ms, pooled);
+    c.peers = ran[{r.group, r.program}].size() - 1;
+    c.peer_runs = whole->second.sorted.size() - c.runs;
+    c.p_value = mann_whitney_p_of_part(r.medians_ms, whole->second);
+    c.interval = ratio_interval_of_part(r.medians_ms, whole->second);
     comparisons.push_back(std::move(c));
   }
   std::vector<double> p_values;
