@@ -8,7 +8,6 @@
 #include <fstream>     // the exported files
 #include <map>         // the runs by machine and program
 #include <ostream>     // the texts
-#include <tuple>       // a machine's key
 
 #include "cp866/cp866.h"               // whether the locale shows UTF-8
 #include "suite/catalog/build_info.h"  // the command's name in its messages
@@ -337,21 +336,27 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
 
 // The medians of every stored run of `programs`, by machine and program;
 // a machine's group is its CPU model and build, in words.
-std::vector<MachineRuns> machine_runs(const std::vector<store::RunMedian>& medians,
+std::vector<MachineRuns> machine_runs(const std::vector<store::RunMedians>& stored,
                                       const std::vector<std::string>& programs) {
-  // By group, machine and the program's place in `programs`.
-  std::map<std::tuple<std::string, std::string, std::size_t>, std::vector<double>> runs;
-  for (const store::RunMedian& m : medians) {
-    const auto program = std::find(programs.begin(), programs.end(), m.program);
-    if (program == programs.end()) continue;
-    const std::string group = printable_text(store::machine_words("", m.cpu, m.cores) + ", " + m.build);
-    runs[{group, m.host.empty() ? "-" : printable_text(m.host),
-          static_cast<std::size_t>(program - programs.begin())}]
-        .push_back(m.median_ms);
+  // The machines by group and name, each with its medians by the program's
+  // place in `programs`.
+  std::map<std::pair<std::string, std::string>, std::vector<std::vector<double>>> machines;
+  for (const store::RunMedians& run : stored) {
+    const std::string group = printable_text(store::machine_words("", run.cpu, run.cores) + ", " + run.build);
+    auto& medians = machines[{group, run.host.empty() ? "-" : printable_text(run.host)}];
+    medians.resize(programs.size());
+    for (const auto& [program, median_ms] : run.medians) {
+      const auto found = std::find(programs.begin(), programs.end(), program);
+      if (found != programs.end())
+        medians[static_cast<std::size_t>(found - programs.begin())].push_back(median_ms);
+    }
   }
   std::vector<MachineRuns> listed;
-  for (auto& [key, values] : runs)
-    listed.push_back({std::get<1>(key), std::get<0>(key), programs[std::get<2>(key)], std::move(values)});
+  for (auto& [key, medians] : machines) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      if (!medians[p].empty()) listed.push_back({key.second, key.first, programs[p], std::move(medians[p])});
+    }
+  }
   return listed;
 }
 

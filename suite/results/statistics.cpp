@@ -212,17 +212,6 @@ long u_lower_quantile(std::size_t n, std::size_t m) {
   return static_cast<long>(std::ceil(nm / 2 - 0.5 - z_975 * sigma));
 }
 
-// Doubles as integers in the same order (-0 and 0 the same), so that a
-// bisection over the integers meets every double between two.
-std::int64_t order_key(double value) {
-  const auto bits = std::bit_cast<std::int64_t>(value);
-  return bits >= 0 ? bits : std::numeric_limits<std::int64_t>::min() - bits;
-}
-
-double from_order_key(std::int64_t key) {
-  return std::bit_cast<double>(key >= 0 ? key : std::numeric_limits<std::int64_t>::min() - key);
-}
-
 // How many of the differences x - y (x of `xs`, y of `ys`, both sorted
 // ascending) are at most `t`, each found by a binary search along the
 // longer side.
@@ -242,26 +231,89 @@ std::size_t differences_at_most(const std::vector<double>& xs, const std::vector
   return count;
 }
 
-// The k-th smallest (from 1) of some differences x - y, exactly as a sort
-// of all of them would place it: the smallest double that at least k of
-// them do not exceed, by bisection over the doubles between `smallest` and
-// `largest`, which bound them; `at_most(t)` counts those at most t.
-template <class Count>
-double kth_difference(std::size_t k, double smallest, double largest, const Count& at_most) {
-  std::int64_t below = order_key(smallest) - 1;  // fewer than k differences at most this
-  std::int64_t enough = order_key(largest);      // k or more
-  // The span is taken unsigned: far apart keys overflow a signed difference.
-  while (static_cast<std::uint64_t>(enough) - static_cast<std::uint64_t>(below) > 1) {
-    const std::int64_t middle =
-        below + static_cast<std::int64_t>(
-                    (static_cast<std::uint64_t>(enough) - static_cast<std::uint64_t>(below)) / 2);
-    if (at_most(from_order_key(middle)) >= k) {
-      enough = middle;
-    } else {
-      below = middle;
+// Doubles as integers in the same order (-0 and 0 the same), so that a
+// bisection over the integers meets every double between two, and comes to
+// a tie at 0 as soon as to any other.
+std::int64_t order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits >= 0 ? bits : std::numeric_limits<std::int64_t>::min() - bits;
+}
+
+double from_order_key(std::int64_t key) {
+  return std::bit_cast<double>(key >= 0 ? key : std::numeric_limits<std::int64_t>::min() - key);
+}
+
+// The smallest difference x - y above `t` (infinity when none is).
+double smallest_difference_above(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const double x : xs) {  // the last y before those within t
+    const auto within = std::partition_point(ys.begin(), ys.end(), [&](double y) { return !(x - y <= t); });
+    if (within != ys.begin()) smallest = std::min(smallest, x - *(within - 1));
+  }
+  return smallest;
+}
+
+// The differences x - y above `low` and at most `high`, added to `out`.
+void differences_between(const std::vector<double>& xs, const std::vector<double>& ys, double low,
+                         double high, std::vector<double>& out) {
+  if (xs.size() <= ys.size()) {
+    for (const double x : xs) {  // the ys from the first within `high` to the first within `low`
+      const auto from =
+          std::partition_point(ys.begin(), ys.end(), [&](double y) { return !(x - y <= high); });
+      const auto to = std::partition_point(from, ys.end(), [&](double y) { return !(x - y <= low); });
+      for (auto y = from; y != to; ++y) out.push_back(x - *y);
+    }
+  } else {
+    for (const double y : ys) {  // the xs from the first beyond `low` to the first beyond `high`
+      const auto from = std::partition_point(xs.begin(), xs.end(), [&](double x) { return x - y <= low; });
+      const auto to = std::partition_point(from, xs.end(), [&](double x) { return x - y <= high; });
+      for (auto x = from; x != to; ++x) out.push_back(*x - y);
     }
   }
-  return from_order_key(enough);
+}
+
+// The k-th smallest (from 1) of some differences x - y, exactly as a sort
+// of all of them would place it, without making them all: the span from
+// below `smallest` to `largest` (which bound them) is halved (over the
+// doubles in their order, as integers), keeping the k-th within it, and its
+// lower end moved up to the next difference after each halving, so that a
+// value many differences tie at is passed at once; until few enough lie in
+// the span to be made and sorted. `at_most(t)` counts the differences at
+// most t, `above(t)` gives the smallest above t (or of a set that holds
+// them all), and `between(low, high, out)` adds those above low and at
+// most high to out.
+template <class Count, class Above, class Between>
+double kth_difference(std::size_t k, double smallest, double largest, std::size_t few, const Count& at_most,
+                      const Above& above, const Between& between) {
+  std::int64_t below = order_key(smallest) - 1;  // fewer than k differences at most this
+  std::int64_t enough = order_key(largest);      // k or more
+  std::size_t count_below = 0, count_enough = at_most(largest);
+  // The span is taken unsigned: far apart keys overflow a signed difference.
+  const auto span = [&] { return static_cast<std::uint64_t>(enough) - static_cast<std::uint64_t>(below); };
+  while (count_enough - count_below > few) {
+    if (span() <= 1) return from_order_key(enough);  // no double between: the k-th is the upper end
+    const std::int64_t middle = below + static_cast<std::int64_t>(span() / 2);
+    const std::size_t count = at_most(from_order_key(middle));
+    if (count >= k) {
+      enough = middle;
+      count_enough = count;
+    } else {
+      below = middle;
+      count_below = count;
+    }
+    // None lies between the lower end and the next difference: when k or
+    // more are at most that one, it is the k-th.
+    const double next = above(from_order_key(below));
+    if (!(next <= from_order_key(enough))) continue;
+    const std::size_t up_to_next = at_most(next);
+    if (up_to_next >= k) return next;
+    below = order_key(next);
+    count_below = up_to_next;
+  }
+  std::vector<double> within;
+  between(from_order_key(below), from_order_key(enough), within);
+  std::sort(within.begin(), within.end());
+  return within[k - count_below - 1];
 }
 
 std::vector<double> sorted_logs(const std::vector<double>& values) {
@@ -273,15 +325,18 @@ std::vector<double> sorted_logs(const std::vector<double>& values) {
 }
 
 // The Hodges-Lehmann estimate and interval of n runs against m from the
-// n*m differences of their logarithms, which `at_most` counts and
-// `smallest` and `largest` bound. The differences are taken by their ranks,
-// never all made: a machine's runs against a thousand of its peers' would
-// be tens of thousands each.
-template <class Count>
+// n*m differences of their logarithms, which `at_most` counts, `above`
+// steps through, `between` makes, and `smallest` and `largest` bound. Only the differences near the
+// ranks sought are made: a machine's runs against a thousand of its peers'
+// would be tens of thousands.
+template <class Count, class Above, class Between>
 RatioInterval interval_of_differences(std::size_t n, std::size_t m, double smallest, double largest,
-                                      const Count& at_most) {
+                                      const Count& at_most, const Above& above, const Between& between) {
   const std::size_t count = n * m;
-  const auto kth = [&](std::size_t k) { return kth_difference(k, smallest, largest, at_most); };
+  constexpr std::size_t few = 64;  // differences few enough to make and sort
+  const auto kth = [&](std::size_t k) {
+    return kth_difference(k, smallest, largest, few, at_most, above, between);
+  };
   RatioInterval interval;
   interval.estimate =
       std::exp(count % 2 == 1 ? kth(count / 2 + 1) : (kth(count / 2) + kth(count / 2 + 1)) / 2);
@@ -360,8 +415,13 @@ RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<dou
     return {nan, nan, nan};
   }
   const std::vector<double> xs = sorted_logs(a), ys = sorted_logs(b);
-  return interval_of_differences(a.size(), b.size(), xs.front() - ys.back(), xs.back() - ys.front(),
-                                 [&](double t) { return differences_at_most(xs, ys, t); });
+  return interval_of_differences(
+      a.size(), b.size(), xs.front() - ys.back(), xs.back() - ys.front(),
+      [&](double t) { return differences_at_most(xs, ys, t); },
+      [&](double t) { return smallest_difference_above(xs, ys, t); },
+      [&](double low, double high, std::vector<double>& out) {
+        differences_between(xs, ys, low, high, out);
+      });
 }
 
 PooledSample::PooledSample(std::vector<double> values) : sorted(std::move(values)) {
@@ -414,9 +474,20 @@ RatioInterval ratio_interval_of_part(const std::vector<double>& part, const Pool
   // those of the part against itself.
   const std::vector<double> xs = sorted_logs(part);
   const std::vector<double>& ws = whole.logs;
-  return interval_of_differences(n, all - n, xs.front() - ws.back(), xs.back() - ws.front(), [&](double t) {
-    return differences_at_most(xs, ws, t) - differences_at_most(xs, xs, t);
-  });
+  return interval_of_differences(
+      n, all - n, xs.front() - ws.back(), xs.back() - ws.front(),
+      [&](double t) { return differences_at_most(xs, ws, t) - differences_at_most(xs, xs, t); },
+      // Against every pooled run: the part's own differences are among them.
+      [&](double t) { return smallest_difference_above(xs, ws, t); },
+      [&](double low, double high, std::vector<double>& out) {
+        std::vector<double> with_whole, with_itself;
+        differences_between(xs, ws, low, high, with_whole);
+        differences_between(xs, xs, low, high, with_itself);
+        std::sort(with_whole.begin(), with_whole.end());
+        std::sort(with_itself.begin(), with_itself.end());
+        std::set_difference(with_whole.begin(), with_whole.end(), with_itself.begin(), with_itself.end(),
+                            std::back_inserter(out));
+      });
 }
 
 std::vector<double> holm_adjusted(const std::vector<double>& p_values) {
