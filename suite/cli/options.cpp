@@ -561,11 +561,11 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
         {{"--margin"},
          Takes::value,
          "PCT",
-         {"with --peers: a machine is slower or faster than",
-          "its peers only beyond 1 +- PCT/100 (default 2)"},
+         {"with --peers or --html: a machine is slower or", "faster than its peers only beyond 1 +- PCT/100",
+          "(default 2)"},
          percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
          false,
-         {"--peers"}},
+         {"--peers", "--html"}},
         {{"--html"},
          Takes::value,
          "FILE",
@@ -870,6 +870,9 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
   if (error = broken_rule(descriptors, given); !error.empty()) return std::nullopt;
   for (const SubcommandDescriptor& subcommand : subcommands) {
     if (subcommand.name != options.command || options.help) continue;
+    // The rules between a subcommand's own options, as between the main
+    // command's.
+    if (error = broken_rule(subcommand.options, given); !error.empty()) return std::nullopt;
     for (const PositionalDescriptor& positional : subcommand.positionals) {
       if (positional.required && options.arguments.empty()) {
         error = subcommand.name + " needs " + positional.name + (positional.many ? "..." : "");
