@@ -549,7 +549,8 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
        {{"export 12", "the run @12 on standard output"},
         {"export 12 14 --json run.json", "run-12.json and run-14.json"}}},
       {"machines",
-       {"the latest median of each program on each stored", "machine and compiler, side by side"},
+       {"the latest median of each program on each stored", "machine and compiler, side by side; with",
+        "--peers, each machine against its peers"},
        {store_option(),
         {{"--baseline"},
          Takes::value,
@@ -565,13 +566,47 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
            options.baseline_machine = values.front();
            return true;
          }},
+        {{"--peers"},
+         Takes::nothing,
+         "",
+         {"each machine against its peers (the other machines",
+          "of its CPU model and build): per program, its stored",
+          "runs' medians against its peers' pooled (Mann-Whitney",
+          "U, Holm-adjusted over every machine and program, a",
+          "difference beyond --margin); the machines slower or",
+          "faster in any program first, each with the median",
+          "over its programs of its time against its peers'",
+          "and, in brackets, the medians of the ends of those", "ratios' 95% intervals"},
+         [](Options& options, const std::string&, const std::vector<std::string>&, std::string&) {
+           options.peers = true;
+           return true;
+         },
+         false,
+         {},
+         {"--baseline"}},
+        {{"--margin"},
+         Takes::value,
+         "PCT",
+         {"with --peers or --html: a machine is slower or", "faster than its peers only beyond 1 +- PCT/100",
+          "(default 2)"},
+         percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
+         false,
+         {"--peers", "--html"}},
+        {{"--html"},
+         Takes::value,
+         "FILE",
+         {"also write a page of the fleet: per program, every",
+          "machine's time against its group's (its peers'", "pooled runs) with its 95% interval and verdict"},
+         file_into(&Options::html_file)},
         listing_export_option(Format::json),
         listing_export_option(Format::csv),
         help_option()},
        {positionals("PROGRAM", false, {})},
        {{"machines", "every stored machine against the first"},
         {"machines --baseline lab2 'fib_*'", "the Fibonacci programs against lab2"},
-        {"machines --csv machines.csv", "the same medians for a spreadsheet"}}},
+        {"machines --csv machines.csv", "the same medians for a spreadsheet"},
+        {"machines --peers", "slow and fast nodes among identical ones"},
+        {"machines --html fleet.html", "every machine against its group, as charts"}}},
       {"push",
        {"send every run of this machine's own store (where",
         "a run is kept when the shared store cannot take", "it) to the shared store; a run already stored",
@@ -869,6 +904,9 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
   if (error = broken_rule(descriptors, given); !error.empty()) return std::nullopt;
   for (const SubcommandDescriptor& subcommand : subcommands) {
     if (subcommand.name != options.command || options.help) continue;
+    // The rules between a subcommand's own options, as between the main
+    // command's.
+    if (error = broken_rule(subcommand.options, given); !error.empty()) return std::nullopt;
     for (const PositionalDescriptor& positional : subcommand.positionals) {
       if (positional.required && options.arguments.empty()) {
         error = subcommand.name + " needs " + positional.name + (positional.many ? "..." : "");

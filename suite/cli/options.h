@@ -25,7 +25,7 @@ struct Options {
   RunSettings run;                // repeat, warm-up and time limit; the folder and display are found later
   std::vector<std::string> only;  // empty: every program the suite runs
   std::vector<Export> exports;    // the run's files of results, in the order given
-  std::optional<std::string> html_file;    // history --html
+  std::optional<std::string> html_file;    // history and machines --html
   std::optional<std::string> json_file;    // export --json
   std::vector<std::string> compare_files;  // earlier --json files or stored runs (@ID, last), in order
   // Programs folders of other builds, run in the same rounds and compared
@@ -41,6 +41,7 @@ struct Options {
   std::optional<std::string> store_file;  // default: the store in the user's data folder
   bool no_store = false;
   std::optional<std::string> baseline_machine;               // machines --baseline: its number or host
+  bool peers = false;                                        // machines --peers: each against its peers
   std::optional<std::size_t> limit;                          // history --limit: the newest N runs
   std::optional<std::int64_t> since;                         // history --since: seconds since 1970
   bool markdown = false;                                     // Markdown instead of the plain table

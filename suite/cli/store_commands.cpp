@@ -2,9 +2,11 @@
 
 #include <algorithm>   // std::find_if over the series, std::max of the width
 #include <cctype>      // std::tolower of "last"
+#include <cmath>       // std::isnan of a ratio that cannot be taken
 #include <cstdlib>     // std::getenv of CPUBENCH_STORE
 #include <filesystem>  // the names of exported files
 #include <fstream>     // the exported files
+#include <map>         // the runs by machine and program
 #include <ostream>     // the texts
 
 #include "cp866/cp866.h"               // whether the locale shows UTF-8
@@ -14,12 +16,14 @@
 #include "suite/cli/completion.h"       // the shells' completion scripts
 #include "suite/cli/terminal.h"         // the width of the listings
 #include "suite/output/file_output.h"   // files written whole or not at all
+#include "suite/output/fleet_page.h"    // the page of machines --html
 #include "suite/output/history_page.h"  // the trend charts of history --html
 #include "suite/output/json.h"
 #include "suite/output/listing_file.h"     // history and machines --json and --csv
 #include "suite/output/results_file.h"     // the one reader of results files
 #include "suite/output/table.h"            // the narrowest table
 #include "suite/reports/visible_text.h"    // outside text made printable
+#include "suite/results/peers.h"           // machines --peers
 #include "suite/store/postgres_address.h"  // push's shared store
 #include "suite/store/store.h"
 #include "suite/store/views.h"
@@ -330,11 +334,78 @@ int export_runs(const Options& options, std::ostream& out, std::ostream& err) {
   return written ? exit_ok : exit_failed;
 }
 
+// The medians of every stored run of `programs`, by machine and program;
+// a machine's group is its CPU model and build, in words.
+std::vector<MachineRuns> machine_runs(const std::vector<store::RunMedians>& stored,
+                                      const std::vector<std::string>& programs) {
+  // The machines by group and name, each with its medians by the program's
+  // place in `programs`.
+  std::map<std::pair<std::string, std::string>, std::vector<std::vector<double>>> machines;
+  for (const store::RunMedians& run : stored) {
+    const std::string group = printable_text(store::machine_words("", run.cpu, run.cores) + ", " + run.build);
+    auto& medians = machines[{group, run.host.empty() ? "-" : printable_text(run.host)}];
+    medians.resize(programs.size());
+    for (const auto& [program, median_ms] : run.medians) {
+      const auto found = std::find(programs.begin(), programs.end(), program);
+      if (found != programs.end())
+        medians[static_cast<std::size_t>(found - programs.begin())].push_back(median_ms);
+    }
+  }
+  std::vector<MachineRuns> listed;
+  for (auto& [key, medians] : machines) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      if (!medians[p].empty()) listed.push_back({key.second, key.first, programs[p], std::move(medians[p])});
+    }
+  }
+  return listed;
+}
+
+Listing peers_listing(const std::vector<PeerComparison>& comparisons) {
+  Listing listing{"peers",
+                  {"machine", "group", "program", "runs", "peers", "peer_runs", "ratio", "low", "high",
+                   "p_value", "p_adjusted", "verdict"},
+                  {}};
+  const auto figure = [](double value) { return std::isnan(value) ? ListingCell{} : ListingCell{value}; };
+  for (const PeerComparison& c : comparisons) {
+    listing.rows.push_back({c.machine, c.group, c.program, static_cast<std::int64_t>(c.runs),
+                            static_cast<std::int64_t>(c.peers), static_cast<std::int64_t>(c.peer_runs),
+                            figure(c.interval.estimate), figure(c.interval.low), figure(c.interval.high),
+                            figure(c.p_value), figure(c.p_adjusted), c.verdict});
+  }
+  return listing;
+}
+
+// machines --peers and --html: each machine against its peers, as a
+// listing, and on the page when one is asked for.
+int machines_among_peers(const Options& options, ResultsStore& opened, const std::vector<std::string>& names,
+                         std::ostream& out, std::ostream& err) {
+  const bool page_to_standard_output = options.html_file == standard_output_name;
+  std::ostream& listing_stream = page_to_standard_output ? err : out;
+  std::string error;
+  const std::vector<MachineRuns> runs = machine_runs(opened.run_medians(error), names);
+  if (!error.empty()) {
+    err << command_name << ": " << error << "\n";
+    return exit_usage;
+  }
+  const std::vector<PeerComparison> comparisons =
+      peer_comparisons(runs, options.margin.value_or(default_margin_percent));
+  if (options.peers) {
+    const std::string text =
+        store::peers_text(runs, peer_summaries(comparisons), listing_width(page_to_standard_output ? 2 : 1));
+    if (!listed_with_files(text, peers_listing(comparisons), options, listing_stream, out, err))
+      return exit_failed;
+  }
+  return !options.html_file || wrote(*options.html_file, fleet_page(comparisons), out, err) ? exit_ok
+                                                                                            : exit_failed;
+}
+
 int machines(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (!programs_named(options, names, err)) return exit_usage;
+  if (options.html_file && !outputs_usable({{"--html", *options.html_file}}, options, err)) return exit_usage;
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
+  if (options.peers) return machines_among_peers(options, *opened, names, out, err);
   std::string error;
   const std::vector<store::MachineMedian> medians = opened->latest_medians(error);
   if (!error.empty()) {
@@ -349,10 +420,12 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
     listing.rows.push_back({printable_text(m.machine), printable_text(m.compiler), m.program, m.median_ms,
                             m.run_id, printable_text(m.date)});
   }
-  return listed_with_files(store::machines_text(medians, names, listing_width(), *baseline), listing, options,
-                           out, out, err)
-             ? exit_ok
-             : exit_failed;
+  const bool page_to_standard_output = options.html_file == standard_output_name;
+  if (!listed_with_files(
+          store::machines_text(medians, names, listing_width(page_to_standard_output ? 2 : 1), *baseline),
+          listing, options, page_to_standard_output ? err : out, out, err))
+    return exit_failed;
+  return options.html_file ? machines_among_peers(options, *opened, names, out, err) : exit_ok;
 }
 
 // "completion SHELL": the shell's script; "completion ids": the stored runs'

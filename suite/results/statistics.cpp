@@ -1,7 +1,10 @@
 #include "suite/results/statistics.h"
 
 #include <algorithm>  // std::sort, std::stable_sort, std::minmax_element, std::min_element
+#include <bit>        // std::bit_cast of the differences' order
 #include <cmath>      // std::fabs, std::sqrt, std::erfc, std::log, std::exp, std::isnan, std::hypot
+#include <cstdint>    // the differences' order as integers
+#include <iterator>   // std::back_inserter of the rest of a pooled sample
 #include <limits>     // NaN for no values
 
 #include "suite/results/records.h"
@@ -194,6 +197,168 @@ long u_lower_quantile(std::size_t n, std::size_t m) {
   return static_cast<long>(std::ceil(nm / 2 - 0.5 - z_975 * sigma));
 }
 
+// How many of the differences x - y (x of `xs`, y of `ys`, both sorted
+// ascending) are at most `t`, each found by a binary search along the
+// longer side.
+std::size_t differences_at_most(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+  std::size_t count = 0;
+  if (xs.size() <= ys.size()) {
+    for (const double x : xs) {  // from some y on
+      count += static_cast<std::size_t>(
+          ys.end() - std::partition_point(ys.begin(), ys.end(), [&](double y) { return !(x - y <= t); }));
+    }
+  } else {
+    for (const double y : ys) {  // up to some x
+      count += static_cast<std::size_t>(
+          std::partition_point(xs.begin(), xs.end(), [&](double x) { return x - y <= t; }) - xs.begin());
+    }
+  }
+  return count;
+}
+
+// Doubles as integers in the same order (-0 and 0 the same), so that a
+// bisection over the integers meets every double between two, and comes to
+// a tie at 0 as soon as to any other.
+std::int64_t order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits >= 0 ? bits : std::numeric_limits<std::int64_t>::min() - bits;
+}
+
+double from_order_key(std::int64_t key) {
+  return std::bit_cast<double>(key >= 0 ? key : std::numeric_limits<std::int64_t>::min() - key);
+}
+
+// The smallest difference x - y above `t` (infinity when none is).
+double smallest_difference_above(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const double x : xs) {  // the last y before those within t
+    const auto within = std::partition_point(ys.begin(), ys.end(), [&](double y) { return !(x - y <= t); });
+    if (within != ys.begin()) smallest = std::min(smallest, x - *(within - 1));
+  }
+  return smallest;
+}
+
+// The differences x - y above `low` and at most `high`, added to `out`.
+void differences_between(const std::vector<double>& xs, const std::vector<double>& ys, double low,
+                         double high, std::vector<double>& out) {
+  if (xs.size() <= ys.size()) {
+    for (const double x : xs) {  // the ys from the first within `high` to the first within `low`
+      const auto from =
+          std::partition_point(ys.begin(), ys.end(), [&](double y) { return !(x - y <= high); });
+      const auto to = std::partition_point(from, ys.end(), [&](double y) { return !(x - y <= low); });
+      for (auto y = from; y != to; ++y) out.push_back(x - *y);
+    }
+  } else {
+    for (const double y : ys) {  // the xs from the first beyond `low` to the first beyond `high`
+      const auto from = std::partition_point(xs.begin(), xs.end(), [&](double x) { return x - y <= low; });
+      const auto to = std::partition_point(from, xs.end(), [&](double x) { return x - y <= high; });
+      for (auto x = from; x != to; ++x) out.push_back(*x - y);
+    }
+  }
+}
+
+// The k-th smallest (from 1) of some differences x - y, exactly as a sort
+// of all of them would place it, without making them all: the span from
+// below `smallest` to `largest` (which bound them) is halved (over the
+// doubles in their order, as integers), keeping the k-th within it, and its
+// lower end moved up to the next difference after each halving, so that a
+// value many differences tie at is passed at once; until few enough lie in
+// the span to be made and sorted. `at_most(t)` counts the differences at
+// most t, `above(t)` gives the smallest above t (or of a set that holds
+// them all), and `between(low, high, out)` adds those above low and at
+// most high to out.
+template <class Count, class Above, class Between>
+double kth_difference(std::size_t k, double smallest, double largest, std::size_t few, const Count& at_most,
+                      const Above& above, const Between& between) {
+  std::int64_t below = order_key(smallest) - 1;  // fewer than k differences at most this
+  std::int64_t enough = order_key(largest);      // k or more
+  std::size_t count_below = 0, count_enough = at_most(largest);
+  // The span is taken unsigned: far apart keys overflow a signed difference.
+  const auto span = [&] { return static_cast<std::uint64_t>(enough) - static_cast<std::uint64_t>(below); };
+  while (count_enough - count_below > few) {
+    if (span() <= 1) return from_order_key(enough);  // no double between: the k-th is the upper end
+    const std::int64_t middle = below + static_cast<std::int64_t>(span() / 2);
+    const std::size_t count = at_most(from_order_key(middle));
+    if (count >= k) {
+      enough = middle;
+      count_enough = count;
+    } else {
+      below = middle;
+      count_below = count;
+    }
+    // None lies between the lower end and the next difference: when k or
+    // more are at most that one, it is the k-th.
+    const double next = above(from_order_key(below));
+    if (!(next <= from_order_key(enough))) continue;
+    const std::size_t up_to_next = at_most(next);
+    if (up_to_next >= k) return next;
+    below = order_key(next);
+    count_below = up_to_next;
+  }
+  std::vector<double> within;
+  between(from_order_key(below), from_order_key(enough), within);
+  std::sort(within.begin(), within.end());
+  return within[k - count_below - 1];
+}
+
+std::vector<double> sorted_logs(const std::vector<double>& values) {
+  std::vector<double> logs;
+  logs.reserve(values.size());
+  for (const double x : values) logs.push_back(std::log(x));
+  std::sort(logs.begin(), logs.end());
+  return logs;
+}
+
+// The Hodges-Lehmann estimate and interval of n runs against m from the
+// n*m differences of their logarithms, which `at_most` counts, `above`
+// steps through, `between` makes, and `smallest` and `largest` bound. Only the differences near the
+// ranks sought are made: a machine's runs against a thousand of its peers'
+// would be tens of thousands.
+template <class Count, class Above, class Between>
+RatioInterval interval_of_differences(std::size_t n, std::size_t m, double smallest, double largest,
+                                      const Count& at_most, const Above& above, const Between& between) {
+  const std::size_t count = n * m;
+  constexpr std::size_t few = 64;  // differences few enough to make and sort
+  const auto kth = [&](std::size_t k) {
+    return kth_difference(k, smallest, largest, few, at_most, above, between);
+  };
+  RatioInterval interval;
+  interval.estimate =
+      std::exp(count % 2 == 1 ? kth(count / 2 + 1) : (kth(count / 2) + kth(count / 2 + 1)) / 2);
+  if (n < 2 || m < 2) {
+    interval.low = interval.high = interval.estimate;
+    return interval;
+  }
+  // The ranks of the ends: the 2.5% point of U, at least 1 (1-based).
+  const long rank = std::clamp<long>(u_lower_quantile(n, m), 1, static_cast<long>(count));
+  interval.low = std::exp(kth(static_cast<std::size_t>(rank)));
+  interval.high = std::exp(kth(count - static_cast<std::size_t>(rank) + 1));
+  return interval;
+}
+
+bool all_positive(const std::vector<double>& values) {
+  return !values.empty() &&
+         std::all_of(values.begin(), values.end(), [](double x) { return x > 0 && std::isfinite(x); });
+}
+
+// The U test's two-sided p-value by the normal approximation, from the
+// doubled rank sum of the n runs of one side among n + m, with the tie
+// correction of the variance and a continuity correction of 1/2.
+double approximate_p(long doubled_rank_sum, std::size_t n, std::size_t m,
+                     const std::vector<std::size_t>& tie_sizes) {
+  const std::size_t all = n + m;
+  const double u = static_cast<double>(doubled_rank_sum) / 2 - static_cast<double>(n * (n + 1)) / 2;
+  const double nm = static_cast<double>(n * m);
+  double ties = 0;
+  for (const std::size_t t : tie_sizes) ties += static_cast<double>(t * t * t - t);
+  const double variance =
+      nm / 12 *
+      (static_cast<double>(all + 1) - ties / (static_cast<double>(all) * static_cast<double>(all - 1)));
+  if (!(variance > 0)) return 1;
+  const double z = std::max(0.0, std::fabs(u - nm / 2) - 0.5) / std::sqrt(variance);
+  return std::min(1.0, 2 * normal_upper_tail(z));
+}
+
 double binomial_coefficient(std::size_t n, std::size_t k) {
   double c = 1;
   for (std::size_t i = 1; i <= k; ++i) c = c * static_cast<double>(n - k + i) / static_cast<double>(i);
@@ -219,16 +384,7 @@ double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b
     }
     return static_cast<double>(std::min<long double>(1, 2 * std::min(low, high) / total));
   }
-  const double u = static_cast<double>(observed) / 2 - static_cast<double>(n * (n + 1)) / 2;
-  const double nm = static_cast<double>(n * m);
-  double ties = 0;
-  for (const std::size_t t : ranks.tie_sizes) ties += static_cast<double>(t * t * t - t);
-  const double variance =
-      nm / 12 *
-      (static_cast<double>(all + 1) - ties / (static_cast<double>(all) * static_cast<double>(all - 1)));
-  if (!(variance > 0)) return 1;
-  const double z = std::max(0.0, std::fabs(u - nm / 2) - 0.5) / std::sqrt(variance);
-  return std::min(1.0, 2 * normal_upper_tail(z));
+  return approximate_p(observed, n, m, ranks.tie_sizes);
 }
 
 double smallest_p_value(std::size_t n, std::size_t m) {
@@ -239,31 +395,84 @@ double smallest_p_value(std::size_t n, std::size_t m) {
 bool enough_runs(std::size_t n, std::size_t m) { return smallest_p_value(n, m) < significance_level; }
 
 RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b) {
-  const auto positive = [](const std::vector<double>& v) {
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](double x) { return x > 0 && std::isfinite(x); });
-  };
-  if (!positive(a) || !positive(b)) {
+  if (!all_positive(a) || !all_positive(b)) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return {nan, nan, nan};
   }
-  std::vector<double> differences;
-  differences.reserve(a.size() * b.size());
-  for (const double x : a) {
-    for (const double y : b) differences.push_back(std::log(x) - std::log(y));
+  const std::vector<double> xs = sorted_logs(a), ys = sorted_logs(b);
+  return interval_of_differences(
+      a.size(), b.size(), xs.front() - ys.back(), xs.back() - ys.front(),
+      [&](double t) { return differences_at_most(xs, ys, t); },
+      [&](double t) { return smallest_difference_above(xs, ys, t); },
+      [&](double low, double high, std::vector<double>& out) {
+        differences_between(xs, ys, low, high, out);
+      });
+}
+
+PooledSample::PooledSample(std::vector<double> values) : sorted(std::move(values)) {
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t first = 0; first < sorted.size();) {
+    std::size_t last = first;
+    while (last + 1 < sorted.size() && sorted[last + 1] == sorted[first]) ++last;
+    tie_sizes.push_back(last - first + 1);
+    first = last + 1;
   }
-  std::sort(differences.begin(), differences.end());
-  RatioInterval interval;
-  interval.estimate = std::exp(median_of(differences));
-  const std::size_t count = differences.size();
-  if (a.size() < 2 || b.size() < 2) {
-    interval.low = interval.high = interval.estimate;
-    return interval;
+  if (all_positive(sorted)) logs = sorted_logs(sorted);
+}
+
+namespace {
+
+// The pooled runs without those of `part` (each of which is among them).
+std::vector<double> rest_of(const std::vector<double>& part, const PooledSample& whole) {
+  std::vector<double> taken = part, rest;
+  std::sort(taken.begin(), taken.end());
+  std::set_difference(whole.sorted.begin(), whole.sorted.end(), taken.begin(), taken.end(),
+                      std::back_inserter(rest));
+  return rest;
+}
+
+}  // namespace
+
+double mann_whitney_p_of_part(const std::vector<double>& part, const PooledSample& whole) {
+  const std::size_t n = part.size(), all = whole.sorted.size();
+  if (n == 0 || n >= all) return 1;
+  if (all <= exact_test_runs) return mann_whitney_p(part, rest_of(part, whole));
+  if (whole.tie_sizes.size() == 1) return 1;  // every run ties
+  // Each run's midrank among the pooled runs, doubled: the first and the
+  // last place of its value, counted from 1, added.
+  long doubled = 0;
+  for (const double x : part) {
+    const auto first = std::lower_bound(whole.sorted.begin(), whole.sorted.end(), x);
+    const auto last = std::upper_bound(first, whole.sorted.end(), x);
+    doubled += (first - whole.sorted.begin()) + (last - whole.sorted.begin()) + 1;
   }
-  // The ranks of the ends: the 2.5% point of U, at least 1 (1-based).
-  const long rank = std::clamp<long>(u_lower_quantile(a.size(), b.size()), 1, static_cast<long>(count));
-  interval.low = std::exp(differences[static_cast<std::size_t>(rank - 1)]);
-  interval.high = std::exp(differences[count - static_cast<std::size_t>(rank)]);
-  return interval;
+  return approximate_p(doubled, n, all - n, whole.tie_sizes);
+}
+
+RatioInterval ratio_interval_of_part(const std::vector<double>& part, const PooledSample& whole) {
+  const std::size_t n = part.size(), all = whole.sorted.size();
+  if (n >= all || whole.logs.empty() || !all_positive(part)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan};
+  }
+  // The differences against the rest: those against every pooled run, less
+  // those of the part against itself.
+  const std::vector<double> xs = sorted_logs(part);
+  const std::vector<double>& ws = whole.logs;
+  return interval_of_differences(
+      n, all - n, xs.front() - ws.back(), xs.back() - ws.front(),
+      [&](double t) { return differences_at_most(xs, ws, t) - differences_at_most(xs, xs, t); },
+      // Against every pooled run: the part's own differences are among them.
+      [&](double t) { return smallest_difference_above(xs, ws, t); },
+      [&](double low, double high, std::vector<double>& out) {
+        std::vector<double> with_whole, with_itself;
+        differences_between(xs, ws, low, high, with_whole);
+        differences_between(xs, xs, low, high, with_itself);
+        std::sort(with_whole.begin(), with_whole.end());
+        std::sort(with_itself.begin(), with_itself.end());
+        std::set_difference(with_whole.begin(), with_whole.end(), with_itself.begin(), with_itself.end(),
+                            std::back_inserter(out));
+      });
 }
 
 std::vector<double> holm_adjusted(const std::vector<double>& p_values) {

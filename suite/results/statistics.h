@@ -96,6 +96,22 @@ struct RatioInterval {
 };
 RatioInterval ratio_interval(const std::vector<double>& a, const std::vector<double>& b);
 
+// Many parts of one pooled sample, each against the rest of it (a machine's
+// runs against those of all the other machines of its group): the pooled
+// runs sorted once for all its parts, with their ties, and their logarithms
+// (none when a run is not a positive number).
+struct PooledSample {
+  explicit PooledSample(std::vector<double> values);
+  std::vector<double> sorted, logs;
+  std::vector<std::size_t> tie_sizes;
+};
+
+// The same figures as mann_whitney_p(part, rest) and ratio_interval(part,
+// rest), where each run of `part` is one of the pooled runs and `rest` are
+// the others.
+double mann_whitney_p_of_part(const std::vector<double>& part, const PooledSample& whole);
+RatioInterval ratio_interval_of_part(const std::vector<double>& part, const PooledSample& whole);
+
 // --- One verdict per program of a comparison --------------------------------
 
 // Holm's step-down adjustment of the p-values of one family of tests (the

@@ -4,15 +4,16 @@
 #include <sys/stat.h>  // stat: a regular file, its write bits
 #include <unistd.h>    // access
 
-#include <cerrno>      // ENOSPC
-#include <cstdio>      // snprintf of the digests
-#include <cstdlib>     // std::getenv
-#include <cstring>     // strerror
-#include <ctime>       // now, for "last"
-#include <filesystem>  // the store's folder
-#include <fstream>     // the file's header, read again before a save
-#include <map>         // machines by key
-#include <set>         // the runs a program's medians came from
+#include <cerrno>         // ENOSPC
+#include <cstdio>         // snprintf of the digests
+#include <cstdlib>        // std::getenv
+#include <cstring>        // strerror
+#include <ctime>          // now, for "last"
+#include <filesystem>     // the store's folder
+#include <fstream>        // the file's header, read again before a save
+#include <map>            // machines by key
+#include <set>            // the runs a program's medians came from
+#include <unordered_map>  // runs by id
 
 #include "suite/output/json.h"          // a run's content in the one form the suite writes
 #include "suite/output/results_file.h"  // the moment of a date
@@ -352,8 +353,6 @@ std::string cannot_write_on_server(PostgresBackend& db) {
   db.roll_back();
   return reason;
 }
-
-std::string machine_key_sql() { return "host, cpu, cores"; }
 
 // Whether the file at `path` still begins as a results store does: the
 // database's header with the store's application id (at byte 68, big
@@ -768,28 +767,67 @@ std::vector<StoredMedian> ResultsStore::medians_of(const std::string& program, s
 }
 
 std::vector<MachineMedian> ResultsStore::latest_medians(std::string& error) {
+  // Chosen here from every run's medians: on a server, the database would
+  // sort every program result of the store to find them, on its disk beyond
+  // a few thousand runs.
   std::vector<MachineMedian> medians;
-  if (db_ == nullptr) return medians;
+  const std::vector<RunMedians> runs = run_medians(error);
+  if (!error.empty()) return medians;
+  // The newest run of each machine, compiler and program, by when it ran.
+  using Key = std::tuple<std::string, std::string, long long, std::string, std::string>;
+  std::map<Key, std::pair<const RunMedians*, double>> newest;
+  for (const RunMedians& run : runs) {
+    for (const auto& [program, median_ms] : run.medians) {
+      auto& [found, median] = newest[{run.host, run.cpu, run.cores, run.compiler, program}];
+      if (found == nullptr || std::pair(run.seconds, run.id) > std::pair(found->seconds, found->id)) {
+        found = &run;
+        median = median_ms;
+      }
+    }
+  }
+  for (const auto& [key, latest] : newest) {
+    const RunMedians& run = *latest.first;
+    medians.push_back({machine_words(run.host, run.cpu, run.cores), run.compiler, std::get<4>(key),
+                       latest.second, run.id, run.date, run.seconds});
+  }
+  return medians;
+}
+
+std::vector<RunMedians> ResultsStore::run_medians(std::string& error) {
+  std::vector<RunMedians> runs;
+  if (db_ == nullptr) return runs;
   try {
+    // The runs and their medians apart, so that each run's texts come once
+    // and not with each of its programs. A median of a run saved between
+    // the two has no run here and is left out.
     const SqlRows read = db_->query(
-        "SELECT host, cpu, cores, compiler, build_type, program, median_ms, run_id, date, ran_at FROM ("
-        "  SELECT r.host, r.cpu, r.cores, r.compiler, r.build_type, p.program, p.median_ms, r.id AS run_id, "
-        "    r.date, r.ran_at, "
-        "    row_number() OVER (PARTITION BY " +
-        machine_key_sql() +
-        ", r.compiler, r.build_type, p.program "
-        "                       ORDER BY r.ran_at DESC, r.id DESC) AS newest "
-        "  FROM program_results p JOIN suite_runs r ON r.id = p.run_id WHERE p.ok = 1"
-        ") AS latest WHERE newest = 1");
+        "SELECT id, date, ran_at, host, cpu, cores, compiler, build_type, flags FROM suite_runs ORDER BY id");
+    std::unordered_map<std::int64_t, std::size_t> place;
+    runs.reserve(read.size());
     for (std::size_t row = 0; row < read.size(); ++row) {
-      medians.push_back({machine_words(read.text(row, 0), read.text(row, 1), read.integer(row, 2)),
-                         read.text(row, 3) + " " + read.text(row, 4), read.text(row, 5), read.real(row, 6),
-                         read.integer(row, 7), read.text(row, 8), read.integer(row, 9)});
+      place[read.integer(row, 0)] = runs.size();
+      const std::string compiler = read.text(row, 6) + " " + read.text(row, 7);
+      const std::string flags = read.text(row, 8);
+      runs.push_back({read.integer(row, 0),
+                      read.text(row, 1),
+                      read.integer(row, 2),
+                      read.text(row, 3),
+                      read.text(row, 4),
+                      read.integer(row, 5),
+                      compiler,
+                      compiler + (flags.empty() ? "" : " " + flags),
+                      {}});
+    }
+    const SqlRows medians = db_->query("SELECT run_id, program, median_ms FROM program_results WHERE ok = 1");
+    for (std::size_t row = 0; row < medians.size(); ++row) {
+      const auto run = place.find(medians.integer(row, 0));
+      if (run != place.end())
+        runs[run->second].medians.emplace_back(medians.text(row, 1), medians.real(row, 2));
     }
   } catch (const DatabaseError& e) {
     error = path_ + ": " + e.what();
   }
-  return medians;
+  return runs;
 }
 
 }  // namespace suite::store

@@ -14,6 +14,7 @@
 #include <memory>    // the connection
 #include <optional>  // a run that is not there
 #include <string>    // paths and texts
+#include <utility>   // a program with its median
 #include <vector>    // rows
 
 #include "suite/results/records.h"
@@ -61,6 +62,19 @@ struct MachineMedian {
   std::int64_t run_id = 0;
   std::string date{};        // when that run ran, as stored
   std::int64_t seconds = 0;  // the same, in seconds since 1970
+};
+
+// One stored suite run's machine and build, with the median of each of its
+// programs that passed.
+struct RunMedians {
+  std::int64_t id = 0;
+  std::string date;          // as stored
+  std::int64_t seconds = 0;  // the same, in seconds since 1970
+  std::string host, cpu;
+  long long cores = 0;
+  std::string compiler;                                 // compiler and build type
+  std::string build;                                    // compiler, build type and flags
+  std::vector<std::pair<std::string, double>> medians;  // program, median in ms
 };
 
 class StoreBackend;
@@ -124,6 +138,9 @@ class ResultsStore {
   std::vector<StoredMedian> medians_of(const std::string& program, std::string& error);
   // The latest median of every program on every machine and compiler.
   std::vector<MachineMedian> latest_medians(std::string& error);
+  // Every stored run with the medians of its programs that passed, in no
+  // particular order.
+  std::vector<RunMedians> run_medians(std::string& error);
 
  private:
   ResultsStore(std::string path, std::unique_ptr<StoreBackend> db, bool shared);

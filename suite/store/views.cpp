@@ -284,4 +284,70 @@ std::string machines_text(const std::vector<MachineMedian>& medians, const std::
   return text;
 }
 
+namespace {
+
+std::string ratio_text(double ratio) { return fixed(ratio, 2); }
+
+// A machine's summary in words, for the machines slower or faster than
+// their peers.
+std::string apart_words(const PeerSummary& s) {
+  const std::string peers = "its " + std::to_string(s.peers) + (s.peers == 1 ? " peer" : " peers");
+  const std::string of = " of " + std::to_string(s.programs) + (s.programs == 1 ? " program" : " programs");
+  std::string text = s.machine + ": ";
+  if (s.slower >= s.faster) {
+    text += "slower than " + peers + " in " + std::to_string(s.slower) + of;
+    if (s.faster > 0) text += ", faster in " + std::to_string(s.faster);
+  } else {
+    text += "faster than " + peers + " in " + std::to_string(s.faster) + of;
+    if (s.slower > 0) text += ", slower in " + std::to_string(s.slower);
+  }
+  return text + ", median " + ratio_text(s.median) + "x (" + ratio_text(s.low) + "-" + ratio_text(s.high) +
+         ")";
+}
+
+}  // namespace
+
+std::string peers_text(const std::vector<MachineRuns>& runs, const std::vector<PeerSummary>& summaries,
+                       std::size_t width) {
+  std::map<std::string, std::vector<std::string>> members;
+  for (const MachineRuns& r : runs) {
+    auto& names = members[r.group];
+    if (std::find(names.begin(), names.end(), r.machine) == names.end()) names.push_back(r.machine);
+  }
+  if (members.empty()) return "No stored runs.\n";
+  std::vector<std::pair<std::string, std::size_t>> groups;
+  for (const auto& [group, names] : members) groups.emplace_back(group, names.size());
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  constexpr std::size_t indent = 4;
+  for (const auto& [group, count] : groups) {
+    if (!text.empty()) text += "\n";
+    text += wrapped_line(group + ": " + std::to_string(count) + (count == 1 ? " machine" : " machines"),
+                         width, indent);
+    std::size_t in_line = 0;
+    std::vector<std::string> too_few;
+    for (const PeerSummary& s : summaries) {
+      if (s.group != group) continue;
+      if (s.slower + s.faster > 0) {
+        text += wrapped_line("  " + apart_words(s), width, indent);
+      } else if (s.too_few == s.programs) {
+        too_few.push_back("  " + s.machine + ": too few runs to tell from its peers");
+      } else {
+        ++in_line;
+      }
+    }
+    for (const std::string& line : too_few) text += wrapped_line(line, width, indent);
+    if (in_line > 0) {
+      text += "  " + std::to_string(in_line) +
+              (in_line == 1 ? " machine in line with its peers\n" : " machines in line with their peers\n");
+    }
+    if (count == 1) {
+      text += wrapped_line("  " + members[group].front() + ": no other machine of this CPU model and build",
+                           width, indent);
+    }
+  }
+  return text;
+}
+
 }  // namespace suite::store

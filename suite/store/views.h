@@ -7,6 +7,7 @@
 #include <string>      // the texts
 #include <vector>      // rows
 
+#include "suite/results/peers.h"  // each machine against its peers
 #include "suite/store/store.h"
 
 namespace suite::store {
@@ -56,5 +57,15 @@ std::vector<std::string> machines_of(const std::vector<MachineMedian>& medians);
 // in blocks that fit `width` (0: one block).
 std::string machines_text(const std::vector<MachineMedian>& medians, const std::vector<std::string>& programs,
                           std::size_t width, std::size_t baseline = 0);
+
+// Each group of peers (machines of one CPU model and build), the largest
+// first, under a line that names it: the machines slower or faster than
+// their peers in any program first, one line each ("n17: slower than its 19
+// peers in 9 of 11 programs, median 1.12x (1.08-1.16)"), then those with
+// too few runs to tell, then a count of the machines in line with their
+// peers; a machine alone in its group is said to have no peers. Lines are
+// wrapped at their blanks to `width` (0: never).
+std::string peers_text(const std::vector<MachineRuns>& runs, const std::vector<PeerSummary>& summaries,
+                       std::size_t width = 0);
 
 }  // namespace suite::store

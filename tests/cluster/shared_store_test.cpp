@@ -4,7 +4,8 @@
 // refuses or cannot be reached (refused before any program runs), ten
 // suites saving at once, a suite killed during its save (no part of its run
 // stays), a server lost during the run (the run kept in the
-// local store, then pushed), and no password anywhere.
+// local store, then pushed), no password anywhere, and a fleet of identical
+// machines with one slowed among them (machines --peers).
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <thread>      // suites at once
 
 #include "suite/store/postgres.h"
+#include "tests/suite/stored_results.h"  // the fleet with one slowed machine
 #include "tests/suite/suite_fixtures.h"
 #include "tests/support/postgres_server.h"
 
@@ -302,6 +304,17 @@ TEST_F(SharedStoreTest, ServerLostDuringTheRunKeepsTheRunLocallyAndPushSendsIt) 
     EXPECT_THAT(pushed.out, HasSubstr(said));
   }
   EXPECT_EQ(stored_runs(), "1");
+}
+
+TEST_F(SharedStoreTest, PeersNameTheSlowedMachineOfAFleetAsWithAFile) {
+  std::vector<std::string> import{"import", "--store", server_->address(server_->writer())};
+  for (const std::string& file : suite_test::fleet_files(fixtures_.path())) import.push_back(file);
+  const CommandResult imported = suite(import);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  // A role that may only read sees the fleet too.
+  const CommandResult listed = suite({"machines", "--peers", "--store", server_->address(server_->reader())});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, suite_test::fleet_peers_text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "stored_results.h"
 
+#include <cstdio>    // the runs' dates
+#include <fstream>   // the fleet's files
 #include <optional>  // runs measured from inside only
 
 #include "suite/catalog/catalog.h"
@@ -30,5 +32,34 @@ std::string results_file(const Machine& machine,
   }
   return suite::results_to_json(results);
 }
+
+std::vector<std::string> fleet_files(const std::string& folder) {
+  const double medians[] = {100, 101, 99, 102, 98, 100.5};
+  std::vector<std::string> paths;
+  const auto write = [&](const Machine& machine, double ms) {
+    const std::string path = folder + "/fleet-" + std::to_string(paths.size()) + ".json";
+    std::ofstream(path) << results_file(
+        machine, {{"fib_console_stream", {ms, ms, ms}}, {"MOLDRAK", {3 * ms, 3 * ms, 3 * ms}}});
+    paths.push_back(path);
+  };
+  for (int run = 0; run < 6; ++run) {
+    for (int node = 1; node <= 5; ++node) {
+      char date[40];
+      std::snprintf(date, sizeof date, "2024-05-%02d 10:%02d:00 +0000", run + 1, node);
+      const double ms = medians[(run + node) % 6] * (node == 5 ? 1.15 : 1);
+      write({"n" + std::to_string(node), "CPU A", 4, "-O2", "abc1234", date}, ms);
+    }
+  }
+  write({"lab9", "CPU B", 8, "-O2", "abc1234", "2024-05-07 10:00:00 +0000"}, 80);
+  return paths;
+}
+
+const char* const fleet_peers_text =
+    "CPU A (4 cores), GNU 12.2.0 RelWithDebInfo -O2: 5 machines\n"
+    "  n5: slower than its 4 peers in 2 of 2 programs, median 1.15x (1.13-1.17)\n"
+    "  4 machines in line with their peers\n"
+    "\n"
+    "CPU B (8 cores), GNU 12.2.0 RelWithDebInfo -O2: 1 machine\n"
+    "  lab9: no other machine of this CPU model and build\n";
 
 }  // namespace suite_test

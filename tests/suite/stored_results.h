@@ -24,4 +24,15 @@ struct Machine {
 std::string results_file(const Machine& machine,
                          const std::vector<std::pair<std::string, std::vector<double>>>& programs);
 
+// A fleet of identical machines with one slowed among them, as results
+// files written into `folder`: six suite runs of fib_console_stream and
+// MOLDRAK on each of n1 to n5 (CPU A, 4 cores), the runs' medians the same
+// six figures on each machine in an order of its own, n5's 15% longer; and
+// one run of lab9 (CPU B), the only machine of its kind. The paths, oldest
+// run first.
+std::vector<std::string> fleet_files(const std::string& folder);
+
+// The text of `machines --peers` on a store of the fleet_files.
+extern const char* const fleet_peers_text;
+
 }  // namespace suite_test

@@ -11,12 +11,13 @@
 // as qt(0.975, df), and the widened interval's ends from them.
 #include <gtest/gtest.h>
 
-#include <cmath>     // std::isnan, NaN
-#include <limits>    // NaN
-#include <optional>  // a spread from enough sessions
-#include <random>    // the seeded tied samples
-#include <string>    // verdicts
-#include <vector>    // samples
+#include <algorithm>  // the differences sorted
+#include <cmath>      // std::isnan, NaN
+#include <limits>     // NaN
+#include <optional>   // a spread from enough sessions
+#include <random>     // the seeded tied samples
+#include <string>     // verdicts
+#include <vector>     // samples
 
 #include "suite/results/statistics.h"
 
@@ -170,6 +171,41 @@ TEST(Verdict, OverSeededTiedSamplesAFasterOrSlowerVerdictsIntervalAlwaysExcludes
   }
   EXPECT_GT(decided, 50);  // the samples do reach verdicts
   EXPECT_GT(p_alone, 5);   // and the p-value alone would have contradicted the interval
+}
+
+TEST(PooledSample, APartAgainstTheRestGivesTheFiguresOfTheTwoSidesApart) {
+  // Seeded sides, tied and untied, small (the exact test) and large (the
+  // normal approximation): the same p-value and interval, to the last bit,
+  // as the two sides given apart, and the pairwise way of the interval too.
+  for (std::uint32_t seed = 0; seed < 400; ++seed) {
+    std::mt19937 random(seed);
+    const bool tied = seed % 2 == 0;
+    const auto run = [&] { return tied ? 90.0 + random() % 7 : 90 + (random() % 100000) / 1000.0; };
+    Sample part, rest;
+    const std::size_t n = 1 + random() % 25, m = 1 + random() % 300;
+    for (std::size_t i = 0; i < n; ++i) part.push_back(run());
+    for (std::size_t i = 0; i < m; ++i) rest.push_back(run());
+    Sample all = rest;
+    all.insert(all.end(), part.begin(), part.end());
+    const suite::PooledSample whole(all);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    EXPECT_EQ(suite::mann_whitney_p_of_part(part, whole), suite::mann_whitney_p(part, rest));
+    const suite::RatioInterval apart = suite::ratio_interval(part, rest);
+    const suite::RatioInterval of_part = suite::ratio_interval_of_part(part, whole);
+    EXPECT_EQ(of_part.estimate, apart.estimate);
+    EXPECT_EQ(of_part.low, apart.low);
+    EXPECT_EQ(of_part.high, apart.high);
+    // Every one of the n*m differences of the logarithms, sorted.
+    Sample differences;
+    for (const double x : part) {
+      for (const double y : rest) differences.push_back(std::log(x) - std::log(y));
+    }
+    std::sort(differences.begin(), differences.end());
+    const std::size_t middle = differences.size() / 2;
+    const double median = differences.size() % 2 == 1 ? differences[middle]
+                                                      : (differences[middle - 1] + differences[middle]) / 2;
+    EXPECT_EQ(apart.estimate, std::exp(median));
+  }
 }
 
 TEST(ComparisonVerdicts, HolmOverTheProgramsOfOneComparison) {

@@ -144,6 +144,10 @@ TEST(SuiteListingFiles, BadValuesAndOutputsAreRefusedBeforeAnythingIsWritten) {
       {{"history", "--json", "-", "--csv", "-"}, 2, "only one of the reports can go to standard output"},
       {{"machines", "--json", "/nonexistent/m.json"}, 1, "cannot write /nonexistent/m.json"},
       {{"machines", "--limit", "3"}, 2, "machines: unknown option \"--limit\""},
+      {{"machines", "--margin", "5"}, 2, "--margin needs --peers or --html"},
+      {{"machines", "--peers", "--baseline", "2"}, 2, "--peers and --baseline exclude each other"},
+      {{"machines", "--peers", "--margin", "-1"}, 2, "--margin"},
+      {{"machines", "--html", "/nonexistent/fleet.html"}, 2, "cannot write /nonexistent/fleet.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
