@@ -874,6 +874,7 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     for (const PositionalDescriptor& positional : subcommand.positionals)
       add_positional(*sub, app, positional, options);
   }
+  // The parser takes its list of arguments last one first.
   std::vector<std::string> reversed = with_empty_values_apart(arguments, descriptors);
   std::reverse(reversed.begin(), reversed.end());
   try {
