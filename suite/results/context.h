@@ -11,7 +11,7 @@
 #include <utility>   // the pairs the user added
 #include <vector>    // governors and caches
 
-#include "suite/results/cluster.h"  // the run's place in a Slurm job
+#include "suite/results/cluster.h"        // the run's place in a Slurm job
 #include "suite/results/machine_state.h"  // the clocks' ranges
 #include "suite/results/warning.h"
 
