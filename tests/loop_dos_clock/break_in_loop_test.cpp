@@ -44,6 +44,10 @@ TEST(LoopDosClockCallgrind, CtrlCTypedWhileItRunsEndsWith255WhereverItLands) {
   } else if (lines.size() == 3) {
     EXPECT_TRUE(lines[1].starts_with("КОНЕЦ     Time= ")) << lines[1];  // during the loop
     EXPECT_EQ(lines[2], "^C");
+  } else if (lines.size() < 9) {
+    // While the report is written: the lines written so far, then the key.
+    EXPECT_TRUE(lines[1].starts_with("КОНЕЦ     Time= ")) << lines[1];
+    EXPECT_TRUE(lines.back().ends_with("^C")) << session.screen().text();
   } else {
     ASSERT_EQ(lines.size(), 9U) << session.screen().text();  // at the prompt, after the whole report
     EXPECT_TRUE(lines[1].starts_with("КОНЕЦ     Time= ")) << lines[1];
