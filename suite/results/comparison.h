@@ -48,12 +48,12 @@ struct ComparedRun {
 // has none; each record says which rule applied (interval_rule).
 void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent);
 
-// Whether a program is slower than its baseline by more than `percent`: its
-// verdict is "slower" and its ratio's lower bound exceeds 1 + percent/100.
 // The words of the rule that a verdict's interval followed: "interleaved",
 // "widened by N sessions" or "beyond margin".
 std::string interval_rule_words(DriftRule rule, std::size_t sessions);
 
+// Whether a program is slower than its baseline by more than `percent`: its
+// verdict is "slower" and its ratio's lower bound exceeds 1 + percent/100.
 bool slower_beyond(const ComparisonRecord& record, double percent);
 
 }  // namespace suite
