@@ -155,4 +155,8 @@ CommandResult run_suite(const std::vector<std::string>& arguments, Display displ
   return run_command(command_path(), arguments, display, changes);
 }
 
+CommandResult run_suite_without_display(const std::vector<std::string>& arguments) {
+  return run_suite(arguments, Display::none);
+}
+
 }  // namespace suite_test

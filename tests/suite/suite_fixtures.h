@@ -69,4 +69,8 @@ std::string command_path();
 CommandResult run_suite(const std::vector<std::string>& arguments, Display display = Display::as_is,
                         const std::vector<std::string>& changes = {});
 
+// Runs the built command with no display (Display::none), as most tests of
+// the command's own behaviour do.
+CommandResult run_suite_without_display(const std::vector<std::string>& arguments);
+
 }  // namespace suite_test

@@ -17,9 +17,7 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 TEST(SuiteHelp, EachCommandShowsItsOwnOptionsAndExamples) {
   struct Case {
@@ -50,8 +48,8 @@ TEST(SuiteHelp, EachCommandShowsItsOwnOptionsAndExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const auto asked = run_suite({"help", c.command});
-    const auto option = run_suite({c.command, "--help"});
+    const auto asked = run_suite_without_display({"help", c.command});
+    const auto option = run_suite_without_display({c.command, "--help"});
     EXPECT_EQ(asked.status, 0) << asked.err;
     EXPECT_EQ(asked.err, "");
     EXPECT_EQ(asked.out, option.out);
@@ -61,10 +59,10 @@ TEST(SuiteHelp, EachCommandShowsItsOwnOptionsAndExamples) {
     EXPECT_THAT(asked.out, Not(HasSubstr(c.not_shown)));
   }
   // "help" alone is --help, and -V is --version.
-  EXPECT_EQ(run_suite({"help"}).out, run_suite({"--help"}).out);
-  const auto version = run_suite({"-V"});
+  EXPECT_EQ(run_suite_without_display({"help"}).out, run_suite_without_display({"--help"}).out);
+  const auto version = run_suite_without_display({"-V"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, run_suite({"--version"}).out);
+  EXPECT_EQ(version.out, run_suite_without_display({"--version"}).out);
   EXPECT_THAT(version.out, StartsWith("cpubench (cpu-bench-suite) "));
 }
 
@@ -88,7 +86,7 @@ TEST(SuiteHelp, AMistypedOptionOrCommandGetsTheNamesNearIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    const auto result = run_suite(c.arguments);
+    const auto result = run_suite_without_display(c.arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     // The message, then where the options are listed.
@@ -101,23 +99,24 @@ TEST(SuiteHelp, QuietKeepsTheTableAndErrorsButNoProgressOrNotes) {
   const std::string store = fixtures.path() + "/results.sqlite";
   const std::vector<std::string> run{
       "--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "2", "--store", store};
-  const auto loud = run_suite(run);
+  const auto loud = run_suite_without_display(run);
   ASSERT_EQ(loud.status, 0) << loud.err;
   ASSERT_THAT(loud.err, HasSubstr("saved as @1"));
   std::vector<std::string> quiet_run = run;
   quiet_run.push_back("--quiet");
-  const auto quiet = run_suite(quiet_run);
+  const auto quiet = run_suite_without_display(quiet_run);
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
   EXPECT_THAT(quiet.out, HasSubstr("fib_console_stream"));
   // Errors stay: a failed program's reason and an output that cannot be
   // written.
   fixtures.replace("fib_console_stream", "exit 3\n");
-  const auto failed =
-      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "-q", "--no-store"});
+  const auto failed = run_suite_without_display(
+      {"--programs", fixtures.path(), "--only", "fib_console_stream", "-q", "--no-store"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_THAT(failed.out, HasSubstr("Failed"));
-  const auto unwritable = run_suite({"--programs", fixtures.path(), "-q", "--json", "/nonexistent/a.json"});
+  const auto unwritable =
+      run_suite_without_display({"--programs", fixtures.path(), "-q", "--json", "/nonexistent/a.json"});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_THAT(unwritable.err, HasSubstr("cannot write /nonexistent/a.json"));
 }
@@ -126,7 +125,8 @@ TEST(SuiteHelp, PinNamesTheCpusItMayUse) {
   const std::vector<int> cpus = test_support::allowed_cpus();
   ASSERT_FALSE(cpus.empty());
   const FixtureFolder fixtures;
-  const auto result = run_suite({"--programs", fixtures.path(), "--pin", "1023", "--no-store"});
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--pin", "1023", "--no-store"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_THAT(result.err, HasSubstr("--pin: CPU 1023 is not one this suite may run on; it may use CPUs " +

@@ -24,9 +24,7 @@ using suite_test::FixtureFolder;
 using suite_test::good_fixture;
 // The fixture folders hold no windowed programs, so the suite runs here with
 // no display and no Xvfb: it skips them.
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -82,7 +80,7 @@ const char* const version_one_file = R"({
 
 TEST(SuiteCommand, AllEightWellBehavedProgramsPassAndShowTheirTimes) {
   const FixtureFolder fixtures;
-  const auto result = run_suite({"--programs", fixtures.path()});
+  const auto result = run_suite_without_display({"--programs", fixtures.path()});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, Not(HasSubstr("FAILED")));
   // The time as printed and in milliseconds, per program.
@@ -124,7 +122,7 @@ TEST(SuiteCommand, AMisbehavingProgramIsReportedAsFailed) {
     SCOPED_TRACE(c.reason);
     const FixtureFolder fixtures;
     fixtures.replace(c.program, c.body);
-    const auto result = run_suite(
+    const auto result = run_suite_without_display(
         {"--programs", fixtures.path(), "--timeout", "2", "--only", c.program, "loop_console_plain"});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr(std::string(c.program) + ": " + c.reason));
@@ -136,15 +134,15 @@ TEST(SuiteCommand, AMisbehavingProgramIsReportedAsFailed) {
 TEST(SuiteCommand, AMissingProgramIsReportedAsFailed) {
   const FixtureFolder fixtures;
   std::filesystem::remove(fixtures.file("MOLDRAK"));
-  const auto result = run_suite({"--programs", fixtures.path()});
+  const auto result = run_suite_without_display({"--programs", fixtures.path()});
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.out, HasSubstr("MOLDRAK: not found: " + fixtures.path() + "/MOLDRAK"));
 }
 
 TEST(SuiteCommand, RepeatShowsTheStatisticsOfEachProgram) {
   const FixtureFolder fixtures;
-  const auto result =
-      run_suite({"--programs", fixtures.path(), "--repeat", "3", "--only", "fib_console_stream"});
+  const auto result = run_suite_without_display(
+      {"--programs", fixtures.path(), "--repeat", "3", "--only", "fib_console_stream"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   for (const char* column : {"median ms", "min ms", "max ms", "MAD ms", "ns/unit"}) {
     EXPECT_THAT(result.out, HasSubstr(column));
@@ -158,7 +156,8 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
   const std::string json = fixtures.path() + "/results.json";
   const std::string csv = fixtures.path() + "/results.csv";
   const std::string svg = fixtures.path() + "/results.svg";
-  const auto first = run_suite({"--programs", fixtures.path(), "--json", json, "--csv", csv, "--svg", svg});
+  const auto first =
+      run_suite_without_display({"--programs", fixtures.path(), "--json", json, "--csv", csv, "--svg", svg});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
 
   std::string error;
@@ -179,7 +178,8 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
 
   // The same fixtures again: every ratio is 1.
   fixtures.replace("fib_console_stream", "printf '102334155\\r\\n1046\\r\\n'\n");
-  const auto second = run_suite({"--programs", fixtures.path(), "--compare", json, "--markdown"});
+  const auto second =
+      run_suite_without_display({"--programs", fixtures.path(), "--compare", json, "--markdown"});
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_THAT(second.out, HasSubstr("| vs [1] |"));
   EXPECT_THAT(second.out, HasSubstr("| 812.0 1.000x |"));
@@ -190,8 +190,8 @@ TEST(SuiteCommand, ExportsAndComparisonWithAnEarlierRun) {
 TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   const FixtureFolder fixtures;
   const std::string page = fixtures.path() + "/results.html";
-  const auto written =
-      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--html", page});
+  const auto written = run_suite_without_display(
+      {"--programs", fixtures.path(), "--only", "fib_console_stream", "--html", page});
   ASSERT_EQ(written.status, 0) << written.out << written.err;
   const std::string text = read_file(page);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n"));
@@ -201,8 +201,8 @@ TEST(SuiteCommand, WritesThePageAndFailsForAFileItCannotWrite) {
   const std::string unwritable = fixtures.path() + "/no such folder/out";
   // Found before any program runs: bad use, with the system's reason.
   for (const char* option : {"--json", "--csv", "--svg", "--html"}) {
-    const auto result =
-        run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
+    const auto result = run_suite_without_display(
+        {"--programs", fixtures.path(), "--only", "fib_console_stream", option, unwritable});
     EXPECT_EQ(result.status, 2) << option;
     EXPECT_THAT(result.err, HasSubstr("cpubench: cannot write " + unwritable + ": No such file or directory"))
         << option;
@@ -218,13 +218,14 @@ TEST(SuiteCommand, ComparesWithSeveralEarlierRunsOneOfThemOfTheFirstVersion) {
   fixtures.replace("loop_console_plain",
                    "printf '\\215\\200\\227\\200\\213\\216\\r\\n\\212\\216\\215\\205\\226 -    Time =  "
                    "1624 msec\\r\\nA= 134999999\\r\\nK= 90000000\\r\\n'\ncat >/dev/null\n");
-  ASSERT_EQ(
-      run_suite({"--programs", fixtures.path(), "--json", earlier, "--only", "loop_console_plain"}).status,
-      0);
+  ASSERT_EQ(run_suite_without_display(
+                {"--programs", fixtures.path(), "--json", earlier, "--only", "loop_console_plain"})
+                .status,
+            0);
   fixtures.replace("loop_console_plain", good_fixture("loop_console_plain"));
 
-  const auto result = run_suite({"--programs", fixtures.path(), "--compare", earlier, old, "--only",
-                                 "loop_console_plain", "fib_console_stream"});
+  const auto result = run_suite_without_display({"--programs", fixtures.path(), "--compare", earlier, old,
+                                                 "--only", "loop_console_plain", "fib_console_stream"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   // One column per earlier file, named in the context with its machine and
   // compiler; each cell the earlier median and this run's against it.
@@ -249,7 +250,8 @@ TEST(SuiteCommand, MeasuresEachRunFromOutsideTheProgram) {
   std::filesystem::create_symlink(CPU_BURNER, fixtures.file("fib_console_stream"));
   const std::string json = fixtures.path() + "/results.json";
   const std::string csv = fixtures.path() + "/results.csv";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat",
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat",
                                  "2", "--json", json, "--csv", csv});
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   const suite::SuiteResults results = read_results(json);
@@ -286,8 +288,8 @@ TEST(SuiteCommand, WarnsOfAWideSpreadAndOfAnOutlierRun) {
   for (const Case& c : cases) {
     const FixtureFolder fixtures;
     fixtures.replace("fib_console_stream", fib_stream_printing(c.times));
-    const auto result =
-        run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "5"});
+    const auto result = run_suite_without_display(
+        {"--programs", fixtures.path(), "--only", "fib_console_stream", "--repeat", "5"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("fib_console_stream: the runs spread widely") != std::string::npos, c.spread)
         << result.out;
@@ -303,15 +305,16 @@ TEST(SuiteCommand, WarmUpRunsComeFirstAndAreNotTimed) {
   const FixtureFolder fixtures;
   fixtures.replace("fib_console_stream", fib_stream_printing({999, 998, 100, 101, 99}));
   const std::string json = fixtures.path() + "/results.json";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup",
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup",
                                  "2", "--repeat", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr("run 2 of 5, fib_console_stream, warm-up"));
   EXPECT_EQ(read_results(json).programs.at(0).times_ms(), (std::vector<double>{100, 101, 99}));
   // A warm-up run is checked as any other.
   fixtures.replace("fib_console_stream", "printf 'nonsense\\r\\n'\n");
-  const auto failed =
-      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});
+  const auto failed = run_suite_without_display(
+      {"--programs", fixtures.path(), "--only", "fib_console_stream", "--warmup", "1"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_THAT(failed.out, HasSubstr("fib_console_stream: warm-up run 1: line 1"));
 }
@@ -355,10 +358,10 @@ std::vector<std::string> visible_lines(const std::string& output) {
 TEST(SuiteCommand, OnATerminalTheTableFitsItsWidth) {
   const FixtureFolder fixtures;
   const std::string earlier = fixtures.path() + "/earlier.json";
-  ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--json", earlier}).status, 0);
+  ASSERT_EQ(run_suite_without_display({"--programs", fixtures.path(), "--json", earlier}).status, 0);
   const std::vector<std::string> arguments{"--programs", fixtures.path(), "--repeat",
                                            "3",          "--compare",     earlier};
-  const auto redirected = run_suite(arguments);
+  const auto redirected = run_suite_without_display(arguments);
   std::size_t widest = 0;
   for (const std::string& line : visible_lines(redirected.out)) widest = std::max(widest, line.size());
   EXPECT_GT(widest, 160U);  // in a file, the whole table
@@ -440,7 +443,7 @@ TEST(SuiteCommand, AtEightyByTwentyFourTheLastScreenHoldsEveryResult) {
 
 // --version: the version, the commit and the compiler, and nothing is run.
 TEST(SuiteCommand, VersionNamesTheCommitAndTheCompiler) {
-  const auto result = run_suite({"--version"});
+  const auto result = run_suite_without_display({"--version"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_THAT(result.out, testing::MatchesRegex("cpubench \\(cpu-bench-suite\\) [0-9.]+\n"
@@ -474,7 +477,7 @@ TEST(SuiteCommand, OutputsGoToFilesOrToStandardOutput) {
     std::filesystem::remove(markdown);
     std::vector<std::string> arguments{"--programs", fixtures.path(), "--only", "fib_console_stream"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     const std::string name = c.arguments.front() + " " + c.arguments.back();
     EXPECT_EQ(result.status, c.status) << name << "\n" << result.err;
     EXPECT_TRUE(result.out.starts_with(c.out_starts)) << name << "\n" << result.out;
@@ -494,7 +497,8 @@ TEST(SuiteCommand, OutputsGoToFilesOrToStandardOutput) {
 TEST(SuiteCommand, ContextPairsAreInTheTableAndEveryFile) {
   const FixtureFolder fixtures;
   const std::string base = fixtures.path() + "/out";
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_print", "--context",
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_print", "--context",
                                  "host=lab 1", "--context", "note=a,b", "--json", base + ".json", "--csv",
                                  base + ".csv", "--svg", base + ".svg", "--markdown", base + ".md"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -523,7 +527,7 @@ TEST(SuiteCommand, OnlyTakesGlobsAndNamesInAnyCase) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--programs", fixtures.path(), "--only"};
     arguments.insert(arguments.end(), c.only.begin(), c.only.end());
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<std::string> ran;
     for (const std::string& line : visible_lines(result.out)) {
@@ -539,7 +543,8 @@ TEST(SuiteCommand, OnlyTakesGlobsAndNamesInAnyCase) {
 // run has been seen, whatever the times are.
 TEST(SuiteCommand, ProgressShowsTheTimeLeftOnceEveryProgramWasSeen) {
   const FixtureFolder fixtures;
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_stream",
                                  "fib_console_print", "--repeat", "3", "--no-store"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::regex time_left(", ~[0-9]+ (s|min) left");
@@ -566,12 +571,12 @@ TEST(SuiteCommand, BadOptionsExitWithStatusTwoAndRunNothing) {
       {"--compare", fixtures.file("not_results.json").string()},
   };
   for (const auto& arguments : cases) {
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     EXPECT_EQ(result.status, 2) << arguments.front();
     EXPECT_THAT(result.err, HasSubstr("cpubench: "));
     EXPECT_EQ(result.out, "");
   }
-  const auto help = run_suite({"--help"});
+  const auto help = run_suite_without_display({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("--compare FILE"));
 }

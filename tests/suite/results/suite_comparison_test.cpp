@@ -25,9 +25,7 @@ using suite_test::FixtureFolder;
 using testing::HasSubstr;
 using testing::Not;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 suite::SuiteResults read_results(const std::string& path) {
   std::string error;
@@ -156,12 +154,12 @@ TEST(SuiteComparison, VerdictsOfTheSameTheUndecidedTheSlowerAndTooFewRuns) {
     print_times(fixtures, c.baseline);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
-    ASSERT_EQ(run_suite(arguments).status, 0);
+    ASSERT_EQ(run_suite_without_display(arguments).status, 0);
     print_times(fixtures, c.now);
     arguments = common;
     arguments.insert(arguments.end(), {"--compare", baseline, "--json", now});
     arguments.insert(arguments.end(), c.more.begin(), c.more.end());
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("[1] 95% CI"));
     EXPECT_THAT(result.out, HasSubstr(c.cell));
@@ -236,13 +234,13 @@ TEST(SuiteComparison, AnEarlierSessionWidensTheIntervalByTheStoredSpreadOrAsksFo
       print_times(fixtures, scaled(steady, factor));
       std::vector<std::string> arguments = common;
       arguments.insert(arguments.end(), {"--json", baseline});
-      ASSERT_EQ(run_suite(arguments).status, 0);
+      ASSERT_EQ(run_suite_without_display(arguments).status, 0);
     }
     print_times(fixtures, scaled(steady, 1.1));
     const std::string compared = std::string(c.baseline) == "file" ? baseline : c.baseline;
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--compare", compared, "--json", now});
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
     const suite::SuiteResults read = read_results(now);
@@ -275,13 +273,13 @@ TEST(SuiteComparison, EachProgramsPIsAdjustedOverTheProgramsOfItsBaseline) {
   fixtures.replace("fib_console_print", print_printing(times));
   std::vector<std::string> arguments = common;
   arguments.insert(arguments.end(), {"--json", baseline});
-  ASSERT_EQ(run_suite(arguments).status, 0);
+  ASSERT_EQ(run_suite_without_display(arguments).status, 0);
   print_times(fixtures, scaled(times, 1.2));
   fixtures.replace("fib_console_print", print_printing(scaled(times, 1.3)));
   std::filesystem::remove(fixtures.file("fib_console_print.runs"));
   arguments = common;
   arguments.insert(arguments.end(), {"--compare", baseline, "--json", now});
-  const auto result = run_suite(arguments);
+  const auto result = run_suite_without_display(arguments);
   ASSERT_EQ(result.status, 0) << result.err;
   const suite::SuiteResults read = read_results(now);
   ASSERT_EQ(read.programs.size(), 2U);
@@ -324,11 +322,11 @@ TEST(SuiteComparison, FailIfSlowerExitsWithThreeOnlyWhenSlowerBeyondTheMargin) {
     print_times(fixtures, times);
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--json", baseline});
-    ASSERT_EQ(run_suite(arguments).status, 0);
+    ASSERT_EQ(run_suite_without_display(arguments).status, 0);
     print_times(fixtures, c.now);
     arguments = common;
     arguments.insert(arguments.end(), {"--compare", baseline, "--fail-if-slower", c.margin});
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
     // The gate names what tripped it, with the ratio and its interval.
     const std::string named = "cpubench: --fail-if-slower " + std::string(c.margin) +
@@ -346,15 +344,15 @@ TEST(SuiteComparison, AFailedProgramOutranksSlowerInTheExitStatus) {
   const FixtureFolder fixtures;
   const std::string baseline = fixtures.path() + "/baseline.json";
   print_times(fixtures, times);
-  ASSERT_EQ(run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "loop_console_plain",
-                       "--repeat", "10", "--json", baseline})
+  ASSERT_EQ(run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_stream",
+                                       "loop_console_plain", "--repeat", "10", "--json", baseline})
                 .status,
             0);
   print_times(fixtures, scaled(times, 1.2));
   fixtures.replace("loop_console_plain", "exit 3\n");
-  const auto result =
-      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "loop_console_plain",
-                 "--repeat", "10", "--compare", baseline, "--fail-if-slower", "5"});
+  const auto result = run_suite_without_display({"--programs", fixtures.path(), "--only",
+                                                 "fib_console_stream", "loop_console_plain", "--repeat", "10",
+                                                 "--compare", baseline, "--fail-if-slower", "5"});
   EXPECT_EQ(result.status, 1) << result.out;
 }
 
@@ -378,13 +376,13 @@ std::map<int, std::vector<std::string>> rounds_of(const std::string& progress, i
 TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats) {
   const FixtureFolder fixtures;
   const std::string json = fixtures.path() + "/results.json";
-  const auto first = run_suite(
+  const auto first = run_suite_without_display(
       {"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--json", json, "--no-store"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  const auto again =
-      run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
-  const auto other =
-      run_suite({"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
+  const auto again = run_suite_without_display(
+      {"--programs", fixtures.path(), "--repeat", "4", "--seed", "12345", "--no-store"});
+  const auto other = run_suite_without_display(
+      {"--programs", fixtures.path(), "--repeat", "4", "--seed", "54321", "--no-store"});
   // The same order, and another for another seed; the progress lines' time
   // left is an estimate from the runs' measured times, so only the programs
   // of each round are compared.
@@ -409,10 +407,10 @@ TEST(SuiteComparison, RoundsRunEachProgramOnceInAShuffledOrderThatTheSeedRepeats
   EXPECT_EQ(read_results(json).context.seed, 12345U);
 
   // Without --seed one is drawn and shown; a single round keeps the suite's order.
-  const auto drawn =
-      run_suite({"--programs", fixtures.path(), "--repeat", "2", "--only", "fib_console_stream"});
+  const auto drawn = run_suite_without_display(
+      {"--programs", fixtures.path(), "--repeat", "2", "--only", "fib_console_stream"});
   EXPECT_THAT(drawn.out, HasSubstr("in rounds in a shuffled order, seed "));
-  const auto single = run_suite({"--programs", fixtures.path(), "--json", json});
+  const auto single = run_suite_without_display({"--programs", fixtures.path(), "--json", json});
   EXPECT_THAT(single.out, Not(HasSubstr("shuffled")));
   EXPECT_FALSE(read_results(json).context.seed.has_value());
 }
@@ -435,15 +433,15 @@ TEST(SuiteComparison, PinRunsEveryProgramOnTheOneCpu) {
                                       "MOLDRAK"};
   std::vector<std::string> pinned = only;
   pinned.insert(pinned.end(), {"--pin", cpu, "--json", json});
-  const auto result = run_suite(pinned);
+  const auto result = run_suite_without_display(pinned);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_THAT(result.out, HasSubstr("Pinned:   every program on CPU " + cpu));
   EXPECT_EQ(read_results(json).context.pinned_cpu, cpus.back());
   if (cpus.size() > 1) {
-    EXPECT_EQ(run_suite(only).status, 1);  // unpinned, the check fails
+    EXPECT_EQ(run_suite_without_display(only).status, 1);  // unpinned, the check fails
   }
   // A CPU the suite may not use is bad use, found before anything runs.
-  const auto unusable = run_suite({"--programs", fixtures.path(), "--pin", "1023"});
+  const auto unusable = run_suite_without_display({"--programs", fixtures.path(), "--pin", "1023"});
   EXPECT_EQ(unusable.status, 2);
   EXPECT_THAT(unusable.err, HasSubstr("--pin: CPU 1023 is not one this suite may run on"));
   EXPECT_THAT(unusable.err, Not(HasSubstr("run 1")));
@@ -458,9 +456,9 @@ TEST(SuiteComparison, PrecisionRepeatsUntilTheMediansIntervalIsNarrowOrTheRunsRu
                    "n=$(cat \"$0.runs\" 2>/dev/null || echo 0)\nn=$((n + 1))\necho $n >\"$0.runs\"\n"
                    "t=$(( (n % 2 + 1) * 100 ))\nprintf ' 102334155\\r\\n %s ms\\r\\n' \"$t\"\n");
   const std::string json = fixtures.path() + "/results.json";
-  const auto result =
-      run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream", "fib_console_print",
-                 "--precision", "1", "--max-runs", "9", "--seed", "3", "--json", json});
+  const auto result = run_suite_without_display({"--programs", fixtures.path(), "--only",
+                                                 "fib_console_stream", "fib_console_print", "--precision",
+                                                 "1", "--max-runs", "9", "--seed", "3", "--json", json});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const suite::SuiteResults read = read_results(json);
   ASSERT_EQ(read.programs.size(), 2U);
@@ -489,7 +487,7 @@ TEST(SuiteComparison, PrecisionWhenComparingRunsUntilNoVerdictIsUndecided) {
   fixtures.replace("fib_console_print", print_printing(times));
   std::vector<std::string> arguments = common;
   arguments.insert(arguments.end(), {"--repeat", "10", "--json", baseline});
-  ASSERT_EQ(run_suite(arguments).status, 0);
+  ASSERT_EQ(run_suite_without_display(arguments).status, 0);
 
   std::vector<int> settling{1000, 1100, 900, 1050};
   settling.insert(settling.end(), steady_again.begin(), steady_again.end());
@@ -499,7 +497,7 @@ TEST(SuiteComparison, PrecisionWhenComparingRunsUntilNoVerdictIsUndecided) {
   arguments = common;
   arguments.insert(arguments.end(), {"--repeat", "4", "--precision", "1", "--max-runs", "14", "--seed", "5",
                                      "--compare", baseline, "--json", json});
-  const auto result = run_suite(arguments);
+  const auto result = run_suite_without_display(arguments);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   const suite::SuiteResults read = read_results(json);
   ASSERT_EQ(read.programs.size(), 3U);

@@ -22,9 +22,7 @@ using suite_test::FixtureFolder;
 using testing::HasSubstr;
 using testing::Not;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 suite::SuiteResults results_of(const std::string& text) {
   std::string error;
@@ -112,8 +110,8 @@ class TwoBuilds {
 TEST(Against, EachRoundRunsBothBuildsInOneShuffledOrderThatTheSeedRepeats) {
   const TwoBuilds builds(1.25);
   const std::string json = builds.here() + "/results.json";
-  const auto first =
-      run_suite(builds.arguments({"--repeat", "10", "--seed", "7", "--json", json, "--no-store"}));
+  const auto first = run_suite_without_display(
+      builds.arguments({"--repeat", "10", "--seed", "7", "--json", json, "--no-store"}));
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   const std::vector<std::string> order = builds.starts();
   ASSERT_EQ(order.size(), 40U);
@@ -135,10 +133,11 @@ TEST(Against, EachRoundRunsBothBuildsInOneShuffledOrderThatTheSeedRepeats) {
   EXPECT_THAT(first.err, HasSubstr("cpubench: run 40 of 40, "));
 
   builds.reset();
-  const auto again = run_suite(builds.arguments({"--repeat", "10", "--seed", "7", "--no-store"}));
+  const auto again =
+      run_suite_without_display(builds.arguments({"--repeat", "10", "--seed", "7", "--no-store"}));
   EXPECT_EQ(builds.starts(), order) << "the same seed, the same order";
   builds.reset();
-  run_suite(builds.arguments({"--repeat", "10", "--seed", "8", "--no-store"}));
+  run_suite_without_display(builds.arguments({"--repeat", "10", "--seed", "8", "--no-store"}));
   EXPECT_NE(builds.starts(), order);
 
   // The other build is the baseline, named by its folder; this build has no
@@ -161,15 +160,15 @@ TEST(Against, EachRoundRunsBothBuildsInOneShuffledOrderThatTheSeedRepeats) {
 TEST(Against, TheGateTripsOnTheOtherBuildAndEverySideIsStoredWithItsBuild) {
   const TwoBuilds builds(0.8);  // the other build is faster: this one is slower
   const std::string store = builds.here() + "/store.sqlite";
-  const auto gated = run_suite(
+  const auto gated = run_suite_without_display(
       builds.arguments({"--repeat", "10", "--seed", "3", "--fail-if-slower", "5", "--store", store}));
   EXPECT_EQ(gated.status, 3) << gated.out << gated.err;
   std::smatch ids;
   const std::regex saved("saved as @([0-9]+) in [^\n]*\ncpubench: [^\n]* saved as @([0-9]+)\n");
   ASSERT_TRUE(std::regex_search(gated.err, ids, saved)) << gated.err;
 
-  const auto here = run_suite({"export", ids[1].str(), "--store", store});
-  const auto other = run_suite({"export", ids[2].str(), "--store", store});
+  const auto here = run_suite_without_display({"export", ids[1].str(), "--store", store});
+  const auto other = run_suite_without_display({"export", ids[2].str(), "--store", store});
   ASSERT_EQ(here.status, 0) << here.err;
   ASSERT_EQ(other.status, 0) << other.err;
   const suite::SuiteResults here_run = results_of(here.out);
@@ -190,14 +189,14 @@ TEST(Against, TheGateTripsOnTheOtherBuildAndEverySideIsStoredWithItsBuild) {
   EXPECT_EQ(kept, expected);
   EXPECT_EQ(here_run.programs[0].compare.at(0).verdict, "slower");
 
-  const auto listed = run_suite({"history", "--store", store});
+  const auto listed = run_suite_without_display({"history", "--store", store});
   EXPECT_THAT(listed.out, HasSubstr("beside @" + ids[1].str()));
 }
 
 TEST(Against, AFailedProgramOfTheOtherBuildIsNamedAndFailsTheRun) {
   const TwoBuilds builds(1.0);
   write_program(builds.other() + "/fib_console_print", "exit 3\n");
-  const auto result = run_suite(builds.arguments({"--repeat", "4", "--no-store"}));
+  const auto result = run_suite_without_display(builds.arguments({"--repeat", "4", "--no-store"}));
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_THAT(result.err, HasSubstr("cpubench: " + builds.other() + ": fib_console_print failed: "));
   EXPECT_THAT(result.err, Not(HasSubstr(builds.other() + ": fib_console_stream failed")));
@@ -222,7 +221,7 @@ TEST(Against, AFolderThatIsNoProgramsFolderIsRefusedBeforeAnyRun) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--programs", builds.here(), "--no-store"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     EXPECT_EQ(result.status, 2) << c.message << "\n" << result.err;
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_THAT(result.err, Not(HasSubstr("run 1")));

@@ -20,9 +20,7 @@ using suite_test::FixtureFolder;
 using testing::HasSubstr;
 using testing::Not;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 struct ProgressLine {
   int run = 0;
@@ -62,7 +60,7 @@ TEST(SuiteProgress, TheLineCountsTheRunsOfTheWholeSuite) {
     std::vector<std::string> arguments{"--programs",         fixtures.path(),      "--only",
                                        "fib_console_stream", "loop_console_plain", "--no-store"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<ProgressLine> lines = progress_lines(result.err);
     ASSERT_FALSE(lines.empty()) << result.err;
@@ -88,7 +86,8 @@ TEST(SuiteProgress, TheLineCountsTheRunsOfTheWholeSuite) {
 TEST(SuiteProgress, AfterAFailedProgramTheCountGoesOnWithTheOthers) {
   const FixtureFolder fixtures;
   fixtures.replace("fib_console_stream", "exit 3\n");
-  const auto result = run_suite({"--programs", fixtures.path(), "--only", "fib_console_stream",
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--only", "fib_console_stream",
                                  "loop_console_plain", "--repeat", "3", "--no-store"});
   EXPECT_EQ(result.status, 1);
   const std::vector<ProgressLine> lines = progress_lines(result.err);
@@ -117,7 +116,7 @@ TEST(SuitePlan, AProgramsFolderWithNoneOfTheProgramsIsRefusedBeforeAnyRun) {
     SCOPED_TRACE(c.arguments[1]);
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("--no-store");
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_THAT(result.err, HasSubstr(c.error));
@@ -125,7 +124,7 @@ TEST(SuitePlan, AProgramsFolderWithNoneOfTheProgramsIsRefusedBeforeAnyRun) {
   }
   // Some of the programs are enough: the others fail one by one.
   std::filesystem::remove(fixtures.file("MOLDRAK"));
-  const auto some = run_suite({"--programs", fixtures.path(), "--no-store"});
+  const auto some = run_suite_without_display({"--programs", fixtures.path(), "--no-store"});
   EXPECT_EQ(some.status, 1);
   EXPECT_FALSE(progress_lines(some.err).empty());
 }
@@ -134,7 +133,8 @@ TEST(SuitePlan, AMissingProgramShowsNoClockStep) {
   const FixtureFolder fixtures;
   std::filesystem::remove(fixtures.file("MOLDRAK"));
   const std::string json = fixtures.path() + "/results.json";
-  const auto result = run_suite({"--programs", fixtures.path(), "--json", json, "--no-store"});
+  const auto result =
+      run_suite_without_display({"--programs", fixtures.path(), "--json", json, "--no-store"});
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.out, HasSubstr("not found"));
   EXPECT_THAT(result.out, Not(HasSubstr("1/8388608")));

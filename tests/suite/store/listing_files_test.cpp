@@ -18,9 +18,7 @@ namespace {
 using suite_test::FixtureFolder;
 using testing::HasSubstr;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 // A store of three runs of two machines, imported in date order: @1 lab1
 // on the 1st of May 2024, @2 lab2 on the 3rd, @3 lab1 on the 5th.
@@ -36,7 +34,7 @@ std::string store_of_three_runs(const FixtureFolder& folder) {
     test_support::write_file(
         file, suite_test::results_file(
                   machine, {{"fib_console_stream", {ms, ms, ms}}, {"MOLDRAK", {2 * ms, 2 * ms, 2 * ms}}}));
-    const auto imported = run_suite({"import", "--store", store, file});
+    const auto imported = run_suite_without_display({"import", "--store", store, file});
     EXPECT_EQ(imported.status, 0) << imported.err;
   }
   return store;
@@ -93,7 +91,8 @@ TEST(SuiteListingFiles, HistoryAndMachinesWriteJsonAndCsvToFilesOrStandardOutput
   const FixtureFolder folder;
   const std::string store = store_of_three_runs(folder);
   // A run's fields.
-  const nlohmann::json runs = json_of(run_suite({"history", "--store", store, "--json", "-"}).out).at("runs");
+  const nlohmann::json runs =
+      json_of(run_suite_without_display({"history", "--store", store, "--json", "-"}).out).at("runs");
   ASSERT_EQ(runs.size(), 3U);
   EXPECT_EQ(runs[0].at("host"), "lab1");
   EXPECT_EQ(runs[0].at("commit"), "def5678");
@@ -101,27 +100,29 @@ TEST(SuiteListingFiles, HistoryAndMachinesWriteJsonAndCsvToFilesOrStandardOutput
   EXPECT_EQ(runs[0].at("failures"), 0);
   // A program's medians, oldest first, as in its listing.
   const nlohmann::json medians =
-      json_of(run_suite({"history", "fib_console_stream", "--store", store, "--json", "-"}).out)
+      json_of(
+          run_suite_without_display({"history", "fib_console_stream", "--store", store, "--json", "-"}).out)
           .at("medians");
   ASSERT_EQ(medians.size(), 3U);
   EXPECT_EQ(medians[0].at("program"), "fib_console_stream");
   EXPECT_EQ(medians[0].at("median_ms"), 100);
   EXPECT_EQ(medians[2].at("median_ms"), 90);
   // Each machine's latest median of each program.
-  const auto machines_json = run_suite({"machines", "--store", store, "--json", "-"});
+  const auto machines_json = run_suite_without_display({"machines", "--store", store, "--json", "-"});
   EXPECT_EQ(machines_json.status, 0) << machines_json.err;
   const nlohmann::json latest = json_of(machines_json.out).at("medians");
   ASSERT_EQ(latest.size(), 4U);  // two machines, two programs
   // CSV: a header row and a row each; to a file the listing still shows.
   const std::string csv = folder.path() + "/machines.csv";
-  const auto to_file = run_suite({"machines", "fib_console_stream", "--store", store, "--csv", csv});
+  const auto to_file =
+      run_suite_without_display({"machines", "fib_console_stream", "--store", store, "--csv", csv});
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_THAT(to_file.out, HasSubstr("fib_console_stream"));
   const std::string rows = test_support::read_file(csv);
   EXPECT_THAT(rows, testing::StartsWith("machine,compiler,program,median_ms,run_id,date\n"));
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
   EXPECT_THAT(rows, HasSubstr(",fib_console_stream,50.000,2,"));
-  const auto csv_out = run_suite({"history", "--store", store, "--csv", "-", "--limit", "1"});
+  const auto csv_out = run_suite_without_display({"history", "--store", store, "--csv", "-", "--limit", "1"});
   EXPECT_EQ(csv_out.out.substr(0, csv_out.out.find('\n')),
             "id,date,host,cpu,compiler,build_type,commit,source,programs,failures");
   EXPECT_EQ(std::count(csv_out.out.begin(), csv_out.out.end(), '\n'), 2) << csv_out.out;
@@ -153,7 +154,7 @@ TEST(SuiteListingFiles, BadValuesAndOutputsAreRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin() + 1, {"--store", store});
-    const auto result = run_suite(arguments);
+    const auto result = run_suite_without_display(arguments);
     EXPECT_EQ(result.status, c.status);
     EXPECT_THAT(result.err, HasSubstr(c.error));
     if (c.status == 2) {

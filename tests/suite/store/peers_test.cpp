@@ -21,15 +21,13 @@ using suite_test::FixtureFolder;
 using testing::HasSubstr;
 using testing::Not;
 
-suite_test::CommandResult run_suite(const std::vector<std::string>& arguments) {
-  return suite_test::run_suite(arguments, suite_test::Display::none);
-}
+using suite_test::run_suite_without_display;
 
 std::string fleet_store(const FixtureFolder& folder) {
   const std::string store = folder.path() + "/fleet.sqlite";
   std::vector<std::string> arguments{"import", "--store", store};
   for (const std::string& file : suite_test::fleet_files(folder.path())) arguments.push_back(file);
-  const auto imported = run_suite(arguments);
+  const auto imported = run_suite_without_display(arguments);
   EXPECT_EQ(imported.status, 0) << imported.err;
   return store;
 }
@@ -37,12 +35,12 @@ std::string fleet_store(const FixtureFolder& folder) {
 TEST(SuitePeers, TheSlowedMachineIsNamedAndNoneOfItsIdenticalPeers) {
   const FixtureFolder folder;
   const std::string store = fleet_store(folder);
-  const auto listed = run_suite({"machines", "--peers", "--store", store});
+  const auto listed = run_suite_without_display({"machines", "--peers", "--store", store});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, suite_test::fleet_peers_text);
   EXPECT_EQ(listed.err, "");
 
-  const auto as_json = run_suite({"machines", "--peers", "--store", store, "--json", "-"});
+  const auto as_json = run_suite_without_display({"machines", "--peers", "--store", store, "--json", "-"});
   ASSERT_EQ(as_json.status, 0) << as_json.err;
   const nlohmann::json peers = nlohmann::json::parse(as_json.out).at("peers");
   ASSERT_EQ(peers.size(), 10U);  // five machines with peers, two programs
@@ -66,7 +64,7 @@ TEST(SuitePeers, ThePageShowsEveryMachineAgainstItsGroupWithNoScript) {
   const FixtureFolder folder;
   const std::string store = fleet_store(folder);
   const std::string page_path = folder.path() + "/fleet.html";
-  const auto written = run_suite({"machines", "--html", page_path, "--store", store});
+  const auto written = run_suite_without_display({"machines", "--html", page_path, "--store", store});
   ASSERT_EQ(written.status, 0) << written.err;
   std::ostringstream read;
   read << std::ifstream(page_path).rdbuf();
@@ -94,7 +92,7 @@ TEST(SuitePeers, ThePageShowsEveryMachineAgainstItsGroupWithNoScript) {
     EXPECT_THAT(figure, Not(HasSubstr("lab9")));
   }
   // The same page on standard output, the listing then on standard error.
-  const auto to_output = run_suite({"machines", "--peers", "--html", "-", "--store", store});
+  const auto to_output = run_suite_without_display({"machines", "--peers", "--html", "-", "--store", store});
   ASSERT_EQ(to_output.status, 0) << to_output.err;
   EXPECT_EQ(to_output.out, page);
   EXPECT_EQ(to_output.err, suite_test::fleet_peers_text);
