@@ -6,6 +6,7 @@
 #include <cstdint>    // the seed
 #include <cstdio>     // std::sscanf of a date
 #include <ctime>      // the local zone's offset of a date
+#include <limits>     // the largest seed
 #include <set>        // the options given so far
 
 #include <CLI/CLI.hpp>  // the parser
@@ -40,61 +41,140 @@ std::optional<Number> number_from(const std::string& text) {
   return value;
 }
 
-// An option's value that names a file.
-auto file_into(std::optional<std::string> Options::*target) {
-  return [target](Options& options, const std::string& name, const std::vector<std::string>& values,
-                  std::string& error) {
-    if (values.front().empty()) {
-      error = name + " needs a file name";
-      return false;
-    }
-    options.*target = values.front();
-    return true;
-  };
+// What the parser gives an option that may go without values when it has
+// none: a NUL, which no argument can hold.
+const std::string no_value(1, '\0');
+
+// The check of one kind of value, made once and named by every option that
+// takes that kind: `problem` says what is wrong with a value, in the words
+// that follow the option's name in the error (" needs a file name"), or
+// nothing when it is right. The mark of no value at all is not checked.
+CLI::Validator value_check(const std::string& kind, std::function<std::string(const std::string&)> problem) {
+  CLI::Validator check([problem = std::move(problem)](
+                           std::string& value) { return value == no_value ? std::string() : problem(value); },
+                       kind);
+  check.non_modifying();
+  return check;
+}
+
+// " needs WHAT, not "VALUE"": the problem of a value not of its kind.
+std::string needs_instead(const std::string& what, const std::string& value) {
+  return " needs " + what + ", not \"" + value + "\"";
+}
+
+// A whole number from `low` to `high`.
+CLI::Validator whole_number_check(long long low, long long high) {
+  const std::string what = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  return value_check(what, [low, high, what](const std::string& value) {
+    const auto number = number_from<long long>(value);
+    return number && *number >= low && *number <= high ? std::string() : needs_instead(what, value);
+  });
+}
+
+// A percentage above `low` (or from it, when `low` is allowed) up to 1000.
+CLI::Validator percent_check(double low, bool low_allowed) {
+  const std::string what = std::string("a percentage ") + (low_allowed ? "from " : "above ") +
+                           fixed_number(low) + " (at most 1000)";
+  return value_check(what, [low, low_allowed, what](const std::string& value) {
+    const auto percent = number_from<double>(value);
+    const bool right = percent && (low_allowed ? *percent >= low : *percent > low) && *percent <= 1000;
+    return right ? std::string() : needs_instead(what, value);
+  });
+}
+
+// Any text but an empty one, such as a file's name: `what` it names.
+CLI::Validator named_check(const std::string& what) {
+  return value_check(
+      what, [what](const std::string& value) { return value.empty() ? " needs " + what : std::string(); });
+}
+
+const CLI::Validator repeat_count = whole_number_check(1, most_repeats);
+const CLI::Validator warmup_count = whole_number_check(0, most_repeats);
+const CLI::Validator listing_limit = whole_number_check(1, 1'000'000'000);
+const CLI::Validator seed_number = whole_number_check(0, std::numeric_limits<std::uint32_t>::max());
+const CLI::Validator percent_from_0 = percent_check(0, true);
+const CLI::Validator percent_above_0 = percent_check(0, false);
+const CLI::Validator file_name = named_check("a file name");
+const CLI::Validator folder_name = named_check("a folder");
+const CLI::Validator run_machine_name = named_check("a machine's name");
+const CLI::Validator machine_number_or_host = named_check("a machine's number or host");
+
+const CLI::Validator seconds_limit = value_check("seconds", [](const std::string& value) {
+  const auto seconds = number_from<double>(value);
+  return seconds && *seconds > 0 && *seconds <= 86400
+             ? std::string()
+             : needs_instead("a number of seconds above 0 (at most 86400)", value);
+});
+
+const CLI::Validator cpu_number = value_check("CPU", [](const std::string& value) {
+  const auto cpu = number_from<int>(value);
+  return cpu && *cpu >= 0 && *cpu < most_cpus ? std::string() : needs_instead("a CPU number from 0", value);
+});
+
+// KEY=VALUE, the key of letters, digits, '_', '-' and '.'.
+const CLI::Validator key_and_value = value_check("KEY=VALUE", [](const std::string& value) {
+  const auto equals = value.find('=');
+  const std::string key = value.substr(0, equals);
+  const bool key_ok = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  });
+  return equals != std::string::npos && key_ok
+             ? std::string()
+             : needs_instead("KEY=VALUE, the key of letters, digits, '_', '-' and '.'", value);
+});
+
+const CLI::Validator display_choice = value_check("DISPLAY", [](const std::string& value) {
+  const bool right =
+      value == "auto" || value == "private" || value == "none" || value.find(':') != std::string::npos;
+  return right ? std::string() : needs_instead("auto, private, none or a display's name such as :1", value);
+});
+
+const CLI::Validator color_choice = value_check("WHEN", [](const std::string& value) {
+  const bool right = value == "auto" || value == "always" || value == "never";
+  return right ? std::string() : needs_instead("auto, always or never", value);
+});
+
+// A switch takes a value only as the parser's own mark of one given
+// without "=" ("true").
+const CLI::Validator switch_alone = value_check("switch", [](const std::string& value) {
+  return value == "true" ? std::string() : " takes no value after \"=\"";
+});
+
+// An option's value as given: a file's name, a machine's.
+auto text_into(std::optional<std::string> Options::*target) {
+  return
+      [target](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+        options.*target = values.front();
+        return true;
+      };
 }
 
 // An option's value that names a file of the run's results in `format`.
 auto export_into(Format format) {
-  return [format](Options& options, const std::string& name, const std::vector<std::string>& values,
-                  std::string& error) {
-    if (values.front().empty()) {
-      error = name + " needs a file name";
-      return false;
-    }
-    options.exports.push_back({format, values.front()});
-    return true;
-  };
+  return
+      [format](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+        options.exports.push_back({format, values.front()});
+        return true;
+      };
 }
 
-// A count of runs from `low` to most_repeats.
-auto count_into(int RunSettings::*target, int low) {
-  return [target, low](Options& options, const std::string& name, const std::vector<std::string>& values,
-                       std::string& error) {
-    const auto count = number_from<int>(values.front());
-    if (!count || *count < low || *count > most_repeats) {
-      error = name + " needs a whole number from " + std::to_string(low) + " to " +
-              std::to_string(most_repeats) + ", not \"" + values.front() + "\"";
-      return false;
-    }
-    options.run.*target = *count;
-    return true;
-  };
+// A number, checked already, into `target`.
+template <class Number, class Target>
+auto number_into(Target target) {
+  return
+      [target](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+        target(options) = *number_from<Number>(values.front());
+        return true;
+      };
 }
 
-// A percentage above `low` (or from it, when `low` is allowed) up to 1000.
-auto percent_into(std::optional<double>& (*target)(Options&), double low, bool low_allowed) {
-  return [target, low, low_allowed](Options& options, const std::string& name,
-                                    const std::vector<std::string>& values, std::string& error) {
-    const auto percent = number_from<double>(values.front());
-    if (!percent || !(low_allowed ? *percent >= low : *percent > low) || *percent > 1000) {
-      error = name + " needs a percentage " + (low_allowed ? "from " : "above ") + fixed_number(low) +
-              " (at most 1000), not \"" + values.front() + "\"";
-      return false;
-    }
-    target(options) = *percent;
-    return true;
-  };
+// A count of runs.
+auto count_into(int RunSettings::*target) {
+  return number_into<int>([target](Options& o) -> int& { return o.run.*target; });
 }
+
+// A percentage.
+auto percent_into(std::optional<double>& (*target)(Options&)) { return number_into<double>(target); }
 
 OptionDescriptor store_option() {
   return {
@@ -104,7 +184,8 @@ OptionDescriptor store_option() {
       {"the results store to use: a file, or a shared store", "postgresql://[USER@]HOST[:PORT]/DATABASE (its",
        "password from ~/.pgpass, PGPASSFILE or", "PGPASSWORD); default: $CPUBENCH_STORE, or",
        "$XDG_DATA_HOME/" + std::string(package_name) + "/results.sqlite"},
-      file_into(&Options::store_file),
+      text_into(&Options::store_file),
+      &file_name,
       false,
       {},
       {"--no-store"}};
@@ -116,16 +197,8 @@ OptionDescriptor pin_option(std::vector<std::string> help) {
           Takes::value,
           "CPU",
           std::move(help),
-          [](Options& options, const std::string& name, const std::vector<std::string>& values,
-             std::string& error) {
-            const auto cpu = number_from<int>(values.front());
-            if (!cpu || *cpu < 0 || *cpu >= most_cpus) {
-              error = name + " needs a CPU number from 0, not \"" + values.front() + "\"";
-              return false;
-            }
-            options.run.cpu = *cpu;
-            return true;
-          }};
+          number_into<int>([](Options& o) -> std::optional<int>& { return o.run.cpu; }),
+          &cpu_number};
 }
 
 OptionDescriptor help_option() {
@@ -156,19 +229,9 @@ std::string near_names_hint(const std::string& name) {
   return hint.empty() ? " (see --help for the list)" : hint;
 }
 
-// A whole number from `low` to `high` into `target`.
-auto whole_number_into(std::optional<std::size_t> Options::*target, std::size_t low, std::size_t high) {
-  return [target, low, high](Options& options, const std::string& name,
-                             const std::vector<std::string>& values, std::string& error) {
-    const auto number = number_from<std::size_t>(values.front());
-    if (!number || *number < low || *number > high) {
-      error = name + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-              ", not \"" + values.front() + "\"";
-      return false;
-    }
-    options.*target = *number;
-    return true;
-  };
+// A whole number, checked already, into `target`.
+auto whole_number_into(std::optional<std::size_t> Options::*target) {
+  return number_into<std::size_t>([target](Options& o) -> std::optional<std::size_t>& { return o.*target; });
 }
 
 // The moment of "2024-05-01", "2024-05-01 10:15" or "2024-05-01T10:15:42"
@@ -203,13 +266,33 @@ std::optional<std::int64_t> local_moment(const std::string& text) {
   return *as_utc - offset_at(*as_utc - offset_at(*as_utc));
 }
 
+// A date in local time, turned into its moment in seconds since 1970.
+const CLI::Validator local_date(
+    [](std::string& value) {
+      const std::optional<std::int64_t> moment = local_moment(value);
+      if (!moment) return needs_instead("a date such as 2024-05-01 or \"2024-05-01 10:15\"", value);
+      value = std::to_string(*moment);
+      return std::string();
+    },
+    "DATE");
+
+// A program's name or a glob of names: one that names no program is
+// refused, with the names near it.
+const CLI::Validator program_pattern = value_check("NAME", [](const std::string& pattern) {
+  if (!programs_matching(pattern).empty()) return std::string();
+  const bool glob = pattern.find_first_of("*?[") != std::string::npos;
+  return (glob ? ": no program matches \"" : ": no program is called \"") + pattern + "\"" +
+         near_names_hint(pattern);
+});
+
 OptionDescriptor listing_export_option(Format format) {
   const std::string what = format == Format::json ? "JSON" : "CSV";
   return {{format == Format::json ? "--json" : "--csv"},
           Takes::value,
           "FILE",
           {"write the listing as " + what + " (\"-\": to standard", "output, in place of the listing)"},
-          export_into(format)};
+          export_into(format),
+          &file_name};
 }
 
 }  // namespace
@@ -221,70 +304,73 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        "N",
        {"run each program N times (1-1000): median, min, max",
         "and MAD; in N rounds, each program once a round,", "in a shuffled order"},
-       count_into(&RunSettings::repeat, 1)},
+       count_into(&RunSettings::repeat),
+       &repeat_count},
       {{"--warmup"},
        Takes::value,
        "N",
        {"run each program N times untimed first (0-1000,", "default 0)"},
-       count_into(&RunSettings::warmup, 0)},
+       count_into(&RunSettings::warmup),
+       &warmup_count},
       {{"--only"},
        Takes::plain_values,
        "NAME...",
        {"run only these programs: names or globs (\"fib_*\"),", "in any case"},
        [](Options& options, const std::string& name, const std::vector<std::string>& patterns,
           std::string& error) {
-         for (const std::string& pattern : patterns) {
-           const std::vector<ProgramInfo> matching = programs_matching(pattern);
-           if (matching.empty()) {
-             const bool glob = pattern.find_first_of("*?[") != std::string::npos;
-             error = name + (glob ? ": no program matches \"" : ": no program is called \"") + pattern +
-                     "\"" + near_names_hint(pattern);
-             return false;
-           }
-           for (const ProgramInfo& p : matching) options.only.push_back(p.name);
-         }
-         if (patterns.empty()) {
+         // An empty pattern ("--only=") names none: the parser checks no
+         // empty value of an option whose values may be left out.
+         if (patterns.empty() || std::find(patterns.begin(), patterns.end(), "") != patterns.end()) {
            error = name + " needs at least one program name";
            return false;
          }
+         for (const std::string& pattern : patterns) {
+           for (const ProgramInfo& p : programs_matching(pattern)) options.only.push_back(p.name);
+         }
          return true;
-       }},
+       },
+       &program_pattern},
       {{"--timeout"},
        Takes::value,
        "S",
        {"stop a program still running after S seconds", "(default 120)"},
-       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string& error) {
-         const auto seconds = number_from<double>(values.front());
-         if (!seconds || !(*seconds > 0) || *seconds > 86400) {
-           error =
-               "--timeout needs a number of seconds above 0 (at most 86400), not \"" + values.front() + "\"";
-           return false;
-         }
-         options.run.time_limit = std::chrono::milliseconds(static_cast<long long>(*seconds * 1000));
+       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+         const double seconds = *number_from<double>(values.front());
+         options.run.time_limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
          return true;
-       }},
+       },
+       &seconds_limit},
       {{"--programs"},
        Takes::value,
        "DIR",
        {"find the programs in DIR (default: the command's own",
         "folder, or " + std::string(installed_programs_path) + " when", "installed)"},
-       file_into(&Options::programs_folder)},
+       text_into(&Options::programs_folder),
+       &file_name},
       {{"--json"},
        Takes::value,
        "FILE",
        {"write the results as JSON (\"-\": to standard output)"},
-       export_into(Format::json)},
-      {{"--csv"}, Takes::value, "FILE", {"write the results as CSV (\"-\" too)"}, export_into(Format::csv)},
+       export_into(Format::json),
+       &file_name},
+      {{"--csv"},
+       Takes::value,
+       "FILE",
+       {"write the results as CSV (\"-\" too)"},
+       export_into(Format::csv),
+       &file_name},
       {{"--svg"},
        Takes::value,
        "FILE",
        {"write a bar chart of the medians as SVG (\"-\" too)"},
-       export_into(Format::svg)},
+       export_into(Format::svg),
+       &file_name},
       {{"--html"},
        Takes::value,
        "FILE",
        {"write a page with the results and every run plotted", "(HTML; \"-\" too)"},
-       export_into(Format::html)},
+       export_into(Format::html),
+       &file_name},
       {{"--markdown"},
        Takes::optional_value,
        "[FILE]",
@@ -292,6 +378,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
         "or with FILE write it to FILE beside the table"},
        [](Options& options, const std::string& name, const std::vector<std::string>& values,
           std::string& error) {
+         // The parser checks no empty value of an option whose value may be
+         // left out: "--markdown=" is refused here.
          if (!values.empty() && values.front().empty()) {
            error = name + " needs a file name";
            return false;
@@ -310,37 +398,30 @@ const std::vector<OptionDescriptor>& option_descriptors() {
         "files, one column each, with the ratio of this run",
         "to each, its 95% interval and the verdict of the U",
         "test; @ID names a stored run, last the newest stored", "run of this machine"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& files,
-          std::string& error) {
-         if (files.front().empty()) {
-           error = name + " needs a file name";
-           return false;
-         }
+       [](Options& options, const std::string&, const std::vector<std::string>& files, std::string&) {
          options.compare_files.insert(options.compare_files.end(), files.begin(), files.end());
          return true;
-       }},
+       },
+       &file_name},
       {{"--against"},
        Takes::value,
        "DIR",
        {"run the programs of another build's folder DIR in the",
         "same rounds, each round in one shuffled order of both",
         "builds' programs, and compare as --compare does", "(repeatable)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         if (values.front().empty()) {
-           error = name + " needs a folder";
-           return false;
-         }
+       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
          options.against_folders.push_back(values.front());
          return true;
        },
+       &folder_name,
        true},
       {{"--fail-if-slower"},
        Takes::value,
        "PCT",
        {"with --compare or --against: exit with status 3 when",
         "a program is slower than a baseline and its ratio's", "95% interval starts above 1 + PCT/100"},
-       percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }, 0, true),
+       percent_into([](Options& o) -> std::optional<double>& { return o.fail_if_slower; }),
+       &percent_from_0,
        false,
        {"--compare", "--against"}},
       {{"--margin"},
@@ -349,7 +430,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        {"with --compare or --against: a ratio whose 95%", "interval lies within 1 +- PCT/100 is the same",
         "(default 2); a difference from another session", "must lie beyond it when the store holds fewer",
         "than 3 sessions of this build"},
-       percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
+       percent_into([](Options& o) -> std::optional<double>& { return o.margin; }),
+       &percent_above_0,
        false,
        {"--compare", "--against"}},
       {{"--seed"},
@@ -357,16 +439,8 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        "S",
        {"the seed (0-4294967295) of the shuffled order of the",
         "rounds; by default one is drawn, and shown to repeat", "the order"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         const auto seed = number_from<std::uint32_t>(values.front());
-         if (!seed) {
-           error = name + " needs a whole number from 0 to 4294967295, not \"" + values.front() + "\"";
-           return false;
-         }
-         options.run.seed = *seed;
-         return true;
-       }},
+       number_into<std::uint32_t>([](Options& o) -> std::optional<std::uint32_t>& { return o.run.seed; }),
+       &seed_number},
       pin_option({"run every program on CPU alone (its number, from 0)"}),
       {{"--precision"},
        Takes::value,
@@ -374,12 +448,14 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        {"run each program until its median's 95% interval is",
         "within +-PCT% of it (at least --repeat runs, at most", "--max-runs); with --compare or --against,",
         "until every program has a verdict other than", "undecided"},
-       percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }, 0, false)},
+       percent_into([](Options& o) -> std::optional<double>& { return o.run.precision_percent; }),
+       &percent_above_0},
       {{"--max-runs"},
        Takes::value,
        "N",
        {"with --precision: stop after N runs (1-1000,", "default 100)"},
-       count_into(&RunSettings::max_runs, 1),
+       count_into(&RunSettings::max_runs),
+       &repeat_count,
        false,
        {"--precision"}},
       store_option(),
@@ -395,54 +471,33 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        Takes::value,
        "KEY=VALUE",
        {"add KEY=VALUE to the run's context, shown with the", "table and kept in every file (repeatable)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
+       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
          const std::string& given = values.front();
          const auto equals = given.find('=');
          const std::string key = given.substr(0, equals);
-         const bool key_ok = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-         });
-         if (equals == std::string::npos || !key_ok) {
-           error =
-               name + " needs KEY=VALUE, the key of letters, digits, '_', '-' and '.', not \"" + given + "\"";
-           return false;
-         }
          std::erase_if(options.context, [&](const auto& pair) { return pair.first == key; });
          options.context.emplace_back(key, given.substr(equals + 1));
          return true;
        },
+       &key_and_value,
        true},
       {{"--machine"},
        Takes::value,
        "NAME",
        {"keep the run under the machine's name NAME (default:",
         "the node's name in a Slurm job, else the host name)"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         if (values.front().empty()) {
-           error = name + " needs a machine's name";
-           return false;
-         }
-         options.machine = values.front();
-         return true;
-       }},
+       text_into(&Options::machine),
+       &run_machine_name},
       {{"--display"},
        Takes::value,
        "D",
        {"where the windowed programs run: auto (DISPLAY, else",
         "a private Xvfb server; the default), private, none", "(skip them), or a display's name such as :1"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         const std::string& given = values.front();
-         if (given != "auto" && given != "private" && given != "none" &&
-             given.find(':') == std::string::npos) {
-           error = name + " needs auto, private, none or a display's name such as :1, not \"" + given + "\"";
-           return false;
-         }
-         options.display = given;
+       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+         options.display = values.front();
          return true;
        },
+       &display_choice,
        false,
        {},
        {},
@@ -452,16 +507,11 @@ const std::vector<OptionDescriptor>& option_descriptors() {
        "WHEN",
        {"show the verdicts and warnings in colour: auto (on a",
         "terminal, unless TERM is dumb or NO_COLOR is set; the", "default), always, or never"},
-       [](Options& options, const std::string& name, const std::vector<std::string>& values,
-          std::string& error) {
-         const std::string& given = values.front();
-         if (given != "auto" && given != "always" && given != "never") {
-           error = name + " needs auto, always or never, not \"" + given + "\"";
-           return false;
-         }
-         options.color = given;
+       [](Options& options, const std::string&, const std::vector<std::string>& values, std::string&) {
+         options.color = values.front();
          return true;
        },
+       &color_choice,
        false,
        {},
        {},
@@ -498,29 +548,22 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          Takes::value,
          "FILE",
          {"also write each program's stored medians, by", "machine and build, as trend charts on one page"},
-         file_into(&Options::html_file)},
+         text_into(&Options::html_file),
+         &file_name},
         listing_export_option(Format::json),
         listing_export_option(Format::csv),
         {{"--limit"},
          Takes::value,
          "N",
          {"list only the newest N runs"},
-         whole_number_into(&Options::limit, 1, 1'000'000'000)},
+         whole_number_into(&Options::limit),
+         &listing_limit},
         {{"--since"},
          Takes::value,
          "DATE",
          {"list only the runs made from DATE on (local time:", "2024-05-01, or 2024-05-01 10:15)"},
-         [](Options& options, const std::string& name, const std::vector<std::string>& values,
-            std::string& error) {
-           const std::optional<std::int64_t> moment = local_moment(values.front());
-           if (!moment) {
-             error = name + " needs a date such as 2024-05-01 or \"2024-05-01 10:15\", not \"" +
-                     values.front() + "\"";
-             return false;
-           }
-           options.since = moment;
-           return true;
-         }},
+         number_into<std::int64_t>([](Options& o) -> std::optional<std::int64_t>& { return o.since; }),
+         &local_date},
         help_option()},
        {positionals("PROGRAM", false, {})},
        {{"history", "the stored runs, newest first"},
@@ -543,7 +586,8 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          Takes::value,
          "FILE",
          {"write to FILE instead; with several runs, to", "FILE-ID.json for each"},
-         file_into(&Options::json_file)},
+         text_into(&Options::json_file),
+         &file_name},
         help_option()},
        {positionals("ID", true, {})},
        {{"export 12", "the run @12 on standard output"},
@@ -557,15 +601,8 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          "MACHINE",
          {"the machine (its number in the list, or its host)",
           "that the others' ratios are to; default: the first"},
-         [](Options& options, const std::string& name, const std::vector<std::string>& values,
-            std::string& error) {
-           if (values.front().empty()) {
-             error = name + " needs a machine's number or host";
-             return false;
-           }
-           options.baseline_machine = values.front();
-           return true;
-         }},
+         text_into(&Options::baseline_machine),
+         &machine_number_or_host},
         {{"--peers"},
          Takes::nothing,
          "",
@@ -581,6 +618,7 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
            options.peers = true;
            return true;
          },
+         nullptr,
          false,
          {},
          {"--baseline"}},
@@ -589,7 +627,8 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          "PCT",
          {"with --peers or --html: a machine is slower or", "faster than its peers only beyond 1 +- PCT/100",
           "(default 2)"},
-         percent_into([](Options& o) -> std::optional<double>& { return o.margin; }, 0, false),
+         percent_into([](Options& o) -> std::optional<double>& { return o.margin; }),
+         &percent_above_0,
          false,
          {"--peers", "--html"}},
         {{"--html"},
@@ -597,7 +636,8 @@ const std::vector<SubcommandDescriptor>& subcommand_descriptors() {
          "FILE",
          {"also write a page of the fleet: per program, every",
           "machine's time against its group's (its peers'", "pooled runs) with its 95% interval and verdict"},
-         file_into(&Options::html_file)},
+         text_into(&Options::html_file),
+         &file_name},
         listing_export_option(Format::json),
         listing_export_option(Format::csv),
         help_option()},
@@ -664,11 +704,12 @@ std::string did_you_mean(const std::string& word, const std::vector<std::string>
 
 namespace {
 
-// A bad argument, thrown out of the parser by the option that found it;
-// `unknown` is the argument when no option or command takes it.
-struct BadUse {
-  std::string message;
-  std::string unknown{};
+// A bad argument that an option or positional refuses in words of its own,
+// thrown out of the parser as one of its errors.
+class RefusedArgument : public CLI::ParseError {
+ public:
+  explicit RefusedArgument(std::string message)
+      : CLI::ParseError("RefusedArgument", std::move(message), CLI::ExitCodes::ValidationError) {}
 };
 
 // Every name of these options.
@@ -723,44 +764,32 @@ std::string joined_names(const std::vector<std::string>& names) {
   return joined;
 }
 
-// Unknown arguments are kept aside while parsing goes on; the option after
-// one reports it, so the error is always the first bad argument's.
-void refuse_unknown(const CLI::App& app) {
-  const std::vector<std::string> unknown = app.remaining(true);
-  if (!unknown.empty()) throw BadUse{"unknown option \"" + unknown.front() + "\"", unknown.front()};
-}
-
-// What the parser gives an option that may go without values when it has
-// none: a NUL, which no argument can hold.
-const std::string no_value(1, '\0');
-
 // The options given so far, to refuse a single value given twice.
 using GivenOptions = std::set<const OptionDescriptor*>;
 
-void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& descriptor, Options& options,
+void add_option(CLI::App& app, const OptionDescriptor& descriptor, Options& options,
                 GivenOptions& given_before) {
   const std::string& name = descriptor.names.back();
   const Takes takes = descriptor.takes;
   const bool single = !descriptor.repeatable && takes == Takes::value;
   CLI::Option* option =
       app.add_option(joined_names(descriptor.names), [&, takes, name, single](const CLI::results_t& given) {
-        refuse_unknown(root);
         if (!given_before.insert(&descriptor).second && single)
-          throw BadUse{name + " is given more than once; it takes one value"};
+          throw RefusedArgument(name + " is given more than once; it takes one value");
         std::vector<std::string> values = given;
-        if (takes == Takes::nothing) {
-          // A switch comes back as "true"; any other value was given after "=".
-          if (values != std::vector<std::string>{"true"}) throw BadUse{name + " takes no value after \"=\""};
-          values.clear();
-        } else if ((takes == Takes::plain_values || takes == Takes::optional_value) && values.size() == 1 &&
-                   values.front() == no_value) {
-          values.clear();  // given with no value at all
-        }
+        // A switch comes back as "true"; an option with no value at all as
+        // the mark of none.
+        if (takes == Takes::nothing || values == std::vector<std::string>{no_value}) values.clear();
         std::string error;
-        if (!descriptor.apply(options, name, values, error)) throw BadUse{error};
+        if (!descriptor.apply(options, name, values, error)) throw RefusedArgument(error);
         return true;
       });
+  // Checked and applied as it comes, so that the first bad argument is the
+  // one reported.
   option->trigger_on_parse();
+  if (takes == Takes::nothing) option->check(switch_alone);
+  if (descriptor.check != nullptr && descriptor.check->get_modifying()) option->transform(*descriptor.check);
+  if (descriptor.check != nullptr && !descriptor.check->get_modifying()) option->check(*descriptor.check);
   switch (takes) {
     case Takes::nothing:
       option->expected(0);
@@ -780,12 +809,10 @@ void add_option(CLI::App& app, const CLI::App& root, const OptionDescriptor& des
   }
 }
 
-void add_positional(CLI::App& app, const CLI::App& root, const PositionalDescriptor& descriptor,
-                    Options& options) {
+void add_positional(CLI::App& app, const PositionalDescriptor& descriptor, Options& options) {
   CLI::Option* positional = app.add_option(descriptor.name, [&](const CLI::results_t& given) {
-    refuse_unknown(root);
     std::string error;
-    if (!descriptor.apply(options, given, error)) throw BadUse{error};
+    if (!descriptor.apply(options, given, error)) throw RefusedArgument(error);
     return true;
   });
   positional->expected(1, descriptor.many ? CLI::detail::expected_max_vector_size : 1)->trigger_on_parse();
@@ -844,10 +871,26 @@ std::string broken_rule(const std::vector<OptionDescriptor>& descriptors, const 
   return {};
 }
 
-// The option that a message of the parser begins with ("--repeat: ...").
-std::string option_named_in(const std::string& message) {
-  const auto colon = message.find(':');
-  return colon == std::string::npos ? message : message.substr(0, colon);
+// The suite's own words for an error of the parser, inside a subcommand
+// after its name ("history: unknown option ..."). The parser keeps each
+// argument that nothing takes aside and goes on, so the first of those, when
+// there is one, came before the argument of the error, and is reported.
+std::string parse_error_text(const CLI::ParseError& failure, const CLI::App& app, const std::string& command,
+                             const std::vector<OptionDescriptor>& descriptors,
+                             const std::vector<SubcommandDescriptor>& subcommands) {
+  const std::string in = command.empty() ? "" : command + ": ";
+  const std::vector<std::string> unknown = app.remaining(true);
+  if (!unknown.empty())
+    return in + unknown_argument_error(unknown.front(), command, descriptors, subcommands);
+  const std::string message = failure.what();
+  // "--repeat: ..." from the parser: the option, then its own words.
+  const std::string option = message.substr(0, message.find(": "));
+  // Too few values: the parser stops at the first option that lacks one.
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr) return in + option + " needs a value";
+  // A value check's words follow the option's name.
+  if (dynamic_cast<const CLI::ValidationError*>(&failure) != nullptr)
+    return in + option + message.substr(std::min(message.size(), option.size() + 2));
+  return in + message;
 }
 
 }  // namespace
@@ -861,45 +904,24 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
   CLI::App app;
   // --help is one of the descriptors, written in the suite's own layout.
   app.set_help_flag();
-  app.allow_extras();
   app.require_subcommand(0, 1);
-  for (const OptionDescriptor& descriptor : descriptors) add_option(app, app, descriptor, options, given);
+  for (const OptionDescriptor& descriptor : descriptors) add_option(app, descriptor, options, given);
   for (const SubcommandDescriptor& subcommand : subcommands) {
     CLI::App* sub = app.add_subcommand(subcommand.name);
     sub->set_help_flag();
-    sub->allow_extras();
     sub->preparse_callback([&options, &subcommand](std::size_t) { options.command = subcommand.name; });
     for (const OptionDescriptor& descriptor : subcommand.options)
-      add_option(*sub, app, descriptor, options, given);
+      add_option(*sub, descriptor, options, given);
     for (const PositionalDescriptor& positional : subcommand.positionals)
-      add_positional(*sub, app, positional, options);
+      add_positional(*sub, positional, options);
   }
   // The parser takes its list of arguments last one first.
   std::vector<std::string> reversed = with_empty_values_apart(arguments, descriptors);
   std::reverse(reversed.begin(), reversed.end());
   try {
     app.parse(reversed);
-    refuse_unknown(app);
-  } catch (const BadUse& bad) {
-    // Inside a subcommand, the error names it: "history: unknown option ...".
-    error = (options.command.empty() ? "" : options.command + ": ") +
-            (bad.unknown.empty()
-                 ? bad.message
-                 : unknown_argument_error(bad.unknown, options.command, descriptors, subcommands));
-    return std::nullopt;
-  } catch (const CLI::ArgumentMismatch& mismatch) {
-    // Too few values: the parser stops at the first option that lacks one.
-    try {
-      refuse_unknown(app);
-    } catch (const BadUse& bad) {
-      error = unknown_argument_error(bad.unknown, "", descriptors, subcommands);
-      return std::nullopt;
-    }
-    error = (options.command.empty() ? "" : options.command + ": ") + option_named_in(mismatch.what()) +
-            " needs a value";
-    return std::nullopt;
-  } catch (const CLI::ParseError& other) {
-    error = other.what();
+  } catch (const CLI::ParseError& failure) {
+    error = parse_error_text(failure, app, options.command, descriptors, subcommands);
     return std::nullopt;
   }
   if (error = broken_rule(descriptors, given); !error.empty()) return std::nullopt;

@@ -13,6 +13,10 @@
 #include "suite/output/exporters.h"  // the files of the results that the options ask for
 #include "suite/run/runner.h"        // the run settings that the options fill in
 
+namespace CLI {
+class Validator;  // the check of an option's value, made in options.cpp
+}  // namespace CLI
+
 namespace suite {
 
 struct Options {
@@ -65,11 +69,16 @@ struct OptionDescriptor {
   Takes takes = Takes::nothing;
   std::string value_name;         // "N", "FILE...", shown in --help
   std::vector<std::string> help;  // the lines of its description in --help
-  // Applies the values given to the options; false with `error` set when
-  // they are wrong. `name` is the name the option was given by.
+  // Applies the values given to the options, each one checked already by
+  // `check`; false with `error` set when they are wrong. `name` is the name
+  // the option was given by.
   std::function<bool(Options&, const std::string& name, const std::vector<std::string>& values,
                      std::string& error)>
       apply;
+  // The parser's check of each value, one for each kind of value (a count
+  // of runs, a percentage, a file's name, ...), which may also convert it
+  // ("2024-05-01" to its moment); none: any value.
+  const CLI::Validator* check = nullptr;
   // Whether an option of one value may be given more than once; one given
   // twice is refused rather than one of its values silently dropped.
   bool repeatable = false;
