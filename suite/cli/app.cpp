@@ -6,7 +6,7 @@
 #include <cerrno>     // the reason of an output error
 #include <chrono>     // the runs' durations, for the time left
 #include <cmath>      // std::ceil of the time left
-#include <cstring>    // strerror
+#include <cstring>    // strerror, the command name's length
 #include <ctime>      // now, against an earlier run's date
 #include <map>        // each program's runs
 #include <memory>     // the display of the windowed programs
@@ -563,6 +563,14 @@ Failure kept_locally(const Plan& plan, const SuiteResults& results, const std::s
                                           " push\" sends it to the shared store later"};
 }
 
+// A line of the run's own on standard error after the table ("cpubench:
+// saved as @12 in FILE"): on a terminal broken into lines of its width as
+// the table's long lines are, the lines after the first under the message.
+void say_after_table(std::ostream& err, const std::string& message) {
+  const std::size_t under = std::strlen(command_name) + 2;
+  err << wrapped(std::string(command_name) + ": " + message, text_width(2), under, under);
+}
+
 // Saves the run in the store, with the very text that --json writes, so
 // that a stored run goes back out byte for byte; then each --against build's
 // runs as a run of their own, its source naming the run they were measured
@@ -580,7 +588,7 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
     return {{Failure::Kind::not_written, "the run was not saved: " + error}};
   }
   if (!plan.options.quiet)
-    err << command_name << ": saved as @" << *id << " in " << plan.store->name() << "\n";
+    say_after_table(err, "saved as @" + std::to_string(*id) + " in " + plan.store->name());
   std::vector<Failure> failures;
   const std::vector<Baseline> none;
   for (const Baseline& side : against) {
@@ -593,7 +601,7 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
           {Failure::Kind::not_written, "the runs of " + side.label + " were not saved: " + error});
       continue;
     }
-    if (!plan.options.quiet) err << command_name << ": " << side.label << " saved as @" << *side_id << "\n";
+    if (!plan.options.quiet) say_after_table(err, side.label + " saved as @" + std::to_string(*side_id));
   }
   return failures;
 }
