@@ -6,7 +6,7 @@
 #include <cerrno>     // the reason of an output error
 #include <chrono>     // the runs' durations, for the time left
 #include <cmath>      // std::ceil of the time left
-#include <cstring>    // strerror
+#include <cstring>    // strerror, the command name's length
 #include <ctime>      // now, against an earlier run's date
 #include <map>        // each program's runs
 #include <memory>     // the display of the windowed programs
@@ -213,6 +213,7 @@ struct Plan {
   RunSettings settings;
   RunContext here;
   std::vector<Baseline> baselines;             // the earlier runs, in the order of --compare
+  SessionSpreads session_spreads;              // of this machine and build, for the earlier runs
   std::vector<std::string> against;            // the other builds' folders, in the order of --against
   bool table_to_standard_error = false;        // a file takes standard output
   std::unique_ptr<store::ResultsStore> store;  // the store the run is saved in; none with --no-store
@@ -292,15 +293,14 @@ constexpr std::size_t most_sessions_for_spread = 20;
 // the one the run is saved in, else from `reader`, else from the store
 // opened for reading now. None from a store that cannot be read: the
 // comparison then asks a difference to clear the margin.
-std::map<std::string, SessionSpread> spreads_between_sessions(store::ResultsStore* store,
-                                                              std::unique_ptr<store::ResultsStore>& reader,
-                                                              const Options& options, const RunContext& here,
-                                                              const std::vector<ProgramInfo>& programs) {
+SessionSpreads spreads_between_sessions(store::ResultsStore* store,
+                                        std::unique_ptr<store::ResultsStore>& reader, const Options& options,
+                                        const RunContext& here, const std::vector<ProgramInfo>& programs) {
   std::string error;
   if (store == nullptr && reader == nullptr && !store_path(options).empty())
     reader = store::ResultsStore::open(store_path(options), store::ResultsStore::Access::read, error);
   if (store == nullptr) store = reader.get();
-  std::map<std::string, SessionSpread> spreads;
+  SessionSpreads spreads;
   if (store == nullptr) return spreads;
   for (const ProgramInfo& program : programs) {
     const std::vector<double> medians =
@@ -382,11 +382,9 @@ Plan planned_run(Options options, const std::vector<std::string>& arguments, std
   std::unique_ptr<store::ResultsStore> reader;  // with --no-store, for the stored runs compared with
   for (const std::string& name : options.compare_files)
     plan.baselines.push_back(baseline_of(name, plan.here, plan, reader));
-  if (!plan.baselines.empty()) {
-    const std::map<std::string, SessionSpread> spreads =
+  if (!plan.baselines.empty())
+    plan.session_spreads =
         spreads_between_sessions(plan.store.get(), reader, options, plan.here, plan.programs);
-    for (Baseline& baseline : plan.baselines) baseline.session_spreads = spreads;
-  }
 
   if (options.programs_folder && !holds_any_of(plan.settings.programs_folder, catalogue())) {
     throw Failure{Failure::Kind::unusable,
@@ -443,7 +441,8 @@ std::vector<bool> still_undecided(const Plan& plan, const std::vector<std::vecto
     side.results.programs = so_far[b + 1];
     baselines.push_back(std::move(side));
   }
-  compare_results(current, baselines, plan.options.margin.value_or(default_margin_percent));
+  compare_results(current, baselines, plan.options.margin.value_or(default_margin_percent),
+                  plan.session_spreads);
   std::vector<bool> undecided;
   for (const ProgramResult& p : current.programs) {
     undecided.push_back(std::any_of(p.compare.begin(), p.compare.end(),
@@ -564,6 +563,14 @@ Failure kept_locally(const Plan& plan, const SuiteResults& results, const std::s
                                           " push\" sends it to the shared store later"};
 }
 
+// A line of the run's own on standard error after the table ("cpubench:
+// saved as @12 in FILE"): on a terminal broken into lines of its width as
+// the table's long lines are, the lines after the first under the message.
+void say_after_table(std::ostream& err, const std::string& message) {
+  const std::size_t under = std::strlen(command_name) + 2;
+  err << wrapped(std::string(command_name) + ": " + message, text_width(2), under, under);
+}
+
 // Saves the run in the store, with the very text that --json writes, so
 // that a stored run goes back out byte for byte; then each --against build's
 // runs as a run of their own, its source naming the run they were measured
@@ -581,7 +588,7 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
     return {{Failure::Kind::not_written, "the run was not saved: " + error}};
   }
   if (!plan.options.quiet)
-    err << command_name << ": saved as @" << *id << " in " << plan.store->name() << "\n";
+    say_after_table(err, "saved as @" + std::to_string(*id) + " in " + plan.store->name());
   std::vector<Failure> failures;
   const std::vector<Baseline> none;
   for (const Baseline& side : against) {
@@ -594,7 +601,7 @@ std::vector<Failure> saved(const Plan& plan, const ExportInput& input, const std
           {Failure::Kind::not_written, "the runs of " + side.label + " were not saved: " + error});
       continue;
     }
-    if (!plan.options.quiet) err << command_name << ": " << side.label << " saved as @" << *side_id << "\n";
+    if (!plan.options.quiet) say_after_table(err, side.label + " saved as @" + std::to_string(*side_id));
   }
   return failures;
 }
@@ -670,7 +677,7 @@ std::vector<Failure> suite_command(const std::vector<std::string>& arguments, st
   std::vector<Baseline> baselines = plan.baselines;
   baselines.insert(baselines.end(), run.against.begin(), run.against.end());
   const double margin = plan.options.margin.value_or(default_margin_percent);
-  compare_results(results, baselines, margin);
+  compare_results(results, baselines, margin, plan.session_spreads);
   note_undecided(results, baselines);
   const ExportInput input{results, baselines, margin};
   std::vector<Failure> failures = reported(plan, input, out, err);

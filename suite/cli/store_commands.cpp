@@ -1,6 +1,6 @@
 #include "suite/cli/store_commands.h"
 
-#include <algorithm>   // std::find_if over the series, std::max of the width
+#include <algorithm>   // std::find_if over the series
 #include <cctype>      // std::tolower of "last"
 #include <cmath>       // std::isnan of a ratio that cannot be taken
 #include <cstdlib>     // std::getenv of CPUBENCH_STORE
@@ -21,7 +21,6 @@
 #include "suite/output/json.h"
 #include "suite/output/listing_file.h"     // history and machines --json and --csv
 #include "suite/output/results_file.h"     // the one reader of results files
-#include "suite/output/table.h"            // the narrowest table
 #include "suite/reports/visible_text.h"    // outside text made printable
 #include "suite/results/peers.h"           // machines --peers
 #include "suite/store/postgres_address.h"  // push's shared store
@@ -79,12 +78,6 @@ bool programs_named(const Options& options, std::vector<std::string>& names, std
     for (const ProgramInfo& p : catalogue()) names.push_back(p.name);
   }
   return true;
-}
-
-// On a terminal (standard output, or `fd`) the listings fit its width,
-// never narrower than the main table; in a file or a pipe they are whole.
-std::size_t listing_width(int fd = 1) {
-  return is_terminal(fd) ? static_cast<std::size_t>(std::max(terminal_columns(fd), narrowest_width)) : 0;
 }
 
 // Whether the files a command is to write can all be written, checked
@@ -203,7 +196,7 @@ int history(const Options& options, std::ostream& out, std::ostream& err) {
   // as the main command's table does.
   const bool page_to_standard_output = options.html_file == standard_output_name;
   std::ostream& listing_stream = page_to_standard_output ? err : out;
-  const std::size_t width = listing_width(page_to_standard_output ? 2 : 1);
+  const std::size_t width = text_width(page_to_standard_output ? 2 : 1);
   const auto opened = open_store(options, ResultsStore::Access::read, err);
   if (opened == nullptr) return exit_usage;
   std::string error;
@@ -391,7 +384,7 @@ int machines_among_peers(const Options& options, ResultsStore& opened, const std
       peer_comparisons(runs, options.margin.value_or(default_margin_percent));
   if (options.peers) {
     const std::string text =
-        store::peers_text(runs, peer_summaries(comparisons), listing_width(page_to_standard_output ? 2 : 1));
+        store::peers_text(runs, peer_summaries(comparisons), text_width(page_to_standard_output ? 2 : 1));
     if (!listed_with_files(text, peers_listing(comparisons), options, listing_stream, out, err))
       return exit_failed;
   }
@@ -422,7 +415,7 @@ int machines(const Options& options, std::ostream& out, std::ostream& err) {
   }
   const bool page_to_standard_output = options.html_file == standard_output_name;
   if (!listed_with_files(
-          store::machines_text(medians, names, listing_width(page_to_standard_output ? 2 : 1), *baseline),
+          store::machines_text(medians, names, text_width(page_to_standard_output ? 2 : 1), *baseline),
           listing, options, page_to_standard_output ? err : out, out, err))
     return exit_failed;
   return options.html_file ? machines_among_peers(options, *opened, names, out, err) : exit_ok;

@@ -3,8 +3,11 @@
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <unistd.h>     // isatty
 
-#include <cstdlib>  // getenv for COLUMNS, TERM and NO_COLOR
-#include <cstring>  // strcmp of TERM
+#include <algorithm>  // std::max of the width
+#include <cstdlib>    // getenv for COLUMNS, TERM and NO_COLOR
+#include <cstring>    // strcmp of TERM
+
+#include "suite/output/table.h"  // the narrowest table
 
 namespace suite {
 
@@ -30,6 +33,10 @@ int terminal_columns(int fd) {
     if (value > 0) return value;
   }
   return 0;
+}
+
+std::size_t text_width(int fd) {
+  return is_terminal(fd) ? static_cast<std::size_t>(std::max(terminal_columns(fd), narrowest_width)) : 0;
 }
 
 }  // namespace suite

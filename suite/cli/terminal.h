@@ -1,7 +1,8 @@
 // The terminal the suite's own output goes to, if any.
 #pragma once
 
-#include <string>  // the --color choice
+#include <cstddef>  // widths
+#include <string>   // the --color choice
 
 namespace suite {
 
@@ -22,5 +23,10 @@ bool shows_colour(const std::string& choice, int fd);
 // The width of the terminal on `fd` (TIOCGWINSZ), else the COLUMNS variable,
 // else 0 when neither is known.
 int terminal_columns(int fd);
+
+// The width that the suite's text on `fd` is laid out to: on a terminal its
+// width, never narrower than the main table (narrowest_width); 0, the
+// lines whole, in a file or a pipe.
+std::size_t text_width(int fd);
 
 }  // namespace suite

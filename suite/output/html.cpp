@@ -357,11 +357,11 @@ std::string labelled_cell(const std::string& label, const std::string& markup, b
          "\">" + markup + "</td>";
 }
 
-// A comparison's interval in figures, "1.031&#8211;1.074", or nothing
-// when it has none.
-std::string interval_words(const ComparisonRecord& c) {
+// A comparison's interval in figures, "1.031&#8211;1.074" (the ends apart
+// by `dash`), or nothing when it has none (a run's figure was 0).
+std::string interval_words(const ComparisonRecord& c, const std::string& dash = "&#8211;") {
   if (!std::isfinite(c.ci_low) || !std::isfinite(c.ci_high)) return {};
-  return fixed(c.ci_low, 3) + "&#8211;" + fixed(c.ci_high, 3);
+  return fixed(c.ci_low, 3) + dash + fixed(c.ci_high, 3);
 }
 
 // The ratio as the table and the forest plots show it, marked when the CPU
@@ -513,12 +513,14 @@ std::string verdicts_html(const ComparedRun& run) {
       const auto p_text = [](double p_value) {
         return p_value < 0.001 ? std::string("&lt; 0.001") : fixed(p_value, 3);
       };
+      // No interval is "-", as in the table.
+      const std::string interval = interval_words(c, " &#8211; ");
       rows += "<tr class=\"verdict\" data-verdict=\"" + escaped_markup(c.verdict) + "\"><th scope=\"row\">" +
               escaped_markup(p.program.name) + "</th>" +
               labelled_cell("against", escaped_markup(printable_text(against)), false) +
               labelled_cell("figure", figure_words(c.figure), false) +
               labelled_cell("ratio", fixed(c.ratio, 3) + "&#215;", true) +
-              labelled_cell("95% interval", fixed(c.ci_low, 3) + " &#8211; " + fixed(c.ci_high, 3), true) +
+              labelled_cell("95% interval", interval.empty() ? "-" : interval, true) +
               labelled_cell("p", p_text(c.p_value), true) +
               labelled_cell("p (Holm)", p_text(c.p_adjusted), true) +
               labelled_cell("verdict", verdict_words(c.verdict), false) + "</tr>\n";

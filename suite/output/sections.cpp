@@ -122,6 +122,170 @@ std::string interval_rules(const SuiteResults& results, std::size_t place) {
   return out;
 }
 
+// The table's columns as they are made: each cell is made from the program
+// of its row.
+class ColumnList {
+ public:
+  explicit ColumnList(const SuiteResults& results) : results_(results) {}
+
+  // Adds a column of one `cell(p)` per program; it moves out of a narrow
+  // table at `rank` (0: never, lower ranks first).
+  template <class Cell>
+  Column& add(std::string heading, bool numeric, int rank, const Cell& cell) {
+    columns_.push_back({std::move(heading), each(cell), numeric, rank});
+    return columns_.back();
+  }
+
+  // One `text(p)` per program: a column's cells, legend cells or colours.
+  template <class Text>
+  std::vector<std::string> each(const Text& text) const {
+    std::vector<std::string> texts;
+    for (const ProgramResult& p : results_.programs) texts.push_back(text(p));
+    return texts;
+  }
+
+  const SuiteResults& results() const { return results_; }
+  std::vector<Column> columns() && { return std::move(columns_); }
+
+ private:
+  const SuiteResults& results_;
+  std::vector<Column> columns_;
+};
+
+// A cell that a failed program shows as "-".
+template <class Cell>
+auto when_ok(Cell cell) {
+  return [cell](const ProgramResult& p) { return p.ok ? cell(p) : std::string("-"); };
+}
+
+// What each program is: its name, its workload and build, and its work.
+void add_program_columns(ColumnList& table) {
+  table.add("program", false, 0, [](const ProgramResult& p) { return p.program.name; });
+  // The workload and the build describe the program, as --help does; once
+  // moved, the legend points there.
+  Column& workload =
+      table.add("workload", false, 3, [](const ProgramResult& p) { return p.program.workload; });
+  workload.in_legend = false;
+  Column& build =
+      table.add("build (K/A, pass, test)", false, 2, [](const ProgramResult& p) { return p.program.build; });
+  build.in_legend = false;
+  Column& work =
+      table.add("passes/calls", true, 5, [](const ProgramResult& p) { return grouped(p.program.work); });
+  work.legend_cells = table.each(
+      [](const ProgramResult& p) { return grouped(p.program.work) + " " + plural(p.program.work_unit); });
+}
+
+// This run's times: the printed one (which may move out at rank 40 when
+// `printed_may_move`), the CPU time, the median, and the median's interval
+// when any program has one.
+void add_time_columns(ColumnList& table, bool printed_may_move) {
+  const SuiteResults& results = table.results();
+  Column& printed = table.add("printed", false, printed_may_move ? 40 : 0, [](const ProgramResult& p) {
+    return p.ok ? p.median_printed() : std::string("FAILED");
+  });
+  printed.colours =
+      table.each([](const ProgramResult& p) { return p.ok ? std::string() : std::string(colour_red); });
+  table.add("CPU ms", true, 0, when_ok([](const ProgramResult& p) {
+              return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
+            }));
+  table.add(results.repeat > 1 ? "median ms" : "ms", true, 0,
+            when_ok([](const ProgramResult& p) { return fixed(p.summary.median, 1); }));
+  if (std::any_of(results.programs.begin(), results.programs.end(),
+                  [](const ProgramResult& p) { return p.median_interval_percent.has_value(); })) {
+    table.add("+-%", true, 7, when_ok([](const ProgramResult& p) {
+                return p.median_interval_percent ? fixed(*p.median_interval_percent, 1) : std::string("-");
+              }));
+  }
+}
+
+// With repeated runs, how they spread: the fastest, the slowest and the
+// median absolute deviation.
+void add_spread_columns(ColumnList& table) {
+  if (table.results().repeat <= 1) return;
+  const auto add_spread = [&](const std::string& name, int rank, double Summary::*figure) {
+    Column& spread =
+        table.add(name + " ms", true, rank,
+                  when_ok([figure](const ProgramResult& p) { return fixed(p.summary.*figure, 1); }));
+    spread.legend_cells = table.each([&](const ProgramResult& p) {
+      return p.ok ? name + " " + fixed(p.summary.*figure, 1) + " ms" : std::string();
+    });
+  };
+  add_spread("min", 7, &Summary::minimum);
+  add_spread("max", 8, &Summary::maximum);
+  add_spread("MAD", 9, &Summary::median_absolute_deviation);
+}
+
+// What a unit of work cost, and the step of the clock that timed it.
+void add_cost_columns(ColumnList& table) {
+  Column& cost = table.add(
+      "ns/unit", true, 6, when_ok([](const ProgramResult& p) { return fixed(p.nanoseconds_per_unit(), 2); }));
+  cost.legend_cells = table.each([](const ProgramResult& p) {
+    return p.ok ? fixed(p.nanoseconds_per_unit(), 2) + " ns/" + p.program.work_unit : std::string();
+  });
+  Column& step = table.add("clock step", false, 4, [](const ProgramResult& p) { return p.resolution; });
+  step.legend_cells = table.each([](const ProgramResult& p) {
+    return p.resolution.empty() ? std::string() : "clock step " + p.resolution;
+  });
+}
+
+// The colour of each program's verdict against the baseline at `place`.
+std::vector<std::string> verdict_colours(const ColumnList& table, std::size_t place) {
+  return table.each([place](const ProgramResult& p) { return verdict_colour(record_against(p, place)); });
+}
+
+// The two columns of the baseline at `place` in the whole table: the
+// earlier median with the ratio, and the interval with the verdict (or why
+// there is none). `later` counts the baselines from the last.
+void add_comparison_columns(ColumnList& table, const ComparedRun& run, std::size_t place, int later) {
+  const std::string number = "[" + std::to_string(place + 1) + "]";
+  const int rank = 10 + 2 * later;
+  table.add("vs " + number, true, rank,
+            [&](const ProgramResult& p) { return comparison_cell(record_against(p, place)); });
+  Column& verdict = table.add(number + " 95% CI", false, rank + 1, [&](const ProgramResult& p) {
+    const ComparisonRecord* c = record_against(p, place);
+    return c != nullptr ? verdict_cell(c) : not_compared_cell(p, run.baselines[place], place);
+  });
+  verdict.colours = verdict_colours(table, place);
+}
+
+// The four columns of that baseline in a narrow table, each figure in a
+// column of its own, so that the less needed ones (the earlier median, the
+// interval) can move out before the ratio and the verdict.
+void add_narrow_comparison_columns(ColumnList& table, const ComparedRun& run, std::size_t place, int later) {
+  const std::string number = "[" + std::to_string(place + 1) + "]";
+  Column& earlier = table.add(number + " ms", true, 20 + later, [&](const ProgramResult& p) {
+    const ComparisonRecord* c = record_against(p, place);
+    return c != nullptr ? fixed(median_of(c->baseline_ms), 1) : std::string("-");
+  });
+  for (const std::string& cell : earlier.cells)
+    earlier.legend_cells.push_back(cell == "-" ? std::string() : number + " " + cell + " ms");
+  table.add("vs " + number, true, 70 + 2 * later, [&](const ProgramResult& p) {
+    const ComparisonRecord* c = record_against(p, place);
+    return c != nullptr ? fixed(c->ratio, 3) + "x" : std::string("-");
+  });
+  table.add(number + " 95% CI", true, 50 + later, [&](const ProgramResult& p) {
+    const ComparisonRecord* c = record_against(p, place);
+    return c != nullptr ? interval_cell(*c) : std::string("-");
+  });
+  Column& verdict = table.add(number, false, 71 + 2 * later, [&](const ProgramResult& p) {
+    const ComparisonRecord* c = record_against(p, place);
+    return c != nullptr ? figure_mark(*c) + short_verdict(*c)
+                        : not_compared_cell(p, run.baselines[place], place);
+  });
+  verdict.colours = verdict_colours(table, place);
+}
+
+// The columns of the baseline at `place`, two in the whole table and four
+// in a narrow one.
+void add_baseline_columns(ColumnList& table, const ComparedRun& run, std::size_t place, bool narrow) {
+  const int later = static_cast<int>(run.baselines.size() - place);  // the first baseline stays the longest
+  if (narrow) {
+    add_narrow_comparison_columns(table, run, place, later);
+  } else {
+    add_comparison_columns(table, run, place, later);
+  }
+}
+
 }  // namespace
 
 const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place) {
@@ -131,113 +295,19 @@ const ComparisonRecord* record_against(const ProgramResult& p, std::size_t place
 }
 
 std::vector<Column> table_columns(const ComparedRun& run, bool narrow) {
-  const SuiteResults& results = run.results;
-  const double longest = longest_median(results);
-  const bool repeated = results.repeat > 1;
-  std::vector<Column> columns;
-  auto add = [&](std::string heading, bool numeric, int rank, auto cell) {
-    Column column{std::move(heading), {}, numeric, rank};
-    for (const ProgramResult& p : results.programs) column.cells.push_back(cell(p));
-    columns.push_back(std::move(column));
-  };
-  auto when_ok = [](auto cell) {
-    return [cell](const ProgramResult& p) { return p.ok ? cell(p) : std::string("-"); };
-  };
-  add("program", false, 0, [](const ProgramResult& p) { return p.program.name; });
-  // The workload and the build describe the program, as --help does; once
-  // moved, the legend points there.
-  add("workload", false, 3, [](const ProgramResult& p) { return p.program.workload; });
-  columns.back().in_legend = false;
-  add("build (K/A, pass, test)", false, 2, [](const ProgramResult& p) { return p.program.build; });
-  columns.back().in_legend = false;
-  add("passes/calls", true, 5, [](const ProgramResult& p) { return grouped(p.program.work); });
-  for (const ProgramResult& p : results.programs) {
-    columns.back().legend_cells.push_back(grouped(p.program.work) + " " + plural(p.program.work_unit));
-  }
+  ColumnList table(run.results);
+  add_program_columns(table);
   // In a narrow table with baselines the printed time moves out before the
   // ratios and verdicts do, which are what a comparison is run for; the CPU
   // time and the median stay.
-  add("printed", false, narrow && !run.baselines.empty() ? 40 : 0,
-      [](const ProgramResult& p) { return p.ok ? p.median_printed() : std::string("FAILED"); });
-  for (const ProgramResult& p : results.programs)
-    columns.back().colours.push_back(p.ok ? std::string() : std::string(colour_red));
-  add("CPU ms", true, 0, when_ok([](const ProgramResult& p) {
-        return p.has_usage() ? fixed(cpu_median_ms(p), 1) : std::string("-");
-      }));
-  add(repeated ? "median ms" : "ms", true, 0,
-      when_ok([](const ProgramResult& p) { return fixed(p.summary.median, 1); }));
-  if (std::any_of(results.programs.begin(), results.programs.end(),
-                  [](const ProgramResult& p) { return p.median_interval_percent.has_value(); })) {
-    add("+-%", true, 7, when_ok([](const ProgramResult& p) {
-          return p.median_interval_percent ? fixed(*p.median_interval_percent, 1) : std::string("-");
-        }));
-  }
-  if (repeated) {
-    const auto add_spread = [&](const std::string& name, int rank, double Summary::*figure) {
-      add(name + " ms", true, rank,
-          when_ok([figure](const ProgramResult& p) { return fixed(p.summary.*figure, 1); }));
-      for (const ProgramResult& p : results.programs) {
-        columns.back().legend_cells.push_back(p.ok ? name + " " + fixed(p.summary.*figure, 1) + " ms"
-                                                   : std::string());
-      }
-    };
-    add_spread("min", 7, &Summary::minimum);
-    add_spread("max", 8, &Summary::maximum);
-    add_spread("MAD", 9, &Summary::median_absolute_deviation);
-  }
-  add("ns/unit", true, 6, when_ok([](const ProgramResult& p) { return fixed(p.nanoseconds_per_unit(), 2); }));
-  for (const ProgramResult& p : results.programs) {
-    columns.back().legend_cells.push_back(
-        p.ok ? fixed(p.nanoseconds_per_unit(), 2) + " ns/" + p.program.work_unit : std::string());
-  }
-  add("clock step", false, 4, [](const ProgramResult& p) { return p.resolution; });
-  for (const ProgramResult& p : results.programs) {
-    columns.back().legend_cells.push_back(p.resolution.empty() ? std::string()
-                                                               : "clock step " + p.resolution);
-  }
-  const int baselines = static_cast<int>(run.baselines.size());
-  for (std::size_t i = 0; i < run.baselines.size(); ++i) {
-    const std::string number = "[" + std::to_string(i + 1) + "]";
-    const auto not_compared = [&, i](const ProgramResult& p) {
-      return not_compared_cell(p, run.baselines[i], i);
-    };
-    const int later = baselines - static_cast<int>(i);  // the first baseline stays the longest
-    if (!narrow) {
-      const int rank = 10 + 2 * later;
-      add("vs " + number, true, rank,
-          [&](const ProgramResult& p) { return comparison_cell(record_against(p, i)); });
-      add(number + " 95% CI", false, rank + 1, [&](const ProgramResult& p) {
-        const ComparisonRecord* c = record_against(p, i);
-        return c != nullptr ? verdict_cell(c) : not_compared(p);
-      });
-    } else {
-      // Each figure in a column of its own, so that the less needed ones
-      // (the earlier median, the interval) can move out of a narrow table.
-      add(number + " ms", true, 20 + later, [&](const ProgramResult& p) {
-        const ComparisonRecord* c = record_against(p, i);
-        return c != nullptr ? fixed(median_of(c->baseline_ms), 1) : std::string("-");
-      });
-      for (const std::string& cell : columns.back().cells)
-        columns.back().legend_cells.push_back(cell == "-" ? std::string() : number + " " + cell + " ms");
-      add("vs " + number, true, 70 + 2 * later, [&](const ProgramResult& p) {
-        const ComparisonRecord* c = record_against(p, i);
-        return c != nullptr ? fixed(c->ratio, 3) + "x" : std::string("-");
-      });
-      add(number + " 95% CI", true, 50 + later, [&](const ProgramResult& p) {
-        const ComparisonRecord* c = record_against(p, i);
-        return c != nullptr ? interval_cell(*c) : std::string("-");
-      });
-      add(number, false, 71 + 2 * later, [&](const ProgramResult& p) {
-        const ComparisonRecord* c = record_against(p, i);
-        return c != nullptr ? figure_mark(*c) + short_verdict(*c) : not_compared(p);
-      });
-    }
-    for (const ProgramResult& p : results.programs)
-      columns.back().colours.push_back(verdict_colour(record_against(p, i)));
-  }
-  add("bar", false, 1, [&](const ProgramResult& p) { return bar(p, longest); });
-  columns.back().in_legend = false;  // a picture of the medians, which stay
-  return columns;
+  add_time_columns(table, narrow && !run.baselines.empty());
+  add_spread_columns(table);
+  add_cost_columns(table);
+  for (std::size_t i = 0; i < run.baselines.size(); ++i) add_baseline_columns(table, run, i, narrow);
+  const double longest = longest_median(run.results);
+  Column& bar_column = table.add("bar", false, 1, [&](const ProgramResult& p) { return bar(p, longest); });
+  bar_column.in_legend = false;  // a picture of the medians, which stay
+  return std::move(table).columns();
 }
 
 std::vector<ContextItem> context_items(const ComparedRun& run) {

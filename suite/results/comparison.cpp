@@ -32,7 +32,8 @@ const ProgramResult* passed_in(const SuiteResults& results, const std::string& n
 }
 
 // One baseline's records, as one family of tests.
-void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t place, double margin_percent) {
+void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t place, double margin_percent,
+                  const SessionSpreads& spreads) {
   std::vector<ProgramResult*> compared;
   std::vector<ComparisonRecord> records;
   std::vector<ProgramRuns> runs;
@@ -46,9 +47,10 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
     record.against = place;
     figures.then = record.baseline_ms;
     // The spread between sessions is of the printed times' medians: a
-    // comparison of CPU times has none and must clear the margin.
-    const auto spread = baseline.session_spreads.find(now.program.name);
-    if (record.figure == "printed" && spread != baseline.session_spreads.end())
+    // comparison of CPU times has none and must clear the margin; runs of
+    // the same rounds need none.
+    const auto spread = spreads.find(now.program.name);
+    if (!baseline.same_rounds && record.figure == "printed" && spread != spreads.end())
       figures.spread = spread->second;
     compared.push_back(&now);
     records.push_back(std::move(record));
@@ -71,8 +73,10 @@ void compare_with(SuiteResults& current, const Baseline& baseline, std::size_t p
 
 }  // namespace
 
-void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent) {
-  for (std::size_t i = 0; i < baselines.size(); ++i) compare_with(current, baselines[i], i, margin_percent);
+void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent,
+                     const SessionSpreads& spreads) {
+  for (std::size_t i = 0; i < baselines.size(); ++i)
+    compare_with(current, baselines[i], i, margin_percent, spreads);
 }
 
 std::string interval_rule_words(DriftRule rule, std::size_t sessions) {

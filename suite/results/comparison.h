@@ -22,12 +22,13 @@ struct Baseline {
   // Its runs came from the same rounds as this run's (--against), not from
   // another session.
   bool same_rounds = false;
-  // For a run of another session: each program's spread between the
-  // earlier sessions of this machine and build, where there are enough of
-  // them (see session_spread); the programs without one must clear the
-  // margin.
-  std::map<std::string, SessionSpread> session_spreads{};
 };
+
+// Each program's spread between the earlier sessions of this machine and
+// build, where there are enough of them (see session_spread). One map
+// serves every baseline of another session; a program without a spread in
+// it must clear the margin.
+using SessionSpreads = std::map<std::string, SessionSpread>;
 
 // What every report of a comparison reads: this run, whose programs hold one
 // ComparisonRecord per baseline they share (its `against` the baseline's
@@ -44,9 +45,10 @@ struct ComparedRun {
 // is coarse and both runs were measured from outside. The verdicts of one
 // baseline are one family (see comparison_verdicts). For a baseline of
 // another session, a program's interval is widened by its spread between
-// sessions where the baseline has one, and must clear the margin where it
-// has none; each record says which rule applied (interval_rule).
-void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent);
+// sessions where `spreads` has one, and must clear the margin where it has
+// none; each record says which rule applied (interval_rule).
+void compare_results(SuiteResults& current, const std::vector<Baseline>& baselines, double margin_percent,
+                     const SessionSpreads& spreads = {});
 
 // The words of the rule that a verdict's interval followed: "interleaved",
 // "widened by N sessions" or "beyond margin".

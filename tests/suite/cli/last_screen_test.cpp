@@ -198,6 +198,34 @@ TEST(LastScreen, HoldsTheHeaderEveryRowAndTheVerdictsCounted) {
   std::filesystem::remove_all(other);
 }
 
+// The store's line after the table names the store whole: a long path is
+// broken into lines of the terminal's width, as the other long lines are;
+// so is the line of another build's runs, saved beside this build's.
+TEST(LastScreen, TheSavedLinesOfALongPathFitTheTerminal) {
+  const FixtureFolder fixtures;
+  const std::string store = fixtures.path() + "-" + std::string(90, 's') + ".sqlite";
+  const std::string other = fixtures.path() + "-" + std::string(80, 'o');
+  std::filesystem::copy(fixtures.path(), other);
+  test_support::PtySession session(suite_test::command_path(),
+                                   {"--programs", fixtures.path(), "--store", store, "--against", other},
+                                   terminal(24, 80));
+  ASSERT_EQ(session.wait_exit(std::chrono::seconds(120)), 0) << session.output();
+  const std::vector<std::string> lines = visible_lines(session.output());
+  for (const std::string& line : lines) EXPECT_LE(characters(line), 80U) << "wraps: \"" << line << "\"";
+  const auto saved = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.starts_with("cpubench: saved as @"); });
+  ASSERT_NE(saved, lines.end()) << session.output();
+  // Read back as one text, each line without its indent: every path whole.
+  std::string joined;
+  for (auto line = saved; line != lines.end(); ++line)
+    joined += line->substr(std::min(line->find_first_not_of(' '), line->size()));
+  EXPECT_THAT(joined, HasSubstr(store));
+  ASSERT_THAT(joined, HasSubstr(other));
+  EXPECT_NE(joined.find("saved as @", joined.find(other)), std::string::npos) << joined;
+  std::filesystem::remove(store);
+  std::filesystem::remove_all(other);
+}
+
 // Where the verdicts are shown in colour: on a terminal unless told not to
 // (--color never, NO_COLOR set to anything, TERM dumb), in a file or a pipe
 // only with --color always, which also beats NO_COLOR.

@@ -16,6 +16,7 @@
 #include "suite/results/context.h"
 #include "suite_fixtures.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/results_file.h"
 
 namespace {
 
@@ -25,17 +26,11 @@ using suite_test::good_fixture;
 // The fixture folders hold no windowed programs, so the suite runs here with
 // no display and no Xvfb: it skips them.
 using suite_test::run_suite_without_display;
+using test_support::read_results;
 using testing::HasSubstr;
 using testing::Not;
 
 std::string read_file(const std::string& path) { return suite::read_text_file(path).value_or(""); }
-
-suite::SuiteResults read_results(const std::string& path) {
-  std::string error;
-  auto results = suite::results_from_json(read_file(path), error);
-  EXPECT_TRUE(results.has_value()) << error;
-  return results.value_or(suite::SuiteResults{});
-}
 
 // An earlier results file as the first version of the suite wrote it: no
 // measurements from outside, no hyperfine keys.

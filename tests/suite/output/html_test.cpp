@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>  // HasSubstr
 #include <gtest/gtest.h>
 
+#include <cmath>   // std::isfinite
 #include <limits>  // intervals that are not numbers
 #include <regex>   // the places of marks
 #include <string>  // pages
@@ -351,6 +352,22 @@ TEST(HtmlVerdicts, EachShowsTheRatioItsIntervalBothPsAndAWordWithASymbol) {
   const suite::SuiteResults alone = results_of({program("MOLDRAK", {100, 101, 99})});
   EXPECT_EQ(suite::verdicts_html({alone, {}}), "");
   EXPECT_THAT(suite::html_page({alone, {}}), Not(HasSubstr("id=\"verdicts\"")));
+}
+
+// A run whose figure is 0 ms (a coarse clock that printed "0 ms") leaves
+// the comparison the ratio of the medians but no interval: the verdicts say
+// "-" for it, as the table does, and the page never shows "nan".
+TEST(HtmlVerdicts, AComparisonWithoutAnIntervalShowsADash) {
+  suite::SuiteResults now = results_of({program("loop_dos_clock", {0, 55, 55, 55, 110, 55}, 55, false)});
+  const suite::SuiteResults then =
+      results_of({program("loop_dos_clock", {55, 55, 110, 55, 55, 55}, 55, false)});
+  const std::vector<suite::Baseline> baselines{{"old.json", then}};
+  suite::compare_results(now, baselines, 2);
+  ASSERT_EQ(now.programs[0].compare.size(), 1U);
+  ASSERT_FALSE(std::isfinite(now.programs[0].compare[0].ci_low));
+  const std::string page = suite::html_page({now, baselines});
+  EXPECT_THAT(page, HasSubstr("<td class=\"num\" data-label=\"95% interval\">-</td>"));
+  EXPECT_FALSE(std::regex_search(page, std::regex("\\bnan\\b")));
 }
 
 // The x of the first mark `mark` in `text`, in percent, or -1.

@@ -11,10 +11,10 @@
 #include <map>         // the programs of each round
 #include <sstream>     // the progress lines
 
-#include "suite/output/json.h"
 #include "suite/results/context.h"
 #include "suite_fixtures.h"
 #include "tests/support/files.h"
+#include "tests/support/results_file.h"
 
 namespace {
 
@@ -26,13 +26,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 using suite_test::run_suite_without_display;
-
-suite::SuiteResults read_results(const std::string& path) {
-  std::string error;
-  auto results = suite::results_from_json(suite::read_text_file(path).value_or(""), error);
-  EXPECT_TRUE(results.has_value()) << error;
-  return results.value_or(suite::SuiteResults{});
-}
+using test_support::read_results;
 
 // Ten times of one program on a noisy machine, and the same ten in another
 // order; the same 20% slower. Ten times within 1% of each other, and the same

@@ -11,9 +11,9 @@
 #include <regex>       // the ids the store gives
 #include <sstream>     // the log's lines
 
-#include "suite/output/json.h"
 #include "suite/results/context.h"
 #include "suite_fixtures.h"
+#include "tests/support/results_file.h"
 
 namespace {
 
@@ -23,13 +23,8 @@ using testing::HasSubstr;
 using testing::Not;
 
 using suite_test::run_suite_without_display;
-
-suite::SuiteResults results_of(const std::string& text) {
-  std::string error;
-  auto results = suite::results_from_json(text, error);
-  EXPECT_TRUE(results.has_value()) << error;
-  return results.value_or(suite::SuiteResults{});
-}
+using test_support::read_results;
+using test_support::results_in;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -142,7 +137,7 @@ TEST(Against, EachRoundRunsBothBuildsInOneShuffledOrderThatTheSeedRepeats) {
 
   // The other build is the baseline, named by its folder; this build has no
   // description, so its build is unknown, not the suite's own.
-  const suite::SuiteResults read = results_of(suite::read_text_file(json).value_or(""));
+  const suite::SuiteResults read = read_results(json);
   EXPECT_EQ(read.context.compiler, "unknown");
   EXPECT_EQ(read.context.hardened, "unknown");
   EXPECT_EQ(read.context.programs_folder, builds.here());
@@ -171,8 +166,8 @@ TEST(Against, TheGateTripsOnTheOtherBuildAndEverySideIsStoredWithItsBuild) {
   const auto other = run_suite_without_display({"export", ids[2].str(), "--store", store});
   ASSERT_EQ(here.status, 0) << here.err;
   ASSERT_EQ(other.status, 0) << other.err;
-  const suite::SuiteResults here_run = results_of(here.out);
-  const suite::SuiteResults other_run = results_of(other.out);
+  const suite::SuiteResults here_run = results_in(here.out);
+  const suite::SuiteResults other_run = results_in(other.out);
   EXPECT_EQ(here_run.context.compiler, "unknown");
   EXPECT_EQ(other_run.context.compiler, "Clang 14.0.6");
   EXPECT_EQ(other_run.context.build_type, "Release");
