@@ -1,33 +1,40 @@
 #!/usr/bin/env bash
-# bench_verdicts.sh [--sessions N] [--repeat N] [--only NAME...]
+# bench_verdicts.sh [--sessions N] [--repeat N] [--max-runs N] [--only NAME...]
 # How often the suite's verdicts are right on this machine, and what each
 # way of comparing costs in time:
 #   A/A, earlier session: the GCC build against itself, a session compared
-#     with the one before it (--compare FILE), N pairs, every session saved
-#     in a store of its own, so that from the second pair on the interval is
-#     widened by the spread between the sessions stored so far (the first
-#     pair, with one session stored, must clear the margin);
+#     with the one before it (--compare FILE), N pairs of --repeat runs,
+#     every session saved in a store of its own, so that from the second
+#     pair on the interval is widened by the spread between the sessions
+#     stored so far (the first pair, with one session stored, must clear
+#     the margin);
 #   A/A, interleaved: the GCC build against a copy of its own programs
 #     folder in the same rounds (--against DIR), N sessions;
-#   A/B: the GCC build against the clang-O3 build, interleaved, N sessions.
+#   A/B: the clang-O3 build against the GCC build, interleaved, N sessions.
+# The interleaved cases run as the suite advises for a decision: --repeat
+# rounds, then --precision's comparing goal, more rounds of the programs
+# still undecided, up to --max-runs (default 30) runs a side; so the A/A
+# case also shows that running until decided makes no false calls.
 # For the A/A cases it prints how many suite runs called any program faster
 # or slower (each such call is false); for A/B how often each program was
-# called faster or slower; each with the rules its intervals followed. The
-# builds are made first (build/ and build-clang-O3/). A benchmark: it prints
-# figures and judges nothing.
+# called faster or slower; each with the runs it took and the rules its
+# intervals followed. The builds are made first (build/ and
+# build-clang-O3/). A benchmark: it prints figures and judges nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 sessions=10
 repeat=10
+max_runs=30
 only=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --sessions) sessions=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
+    --max-runs) max_runs=$2; shift 2 ;;
     --only)
       shift
       while [[ $# -gt 0 && $1 != --* ]]; do only+=("$1"); shift; done ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_verdicts.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -49,7 +56,7 @@ trap 'rm -rf "$work"' EXIT
 # interleaved A/A's other side.
 cp -a "$gcc_bin" "$work/copy"
 
-common=(--repeat "$repeat" --no-store)
+common=(--repeat "$repeat" --precision 2 --max-runs "$max_runs" --no-store)
 [[ ${#only[@]} -gt 0 ]] && common+=(--only "${only[@]}")
 
 # The programs called faster or slower in a results file, as "name verdict
@@ -70,12 +77,13 @@ EOF
 }
 
 # Each program's verdicts over the sessions of one case, from the files
-# given: "program  faster/slower in K of N, ratios ...".
+# given: "program  faster/slower in K of N, ratios ..., runs a side ...".
 tally() {
   python3 - "$@" <<'EOF'
 import json, sys
 from collections import defaultdict
 calls, ratios, seen = defaultdict(int), defaultdict(list), defaultdict(int)
+runs = defaultdict(list)
 for name in sys.argv[1:]:
     try:
         with open(name) as f:
@@ -87,12 +95,14 @@ for name in sys.argv[1:]:
         for c in p.get("compare", []):
             seen[p["program"]] += 1
             ratios[p["program"]].append(c.get("ratio") or 0)
+            runs[p["program"]].append(len(p.get("times_ms", [])))
             if c.get("verdict") in ("faster", "slower"):
                 calls[p["program"]] += 1
 for program in sorted(seen):
     r = sorted(ratios[program])
+    n = sorted(runs[program])
     print(f"  {program:24} called faster or slower in {calls[program]} of {seen[program]}, "
-          f"ratio {r[0]:.3f} .. {r[-1]:.3f}")
+          f"ratio {r[0]:.3f} .. {r[-1]:.3f}, runs a side {n[0]} .. {n[-1]} (median {n[len(n) // 2]})")
 EOF
 }
 
@@ -130,7 +140,8 @@ report() {
   tally "${files[@]}"
 }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs, $sessions sessions of $repeat runs"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs, $sessions sessions of $repeat runs" \
+  "(interleaved: then undecided programs up to $max_runs)"
 
 started=$(date +%s)
 files=()
