@@ -111,14 +111,14 @@ set(BENCH_TEST_LIBS bench::test_support GTest::gtest_main GTest::gmock)
 # header is used only with the settings it was built with.
 function(bench_test_compile_settings name)
   target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(BENCH_SANITIZE)
-    # The sanitizers' reports need only the lines of the test code (no
-    # debugger reads a test executable), and the full debug information of
-    # the instrumented tests is a fifth of their compile time; the code is
-    # the same at any debug level. The programs keep theirs for the tests
-    # that read their routines under gdb.
-    target_compile_options(${name} PRIVATE -g1)
-  endif()
+  # Test code is compiled with line tables only, in the builds with debug
+  # information: a failure's report and the sanitizers' stack traces need
+  # only the lines (no debugger reads a test executable), and the full
+  # debug information of the tests is about a fifth of their compile time;
+  # the code is the same at any debug level. The programs, their libraries
+  # and the helper executables keep theirs, for the tests that read their
+  # routines under gdb and callgrind.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()
 
 # bench_without_precompiled_headers(SOURCE...): the test sources listed are
