@@ -87,7 +87,13 @@ function(bench_add_test name)
     # set by a script that CTest runs after the discovered cases are read:
     # it labels every case in the list that the discovery leaves behind.
     set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    # An executable that this build has not built (a build that runs other
+    # labels only) stands as the one test NAME_NOT_BUILT, which is labelled
+    # too, so that the builds that leave its label out leave it out.
     file(WRITE "${label_script}"
+      "if(NOT DEFINED ${name}_TESTS)\n"
+      "  set(${name}_TESTS ${name}_NOT_BUILT)\n"
+      "endif()\n"
       "foreach(test IN LISTS ${name}_TESTS)\n"
       "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${arg_LABELS}\")\n"
       "endforeach()\n")
