@@ -125,6 +125,15 @@ function(bench_test_compile_settings name)
   # and the helper executables keep theirs, for the tests that read their
   # routines under gdb and callgrind.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  if(BENCH_SANITIZE)
+    # Under the sanitizers the test code is optimised at -O1, the level that
+    # AddressSanitizer's documentation gives for a reasonable speed; at -O2
+    # the instrumented tests took 1.6 times as long to compile. The code
+    # under test (the programs, the suite) keeps the build type's -O2, and
+    # warnings are held to zero by the normal build, which compiles the
+    # tests at -O2.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
 endfunction()
 
 # bench_without_precompiled_headers(SOURCE...): the test sources listed are
