@@ -7,6 +7,7 @@
 #   bench_add_executable(NAME SOURCES... [LIBS lib...] [OUTPUT_DIRECTORY dir])
 #   bench_add_test(NAME SOURCES... [RUNS_PROGRAMS] [LIBS lib...] [LABELS label...])
 #   bench_label_needs(LABEL TARGET...)
+#   bench_without_precompiled_headers(SOURCE...)
 
 # bench_add_library(NAME SOURCES... [PUBLIC lib...] [PRIVATE lib...]): a
 # static library of the sources listed, with the project's root as include
@@ -69,16 +70,11 @@ endfunction()
 function(bench_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "RUNS_PROGRAMS" "" "SOURCES;LIBS;LABELS")
   bench_add_executable(${name} SOURCES ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS}
-                       LIBS bench::test_support GTest::gtest_main GTest::gmock ${arg_LIBS})
-  target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(BENCH_SANITIZE)
-    # The sanitizers' reports need only the lines of the test code (no
-    # debugger reads a test executable), and the full debug information of
-    # the instrumented tests is a fifth of their compile time; the code is
-    # the same at any debug level. The programs keep theirs for the tests
-    # that read their routines under gdb.
-    target_compile_options(${name} PRIVATE -g1)
-  endif()
+                       LIBS ${BENCH_TEST_LIBS} ${arg_LIBS})
+  bench_test_compile_settings(${name})
+  # The GoogleTest and GoogleMock headers come precompiled, once per build
+  # (bench_test_headers, tests/support).
+  target_precompile_headers(${name} REUSE_FROM bench_test_headers)
   if(arg_RUNS_PROGRAMS)
     add_dependencies(${name} bench_all_programs)
   endif()
@@ -91,7 +87,13 @@ function(bench_add_test name)
     # set by a script that CTest runs after the discovered cases are read:
     # it labels every case in the list that the discovery leaves behind.
     set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    # An executable that this build has not built (a build that runs other
+    # labels only) stands as the one test NAME_NOT_BUILT, which is labelled
+    # too, so that the builds that leave its label out leave it out.
     file(WRITE "${label_script}"
+      "if(NOT DEFINED ${name}_TESTS)\n"
+      "  set(${name}_TESTS ${name}_NOT_BUILT)\n"
+      "endif()\n"
       "foreach(test IN LISTS ${name}_TESTS)\n"
       "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${arg_LABELS}\")\n"
       "endforeach()\n")
@@ -104,6 +106,44 @@ function(bench_add_test name)
   list(REMOVE_ITEM includes "${BENCH_TEST_COSTS_SCRIPT}")
   list(APPEND includes "${BENCH_TEST_COSTS_SCRIPT}")
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "${includes}")
+endfunction()
+
+# What every test executable links besides its own libraries.
+set(BENCH_TEST_LIBS bench::test_support GTest::gtest_main GTest::gmock)
+
+# bench_test_compile_settings(TARGET): how every test executable is compiled
+# beyond the project's options, and so also the precompiled headers that the
+# test executables share (bench_test_headers, tests/support): a precompiled
+# header is used only with the settings it was built with.
+function(bench_test_compile_settings name)
+  target_compile_definitions(${name} PRIVATE BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Test code is compiled with line tables only, in the builds with debug
+  # information: a failure's report and the sanitizers' stack traces need
+  # only the lines (no debugger reads a test executable), and the full
+  # debug information of the tests is about a fifth of their compile time;
+  # the code is the same at any debug level. The programs, their libraries
+  # and the helper executables keep theirs, for the tests that read their
+  # routines under gdb and callgrind.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  if(BENCH_SANITIZE)
+    # Under the sanitizers the test code is optimised at -O1, the level that
+    # AddressSanitizer's documentation gives for a reasonable speed; at -O2
+    # the instrumented tests took 1.6 times as long to compile. The code
+    # under test (the programs, the suite) keeps the build type's -O2, and
+    # warnings are held to zero by the normal build, which compiles the
+    # tests at -O2.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
+endfunction()
+
+# bench_without_precompiled_headers(SOURCE...): the test sources listed are
+# compiled without the precompiled test headers, reading the headers they
+# include as before. With the test headers precompiled, GCC 12 reports
+# out-of-bounds copies inside std::string in these files (char_traits.h,
+# -Warray-bounds): a false positive, which the same code compiled without them
+# does not give.
+function(bench_without_precompiled_headers)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # bench_label_needs(LABEL TARGET...): building bench_tests_LABEL builds the
