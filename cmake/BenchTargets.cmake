@@ -126,13 +126,13 @@ function(bench_test_compile_settings name)
   # routines under gdb and callgrind.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   if(BENCH_SANITIZE)
-    # Under the sanitizers the test code is optimised at -O1, the level that
-    # AddressSanitizer's documentation gives for a reasonable speed; at -O2
-    # the instrumented tests took 1.6 times as long to compile. The code
-    # under test (the programs, the suite) keeps the build type's -O2, and
-    # warnings are held to zero by the normal build, which compiles the
-    # tests at -O2.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    # Under the sanitizers the test code is compiled without optimisation:
+    # the instrumented tests took three times as long to compile at -O1, and
+    # their own code (assertions, fixtures, starting the programs) is not
+    # what runs long. The code under test (the programs, the suite) keeps
+    # the build type's -O2, and warnings are held to zero by the normal
+    # build, which compiles the tests at -O2.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   endif()
 endfunction()
 
