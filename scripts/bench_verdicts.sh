@@ -14,7 +14,7 @@
 # The interleaved cases run as the suite advises for a decision: --repeat
 # rounds, then --precision's comparing goal, more rounds of the programs
 # still undecided, up to --max-runs (default 30) runs a side; so the A/A
-# case also shows that running until decided makes no false calls.
+# case also shows how often running until decided makes a false call.
 # For the A/A cases it prints how many suite runs called any program faster
 # or slower (each such call is false); for A/B how often each program was
 # called faster or slower; each with the runs it took and the rules its

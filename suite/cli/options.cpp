@@ -788,8 +788,13 @@ void add_option(CLI::App& app, const OptionDescriptor& descriptor, Options& opti
   // one reported.
   option->trigger_on_parse();
   if (takes == Takes::nothing) option->check(switch_alone);
-  if (descriptor.check != nullptr && descriptor.check->get_modifying()) option->transform(*descriptor.check);
-  if (descriptor.check != nullptr && !descriptor.check->get_modifying()) option->check(*descriptor.check);
+  if (descriptor.check != nullptr) {
+    if (descriptor.check->get_modifying()) {
+      option->transform(*descriptor.check);  // a check that also converts the value
+    } else {
+      option->check(*descriptor.check);
+    }
+  }
   switch (takes) {
     case Takes::nothing:
       option->expected(0);
