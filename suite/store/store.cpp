@@ -1,8 +1,9 @@
 #include "suite/store/store.h"
 
+#include <fcntl.h>     // open of the store's header
 #include <sqlite3.h>   // the result codes that tell damage from a full disk
 #include <sys/stat.h>  // stat: a regular file, its write bits
-#include <unistd.h>    // access
+#include <unistd.h>    // access, pread of the store's header
 
 #include <cerrno>         // ENOSPC
 #include <cstdio>         // snprintf of the digests
@@ -10,7 +11,6 @@
 #include <cstring>        // strerror
 #include <ctime>          // now, for "last"
 #include <filesystem>     // the store's folder
-#include <fstream>        // the file's header, read again before a save
 #include <map>            // machines by key
 #include <set>            // the runs a program's medians came from
 #include <unordered_map>  // runs by id
@@ -358,10 +358,27 @@ std::string cannot_write_on_server(PostgresBackend& db) {
 // database's header with the store's application id (at byte 68, big
 // endian). A connection held open since the store was checked would
 // otherwise write over a file that something else has put in its place.
+// The header is read through a descriptor of the store kept open for the
+// rest of the process, and the file at `path` must still be that one:
+// closing any descriptor of a file drops every lock that the process holds
+// on it, SQLite's own included, and another suite closing the store would
+// then take itself for its last user and remove the log that this
+// connection is writing its run into.
 bool still_a_store(const std::string& path) {
+  static std::map<std::string, int> kept;  // never closed
+  auto held = kept.find(path);
+  if (held == kept.end()) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    held = kept.emplace(path, fd).first;
+  }
+  struct stat at_path {};
+  struct stat kept_file {};
+  if (::stat(path.c_str(), &at_path) != 0 || ::fstat(held->second, &kept_file) != 0 ||
+      at_path.st_dev != kept_file.st_dev || at_path.st_ino != kept_file.st_ino)
+    return false;
   char header[72] = {};
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(header, sizeof header)) return false;
+  if (::pread(held->second, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
   const std::string magic("SQLite format 3", 16);
   std::uint32_t application = 0;
   for (int i = 68; i < 72; ++i) application = application << 8 | static_cast<unsigned char>(header[i]);
